@@ -1,0 +1,12 @@
+# Every outside library comes from Debian's packages (scripts/deps.txt).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+find_package(GTest REQUIRED)
+if(ZARNU_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "library/Playlist.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarnu {
+
+// Program-wide state of the jukebox, used on the GUI thread only.
+extern std::unique_ptr<TPlaylist> MainPlaylist;
+extern std::vector<std::string> IncludeDirs;
+extern std::vector<std::string> ExcludeDirs;
+
+// Settings (loaded by LoadSettings, written by SaveSettings).
+extern std::uint8_t SortOrder;   // 0 by title, otherwise by rating
+extern std::string TitleTemplate;
+extern std::int32_t MaxVotings;
+extern std::uint8_t Fadeout;     // 0 none, 1 sound, 2 sound and window
+extern std::string SoundDevice;
+extern std::int32_t SoundRate;
+extern std::int32_t SoundOutput; // -1 automatic
+
+// Row r of the title list shows MainPlaylist item ViewOrder[r].
+extern std::vector<std::int32_t> ViewOrder;
+
+// Playback state of the current title.
+extern std::uint32_t CurStream;  // open stream, 0 = none
+extern std::int32_t CurChannel;  // channel it plays on, 0 = not playing
+extern std::int32_t CurLength;   // milliseconds
+extern TPlaylistItem* CurItem;   // points into MainPlaylist, or nullptr
+extern std::int32_t VoteCount;
+extern bool Paused;
+extern std::int32_t PausePos;
+
+// Sets the playback state to its start values; settings and ViewOrder stay.
+void InitGlobals();
+// Stores the order and rebuilds ViewOrder for MainPlaylist (empty without one).
+void SetSortOrder(std::uint8_t order);
+
+} // namespace zarnu

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "library/PlaylistItem.h"
+#include "sound/Sound.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zarnu {
+
+// Reads a title's length and tags. Mode 0: the library scan (own reader for
+// ".mp3"/".mp2"); mode 1: a click on a list row; mode 2: about to play, the open
+// stream is returned and owned by the caller. Safe to call from worker threads
+// in mode 0 (it only reads the global TitleTemplate).
+TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
+                           std::vector<std::string>* lines, std::uint8_t mode);
+
+} // namespace zarnu

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "library/PlaylistItem.h"
+#include "library/Random.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnu {
+
+struct TPlaylistStats {
+    std::int32_t Titles = 0;
+    std::int64_t TotalLength = 0; // whole seconds, rounded half up
+    std::int64_t TotalSize = 0;
+    std::int32_t TotalPlays = 0;
+    std::int32_t TotalVotes = 0;
+    std::int32_t PositiveCount = 0;
+    std::int32_t NeutralCount = 0;
+    std::int32_t NegativeCount = 0;
+    std::int32_t UnratedCount = 0;
+};
+
+// The title library: records in insertion order with a path index threaded
+// through their Left/Right links (an unbalanced binary search tree rooted at
+// position 0, compared byte by byte).
+class TPlaylist {
+public:
+    TPlaylist();                          // Create: empty, room for 128 titles
+    TPlaylist(TPlaylist&& other) noexcept; // CreateCopy: takes the other's titles over
+    TPlaylist& operator=(TPlaylist&& other) noexcept;
+    TPlaylist(const TPlaylist&) = delete;
+    TPlaylist& operator=(const TPlaylist&) = delete;
+    ~TPlaylist();
+
+    std::int32_t Count() const;
+    TPlaylistItem* GetItem(std::int32_t pos);             // nullptr outside 0 .. Count-1
+    const TPlaylistItem* GetItem(std::int32_t pos) const;
+    std::int32_t NewItem();
+    std::int32_t AddItem(const TPlaylistItem& r);         // find-or-insert by FileName
+    std::int32_t FindItem(const TPlaylistItem& r) const;  // -1 when absent
+    std::int32_t FindItem(std::string_view fileName) const;
+    void Clear();
+
+    std::int64_t TotalSeconds() const;
+    void GetStatistics(TPlaylistStats& s) const;
+
+    TPlaylistItem* ChooseRandom();                  // draws from ProgramRandom()
+    TPlaylistItem* ChooseRandom(RandomSource& random);
+
+    // Writes the library atomically; throws std::system_error on a write error.
+    // A folder or file that is not writable means nothing is saved, silently.
+    void SaveToFile(const std::string& fileName) const;
+    // Replaces the content with the file's titles; silently keeps it when the
+    // file is absent, unopenable or empty. Damaged data is read up to the damage.
+    void LoadFromFile(const std::string& fileName);
+
+    std::size_t Capacity() const;
+
+private:
+    // (storage and the fast lookup index)
+};
+
+} // namespace zarnu

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+// Zarnu's sound library: output systems, devices, streams, tags and playback,
+// over FFmpeg (decoding), SDL2 (output) and TagLib (tag fields).
+// Times are milliseconds; texts are zero-terminated UTF-8.
+
+using TSoundStream = std::uint32_t; // stream handle, 0 = none
+
+// Output system codes for FSOUND_SetOutput / FSOUND_GetOutput.
+inline constexpr int kOutputAuto = -1;      // SDL's own choice among the real outputs
+inline constexpr int kOutputSilent = 0;     // no sound, but a real-time clock
+inline constexpr int kOutputPulseAudio = 1;
+inline constexpr int kOutputAlsa = 2;
+inline constexpr int kOutputPipeWire = 3;
+inline constexpr int kOutputOss = 7;
+
+inline constexpr unsigned kStreamAccurateLength = 0x20000; // exact length and seeking of MPEG files
+inline constexpr unsigned kInitKeepPlaying = 2;             // sound goes on without window focus
+inline constexpr int kAnyFreeChannel = -1;
+
+// Tag field kinds reported by FSOUND_Stream_GetTagField.
+inline constexpr int kTagVorbis = 0;
+inline constexpr int kTagId3v1 = 1;
+inline constexpr int kTagId3v2 = 2;
+inline constexpr int kTagOther = 4; // APE, RIFF INFO, ...
+inline constexpr int kTagAsf = 5;
+
+bool FSOUND_SetOutput(int output);
+int FSOUND_GetOutput();
+int FSOUND_GetNumDrivers();
+const char* FSOUND_GetDriverName(int driver); // nullptr outside the list
+bool FSOUND_SetDriver(int driver);
+int FSOUND_GetDriver();
+bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);
+void FSOUND_Close();
+int FSOUND_GetOutputRate();
+
+TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
+int FSOUND_Stream_GetLengthMs(TSoundStream stream);
+bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count);
+bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const char** name,
+                               const char** value, int* length);
+int FSOUND_Stream_Play(int channel, TSoundStream stream); // channel handle, not 0 while it plays
+bool FSOUND_Stream_Stop(TSoundStream stream);
+bool FSOUND_Stream_SetTime(TSoundStream stream, int ms);
+int FSOUND_Stream_GetTime(TSoundStream stream);
+bool FSOUND_Stream_Close(TSoundStream stream);
+bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
