@@ -1,11 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zarnu {
 
 inline constexpr const char* ConfigFileName = "zarnu.ini";
 inline constexpr const char* LibraryFileName = "zarnu.pl";
+
+// The title template used when the configuration names none.
+inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comment";
 
 // Reads the settings and folder lists; a missing file gives the defaults,
 // an unreadable one changes nothing.
@@ -14,5 +18,9 @@ void LoadSettings(const std::string& fileName = ConfigFileName);
 // when the existing file cannot be read; throws std::runtime_error naming the
 // file and the reason when it cannot be written.
 void SaveSettings(const std::string& fileName = ConfigFileName);
+
+// The reading step of LoadSettings on a file's content: UTF-8, or code page
+// 1252 when the content is not valid UTF-8. Sets the settings and both lists.
+void LoadSettingsFromText(std::string_view content);
 
 } // namespace zarnu

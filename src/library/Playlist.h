@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/PathIndex.h"
 #include "library/PlaylistItem.h"
 #include "library/Random.h"
 
@@ -56,10 +57,32 @@ public:
     // file is absent, unopenable or empty. Damaged data is read up to the damage.
     void LoadFromFile(const std::string& fileName);
 
+    // The library file's bytes, as SaveToFile writes them.
+    std::string SaveToData() const;
+    // What LoadFromFile does with the bytes it read: nothing for fewer than
+    // 4 bytes, else the content is replaced by the complete entries.
+    void LoadFromData(std::string_view data);
+
+    // Rebuilds every Left/Right link and the lookup index as AddItem would
+    // have built them inserting the titles in array order. A title whose path
+    // an earlier title already has stays outside the tree (links -1).
+    void RebuildPathIndex();
+
+    // The room of the array: 128 at first, Count + 128 whenever an addition
+    // exceeds it, exactly the stored count after loading. Pointers from
+    // GetItem stay valid while the room does not change.
     std::size_t Capacity() const;
+    // Heap bytes held by the array and the index (strings' own heap excluded).
+    std::size_t MemoryBytes() const;
 
 private:
-    // (storage and the fast lookup index)
+    void Grow();
+    void Adopt(std::vector<TPlaylistItem>&& records);
+    bool LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const;
+
+    std::vector<TPlaylistItem> items_; // size() is Count
+    std::size_t room_ = 128;
+    PathIndex pathIndex_;
 };
 
 } // namespace zarnu

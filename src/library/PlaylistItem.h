@@ -25,9 +25,19 @@ struct TPlaylistItem {
     std::string RatingText;         // the verdict as text, at most 15 characters
 };
 
+// Resets every field; the texts become "—" and "---".
 void InitItem(TPlaylistItem& item);
+// " m:ss" (blank, whole minutes, seconds truncated); "—" for 0. A negative
+// duration, which only damaged data can carry, gets a minus sign before its
+// magnitude: " -1:01" for -61000.
 std::string FormatDuration(std::int32_t ms);
+// Recomputes LengthText and RatingText from Length, Rating and Plays.
 void UpdateItemTexts(TPlaylistItem& item);
+// Selection weight: 201527 unrated, 1 neutral, else Rating/Plays + 1 floored
+// at 0. A rated record with Plays of 0 or less (damaged data) counts Plays as 1.
 double ItemWeight(const TPlaylistItem& item);
+
+// The first `chars` characters (UTF-8 code points) of text.
+std::string Utf8Prefix(const std::string& text, std::size_t chars);
 
 } // namespace zarnu

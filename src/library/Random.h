@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 namespace zarnu {
 
@@ -12,7 +13,19 @@ public:
     virtual double Next() = 0;
 };
 
-// The program-wide generator, seeded once at start-up.
+// A seedable generator with 53 bits of resolution per number.
+class SeededRandom : public RandomSource {
+public:
+    explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
+    double Next() override;
+    void Seed(std::uint64_t seed) { engine_.seed(seed); }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// The program-wide generator, seeded once at start-up (until then it starts
+// from a seed of the operating system's).
 RandomSource& ProgramRandom();
 void SeedProgramRandom(std::uint64_t seed);
 

@@ -14,8 +14,32 @@ public:
     virtual void RowsReset(std::int32_t count) = 0;
 };
 
+// How the title information is read. The library that comes out is the same
+// either way; only the time it takes differs.
+struct RebuildOptions {
+    static constexpr int kAutoWorkers = -1;
+    // Worker threads that read title information ahead of the folder walk:
+    // 0 reads every file on the calling thread, kAutoWorkers one per core.
+    int workers = kAutoWorkers;
+};
+
+// What a rebuild met, for the command-line tool and the tests.
+struct RebuildStats {
+    std::int32_t files = 0;        // accepted audio files (one progress step each)
+    std::int32_t known = 0;        // of these, found in the previous library
+    std::int32_t folders = 0;      // folders listed
+    std::int32_t excluded = 0;     // folders skipped by ExcludeDirs
+    std::int32_t loops = 0;        // folders skipped as already on the path (link loops)
+    std::int32_t unlistable = 0;   // folders that could not be listed
+    std::int32_t vanished = 0;     // entries gone between listing and stat
+    std::int32_t readErrors = 0;   // files whose reading failed with an error
+};
+
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the records
-// of known files; CurItem becomes none and ViewOrder is rebuilt.
+// of known files; CurItem becomes none and ViewOrder is rebuilt. The observer
+// may be null. Runs to completion on the calling thread, which alone touches
+// the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);
+RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options);
 
 } // namespace zarnu

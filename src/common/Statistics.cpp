@@ -1,0 +1,102 @@
+#include "common/Statistics.h"
+
+#include "common/TextFormat.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace zarnu {
+
+namespace {
+
+constexpr std::int64_t SecondsPerAudioDisc = 4800;      // 80 minutes
+constexpr std::int64_t BytesPerDataDisc = 734003200;    // 700 MiB
+constexpr long double DiscHeightCm = 0.135L;
+
+std::string Percentage(std::int32_t n, std::int32_t titles)
+{
+    // An empty library has no shares; 0.0 reads better than a not-a-number text.
+    if (titles == 0)
+        return FormatOneDecimal(0.0L);
+    return FormatOneDecimal(static_cast<long double>(n) * 100.0L / titles);
+}
+
+std::string CountLine(const char* label, std::int32_t n, std::int32_t titles)
+{
+    return label + std::to_string(n) + " (" + Percentage(n, titles) + "%)";
+}
+
+// "%d:%2d:%2d" with the padding blanks shown as "." (3725 s gives 1:.2:.5).
+std::string ClockText(std::int64_t t)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%2" PRId64 ":%2" PRId64, t / 3600, (t / 60) % 60, t % 60);
+    std::string text = buffer;
+    for (char& c : text)
+        if (c == ' ')
+            c = '.';
+    return text;
+}
+
+std::string DiscText(std::int64_t count, const char* kind)
+{
+    return std::to_string(count) + kind + FormatOneDecimal(static_cast<long double>(count) * DiscHeightCm) + " cm)";
+}
+
+std::string SizeText(std::int64_t b)
+{
+    struct Unit {
+        std::int64_t size;
+        const char* name;
+    };
+    static constexpr Unit units[] = {
+        {1024LL, " KiB"}, {1048576LL, " MiB"}, {1073741824LL, " GiB"}, {1099511627776LL, " TiB"}};
+    if (b < 1024)
+        return std::to_string(b) + " Bytes";
+    for (std::size_t i = 0; i + 1 < std::size(units); ++i)
+        if (b < units[i + 1].size)
+            return FormatOneDecimal(static_cast<long double>(b) / units[i].size) + units[i].name;
+    return FormatOneDecimal(static_cast<long double>(b) / units[3].size) + units[3].name;
+}
+
+// Ceiling division for the non-negative totals, as (t + d - 1) div d; the sum
+// is taken in unsigned arithmetic so that totals near the 64-bit limit cannot overflow.
+std::int64_t DiscCount(std::int64_t total, std::int64_t perDisc)
+{
+    if (total < 0)
+        return (total + perDisc - 1) / perDisc;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(perDisc) - 1) /
+                                     static_cast<std::uint64_t>(perDisc));
+}
+
+} // namespace
+
+std::string StatusLineText(const TPlaylist& list)
+{
+    return " " + std::to_string(list.Count()) + " Titel, ca. " + FormatTimeSpan(list.TotalSeconds());
+}
+
+std::vector<std::string> StatisticsLines(const TPlaylist& list)
+{
+    TPlaylistStats s;
+    list.GetStatistics(s);
+    return {
+        std::to_string(s.Titles) + " Titel in der Playlist",
+        CountLine("Positiv bewertet: ", s.PositiveCount, s.Titles),
+        CountLine("Mittelmäßig bewertet: ", s.NeutralCount, s.Titles),
+        CountLine("Negativ bewertet: ", s.NegativeCount, s.Titles),
+        CountLine("Unbewertet: ", s.UnratedCount, s.Titles),
+        "Bewertungen abgegeben: " + std::to_string(s.TotalVotes),
+        "Titel abgespielt: " + std::to_string(s.TotalPlays),
+        "",
+        "Gesamtspielzeit: ca. " + FormatTimeSpan(s.TotalLength),
+        "  = " + ClockText(s.TotalLength),
+        "  = " + DiscText(DiscCount(s.TotalLength, SecondsPerAudioDisc), " Audio-CDs (ca. "),
+        "",
+        "Gesamtdatengröße: " + SizeText(s.TotalSize),
+        "  = " + FormatThousands(s.TotalSize) + " Bytes",
+        "  = " + DiscText(DiscCount(s.TotalSize, BytesPerDataDisc), " Daten-CDs (ca. "),
+    };
+}
+
+} // namespace zarnu

@@ -1,0 +1,49 @@
+#include "lib/ffmpeg/FormatContext.h"
+
+namespace zarnu::ffmpeg {
+
+namespace {
+
+// Frees an option dictionary however the open ends.
+struct Options {
+    AVDictionary* dict = nullptr;
+    ~Options() { av_dict_free(&dict); }
+};
+
+} // namespace
+
+std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, const char* formats)
+{
+    Options options;
+    av_dict_set(&options.dict, "protocol_whitelist", "file", 0);
+    av_dict_set(&options.dict, "format_whitelist", formats, 0);
+    AVFormatContext* context = nullptr;
+    // The "file:" prefix keeps a colon in the file name from being read as a protocol.
+    const std::string url = "file:" + path;
+    if (avformat_open_input(&context, url.c_str(), nullptr, &options.dict) < 0)
+        return nullptr;
+    return std::unique_ptr<FormatContext>(new FormatContext(context));
+}
+
+FormatContext::~FormatContext()
+{
+    avformat_close_input(&context_);
+}
+
+bool FormatContext::FindStreamInfo()
+{
+    return avformat_find_stream_info(context_, nullptr) >= 0;
+}
+
+int FormatContext::BestAudioStream() const
+{
+    const int index = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return index >= 0 ? index : -1;
+}
+
+const char* FormatContext::FormatName() const
+{
+    return context_->iformat ? context_->iformat->name : "";
+}
+
+} // namespace zarnu::ffmpeg

@@ -1,0 +1,157 @@
+#include "library/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu {
+
+namespace {
+
+// Closes the descriptor and removes the temporary file unless released.
+class TemporaryFile {
+public:
+    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!released_)
+            ::unlink(path_.c_str());
+    }
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    int Close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+    void Release() { released_ = true; }
+
+private:
+    std::string path_;
+    int fd_;
+    bool released_ = false;
+};
+
+[[noreturn]] void Fail(int error, const std::string& what, const std::string& path) {
+    throw std::system_error(error, std::generic_category(), what + " " + path);
+}
+
+[[noreturn]] void FailWithErrno(const char* what, const std::string& path) {
+    const int error = errno;
+    Fail(error, what, path);
+}
+
+// A symbolic link is followed, so that the file it names is replaced, not the link.
+std::string ResolveTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsPermissionError(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == EISDIR ||
+           error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+void WriteAll(const TemporaryFile& file, std::string_view data, const std::string& path) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(file.fd(), data.data(), data.size());
+        if (written < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            Fail(error, "cannot write", path);
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The new content is in place already; a folder that cannot be synced
+    // (some file systems refuse) is no reason to report a failure.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view data) {
+    const std::string target = ResolveTarget(path);
+    const std::string folder = FolderOf(target);
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        return false;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+
+    static std::atomic<unsigned> serial{0};
+    const std::string prefix = folder + "/." + NameOf(target) + ".tmp-" +
+                               std::to_string(::getpid()) + "-";
+    int fd = -1;
+    std::string tempPath;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempPath = prefix + std::to_string(serial++);
+        // Mode 0666 as for any new file; the umask applies.
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            break;
+        const int error = errno;
+        if (error == EEXIST && attempt < 100)
+            continue;
+        if (IsPermissionError(error))
+            return false;
+        Fail(error, "cannot create a temporary file for", path);
+    }
+    TemporaryFile temp(tempPath, fd);
+    if (exists) {
+        // The replacement keeps the old file's permissions and, where allowed, its owner.
+        (void)::fchmod(temp.fd(), old.st_mode & 07777);
+        (void)::fchown(temp.fd(), old.st_uid, old.st_gid);
+    }
+
+    WriteAll(temp, data, path);
+    if (::fsync(temp.fd()) != 0)
+        FailWithErrno("cannot flush", path);
+    if (temp.Close() != 0)
+        FailWithErrno("cannot close", path);
+    if (::rename(temp.path().c_str(), target.c_str()) != 0)
+        FailWithErrno("cannot replace", path);
+    temp.Release();
+    SyncFolder(folder);
+    return true;
+}
+
+} // namespace zarnu

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "library/PlaylistItem.h"
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnu {
+
+// The library file: little-endian 32-bit words, the number of titles, then
+// one entry per title (Left, Right, FileName, FileTime, FileSize, Title,
+// Length, Rating, Plays). A string takes its bytes and at least one zero byte,
+// padded to whole words.
+
+// The whole file for the titles of all ranges, one after the other. A string
+// is cut at a zero byte inside it, so that the reader stays in step.
+std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistItem>> ranges);
+
+struct ParsedLibrary {
+    std::vector<TPlaylistItem> records; // Index -1, texts updated
+    bool damaged = false;               // the data ended before the stored count
+};
+
+// Reads the complete entries, never past the data. A negative count or an
+// entry cut short ends the reading; the links are taken as they stand.
+ParsedLibrary ParseLibraryFile(std::string_view data);
+
+} // namespace zarnu

@@ -1,0 +1,183 @@
+#include "library/Playlist.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zarnu {
+
+namespace {
+
+constexpr std::size_t RoomStep = 128;
+
+} // namespace
+
+TPlaylist::TPlaylist() {
+    items_.reserve(RoomStep);
+    pathIndex_.Reserve(RoomStep);
+}
+
+TPlaylist::TPlaylist(TPlaylist&& other) noexcept
+    : items_(std::move(other.items_)), room_(other.room_),
+      pathIndex_(std::move(other.pathIndex_)) {
+    other.items_.clear();
+    other.pathIndex_.Clear();
+}
+
+TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
+    if (this != &other) {
+        items_ = std::move(other.items_);
+        room_ = other.room_;
+        pathIndex_ = std::move(other.pathIndex_);
+        other.items_.clear();
+        other.pathIndex_.Clear();
+    }
+    return *this;
+}
+
+TPlaylist::~TPlaylist() = default;
+
+std::int32_t TPlaylist::Count() const { return static_cast<std::int32_t>(items_.size()); }
+
+TPlaylistItem* TPlaylist::GetItem(std::int32_t pos) {
+    return pos >= 0 && pos < Count() ? &items_[pos] : nullptr;
+}
+
+const TPlaylistItem* TPlaylist::GetItem(std::int32_t pos) const {
+    return pos >= 0 && pos < Count() ? &items_[pos] : nullptr;
+}
+
+std::size_t TPlaylist::Capacity() const { return room_; }
+
+std::size_t TPlaylist::MemoryBytes() const {
+    return items_.capacity() * sizeof(TPlaylistItem) + pathIndex_.MemoryBytes();
+}
+
+void TPlaylist::Grow() {
+    if (items_.size() + 1 <= room_)
+        return;
+    room_ = items_.size() + 1 + RoomStep;
+    // The array itself grows by at least a quarter, so that a long run of
+    // additions costs linear time in all; it never holds less than the room,
+    // so records move only when the room changes.
+    if (room_ > items_.capacity()) {
+        const std::size_t physical = std::max(room_, items_.capacity() + items_.capacity() / 4);
+        items_.reserve(physical);
+        pathIndex_.Reserve(physical);
+    }
+}
+
+std::int32_t TPlaylist::NewItem() {
+    Grow();
+    items_.emplace_back();
+    pathIndex_.Append();
+    return Count() - 1;
+}
+
+std::int32_t TPlaylist::AddItem(const TPlaylistItem& r) {
+    const PathIndex::Probe probe = pathIndex_.Find(items_, r.FileName);
+    if (probe.found >= 0)
+        return probe.found;
+
+    TPlaylistItem copy = r; // r may live in this array, which may move now
+    const std::int32_t p = NewItem();
+    TPlaylistItem& item = items_[p];
+    item = std::move(copy);
+    item.Index = p;
+    item.Left = -1;
+    item.Right = -1;
+
+    // In a tree grown by insertions the new leaf hangs below the later
+    // inserted of its two in-order neighbours.
+    if (probe.predecessor > probe.successor)
+        items_[probe.predecessor].Right = p;
+    else if (probe.successor >= 0)
+        items_[probe.successor].Left = p;
+    pathIndex_.Attach(probe, p);
+    return p;
+}
+
+std::int32_t TPlaylist::FindItem(const TPlaylistItem& r) const { return FindItem(r.FileName); }
+
+std::int32_t TPlaylist::FindItem(std::string_view fileName) const {
+    return pathIndex_.Find(items_, fileName).found;
+}
+
+void TPlaylist::Clear() {
+    items_.clear();
+    pathIndex_.Clear();
+}
+
+void TPlaylist::RebuildPathIndex() {
+    pathIndex_.Clear();
+    for (std::int32_t p = 0; p < Count(); ++p) {
+        pathIndex_.Append();
+        TPlaylistItem& item = items_[p];
+        item.Left = -1;
+        item.Right = -1;
+        const PathIndex::Probe probe = pathIndex_.Find(items_, item.FileName);
+        if (probe.found >= 0)
+            continue;
+        if (probe.predecessor > probe.successor)
+            items_[probe.predecessor].Right = p;
+        else if (probe.successor >= 0)
+            items_[probe.successor].Left = p;
+        pathIndex_.Attach(probe, p);
+    }
+}
+
+std::int64_t TPlaylist::TotalSeconds() const {
+    std::int64_t sum = 0;
+    for (const TPlaylistItem& item : items_)
+        sum += item.Length;
+    return (sum + 500) / 1000;
+}
+
+void TPlaylist::GetStatistics(TPlaylistStats& s) const {
+    s = TPlaylistStats{};
+    // 64-bit sums, wrapped to 32 bits at the end like the fields they fill:
+    // damaged data must not overflow a signed sum.
+    std::int64_t plays = 0;
+    std::int64_t votes = 0;
+    for (const TPlaylistItem& item : items_) {
+        ++s.Titles;
+        s.TotalLength += item.Length;
+        s.TotalSize += item.FileSize;
+        plays += item.Plays;
+        if (item.Rating == NotRated) {
+            ++s.UnratedCount;
+            continue;
+        }
+        votes += std::llabs(item.Rating);
+        if (item.Rating > 0)
+            ++s.PositiveCount;
+        else if (item.Rating < 0)
+            ++s.NegativeCount;
+        else
+            ++s.NeutralCount;
+    }
+    s.TotalPlays = static_cast<std::int32_t>(plays);
+    s.TotalVotes = static_cast<std::int32_t>(votes);
+    s.TotalLength = (s.TotalLength + 500) / 1000;
+}
+
+TPlaylistItem* TPlaylist::ChooseRandom() { return ChooseRandom(ProgramRandom()); }
+
+TPlaylistItem* TPlaylist::ChooseRandom(RandomSource& random) {
+    if (items_.empty())
+        return nullptr;
+    double total = 0.0;
+    for (const TPlaylistItem& item : items_)
+        total = ItemWeight(item) + total;
+    const double threshold = random.Next() * total;
+    // The second pass repeats the same additions in the same order, so each
+    // running sum equals the one an array of sums would have held.
+    double sum = 0.0;
+    for (TPlaylistItem& item : items_) {
+        sum = ItemWeight(item) + sum;
+        if (sum >= threshold)
+            return &item;
+    }
+    return &items_.back();
+}
+
+} // namespace zarnu

@@ -1,0 +1,118 @@
+#include "library/AtomicFile.h"
+#include "library/LibraryFile.h"
+#include "library/Playlist.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu {
+
+namespace {
+
+// Reads the whole file; false when it cannot be opened for reading and
+// writing (absent, a folder, or read-only: such a file is left alone).
+bool ReadWholeFile(const std::string& fileName, std::string& data) {
+    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "cannot read " + fileName);
+        }
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(), "cannot close " + fileName);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string TPlaylist::SaveToData() const { return AssembleLibraryFile({items_}); }
+
+void TPlaylist::SaveToFile(const std::string& fileName) const {
+    (void)ReplaceFileContent(fileName, SaveToData());
+}
+
+void TPlaylist::LoadFromFile(const std::string& fileName) {
+    std::string data;
+    if (ReadWholeFile(fileName, data))
+        LoadFromData(data);
+}
+
+void TPlaylist::LoadFromData(std::string_view data) {
+    if (data.size() < 4)
+        return;
+    Adopt(std::move(ParseLibraryFile(data).records));
+}
+
+void TPlaylist::Adopt(std::vector<TPlaylistItem>&& records) {
+    items_ = std::move(records);
+    room_ = items_.size();
+    pathIndex_.Clear();
+    pathIndex_.Reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        pathIndex_.Append();
+
+    std::vector<std::int32_t> inOrder;
+    if (LinksFormInsertionTree(inOrder))
+        pathIndex_.Build(inOrder);
+    else
+        RebuildPathIndex(); // damaged links: the tree the titles' order makes
+}
+
+// True when the stored links are exactly the tree that inserting the titles
+// in array order builds: every link in range and to a later title, every
+// title reached once from position 0, the paths strictly ascending in order.
+bool TPlaylist::LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const {
+    const std::int32_t count = Count();
+    for (std::int32_t p = 0; p < count; ++p) {
+        const TPlaylistItem& item = items_[p];
+        for (const std::int32_t child : {item.Left, item.Right}) {
+            if (child != -1 && (child <= p || child >= count))
+                return false;
+        }
+    }
+    inOrder.clear();
+    inOrder.reserve(items_.size());
+    if (count == 0)
+        return true;
+    std::vector<bool> seen(items_.size());
+    std::vector<std::int32_t> stack;
+    std::int32_t node = 0;
+    while (node >= 0 || !stack.empty()) {
+        while (node >= 0) {
+            if (seen[node])
+                return false; // two parents
+            seen[node] = true;
+            stack.push_back(node);
+            node = items_[node].Left;
+        }
+        node = stack.back();
+        stack.pop_back();
+        if (!inOrder.empty() && items_[inOrder.back()].FileName >= items_[node].FileName)
+            return false;
+        inOrder.push_back(node);
+        node = items_[node].Right;
+    }
+    return inOrder.size() == items_.size();
+}
+
+} // namespace zarnu

@@ -1,0 +1,107 @@
+#include "ui/RowPainter.h"
+
+#include "library/PlaylistItem.h"
+
+#include <QPainter>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zarnu {
+
+namespace {
+
+const QColor FrameOutline(0xC0, 0xC0, 0xC0);
+const QColor FrameInside(0xFF, 0xFF, 0xFF);
+const QColor PositiveBar(0, 160, 0);
+const QColor NegativeBar(160, 0, 0);
+
+// Fills the columns x1 .. x2-1 and rows y1 .. y2-1; nothing when that is empty.
+void fillSpan(QPainter& painter, std::int64_t x1, int y1, std::int64_t x2, int y2,
+              const QColor& color) {
+    if (x2 <= x1 || y2 <= y1) {
+        return;
+    }
+    painter.fillRect(QRect(static_cast<int>(x1), y1, static_cast<int>(x2 - x1), y2 - y1), color);
+}
+
+} // namespace
+
+RowPainter::RowPainter(const QFont& font)
+    : font_(font), metrics_(font), notRatedText_(QStringLiteral("nicht bewertet")),
+      notRatedWidth_(metrics_.horizontalAdvance(notRatedText_)) {}
+
+void RowPainter::drawText(QPainter& painter, int x, int y, const QString& text, int width,
+                          const QBrush& background) const {
+    // The text cell is opaque: a later text covers what an earlier one left there.
+    painter.fillRect(QRect(x, y, width, metrics_.height()), background);
+    painter.drawText(QPoint(x, y + metrics_.ascent()), text);
+}
+
+void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem* item,
+                       const QBrush& background, const QColor& text) const {
+    // Row geometry in exclusive edges.
+    const int left = rect.x();
+    const int top = rect.y();
+    const int right = rect.x() + rect.width();
+    const int bottom = rect.y() + rect.height();
+    const int textTop = top + 1;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.fillRect(rect, background);
+    if (item == nullptr) {
+        painter.restore();
+        return;
+    }
+    painter.setFont(font_);
+    painter.setPen(text);
+
+    const int titleClipRight = right - 154;
+    if (titleClipRight > left) {
+        const QString title = QString::fromUtf8(item->Title);
+        painter.save();
+        painter.setClipRect(QRect(left, top, titleClipRight - left, bottom - top), Qt::IntersectClip);
+        drawText(painter, left + 3, textTop, title, metrics_.horizontalAdvance(title), background);
+        painter.restore();
+    }
+
+    const QString length = QString::fromUtf8(item->LengthText);
+    const int lengthWidth = metrics_.horizontalAdvance(length);
+    drawText(painter, right - 149 - lengthWidth, textTop, length, lengthWidth, background);
+
+    if (item->Rating == NotRated) {
+        // Centred in the last 144 px; the halving truncates like the row's own arithmetic.
+        drawText(painter, right - (notRatedWidth_ + 144) / 2, textTop, notRatedText_, notRatedWidth_,
+                 background);
+        painter.restore();
+        return;
+    }
+
+    const QString rating = QString::fromUtf8(item->RatingText);
+    const int ratingWidth = metrics_.horizontalAdvance(rating);
+    drawText(painter, right - 3 - ratingWidth, textTop, rating, ratingWidth, background);
+
+    // Frame: silver outline on columns right-144 .. right-49, rows top+1 .. bottom-2.
+    fillSpan(painter, right - 144, top + 1, right - 48, bottom - 1, FrameOutline);
+    fillSpan(painter, right - 143, top + 2, right - 49, bottom - 2, FrameInside);
+
+    // 48 px stand for an average of one vote per play. The product is formed in
+    // 64 bits: a large vote sum must clamp, not wrap.
+    const std::int64_t q =
+        static_cast<std::int64_t>(item->Rating) * 48 / std::max<std::int32_t>(item->Plays, 1);
+    if (item->Rating == 0) {
+        fillSpan(painter, right - 96, top + 2, right - 95, bottom - 1, FrameOutline);
+    } else if (item->Rating > 0) {
+        fillSpan(painter, right - 96, top + 2, std::min<std::int64_t>(right - 95 + q, right - 49),
+                 bottom - 2, PositiveBar);
+    } else {
+        fillSpan(painter, std::max<std::int64_t>(right - 96 + q, right - 143), top + 2, right - 95,
+                 bottom - 2, NegativeBar);
+    }
+    painter.restore();
+}
+
+} // namespace zarnu

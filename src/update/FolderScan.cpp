@@ -1,0 +1,189 @@
+#include "update/FolderScan.h"
+
+#include "update/DosTime.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace zarnu {
+
+namespace {
+
+// Folders deeper than this are listed at once and closed again, so a deep tree
+// cannot use up the process's file descriptors; their entries are then reached
+// by full path instead of relative to the open folder.
+constexpr std::size_t kMaxOpenFolders = 64;
+
+constexpr std::array<std::string_view, 5> kAudioExtensions = {".mp3", ".ogg", ".wma", ".wav",
+                                                              ".mp2"};
+
+} // namespace
+
+std::string AudioExtension(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 4)
+        return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (std::string_view known : kAudioExtensions)
+        if (ext == known)
+            return ext;
+    return {};
+}
+
+struct FolderScan::Frame {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    DIR* dir = nullptr;               // open while the walk is inside this folder, if not too deep
+    std::string names;                // the listing, each name followed by a NUL
+    std::vector<std::uint32_t> starts;
+    std::vector<unsigned char> types; // d_type of each entry
+    std::size_t next = 0;
+
+    ~Frame()
+    {
+        if (dir != nullptr)
+            closedir(dir);
+    }
+
+    int Fd() const { return dir != nullptr ? dirfd(dir) : -1; }
+};
+
+FolderScan::FolderScan(const FolderExclusions& exclusions) : exclusions_(exclusions) {}
+
+FolderScan::~FolderScan() = default;
+
+void FolderScan::Start(const std::string& folder)
+{
+    stack_.clear();
+    Enter(folder, -1, nullptr);
+}
+
+void FolderScan::Pop()
+{
+    stack_.pop_back();
+}
+
+void FolderScan::Enter(std::string path, int parentFd, const char* name)
+{
+    if (exclusions_.Matches(path)) {
+        ++counters_.excluded;
+        return;
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = parentFd >= 0 ? openat(parentFd, name, flags) : open(path.c_str(), flags);
+    if (fd < 0) {
+        ++counters_.unlistable;
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        ++counters_.unlistable;
+        return;
+    }
+    for (const auto& frame : stack_) {
+        if (frame->dev == st.st_dev && frame->ino == st.st_ino) {
+            close(fd);
+            ++counters_.loops;
+            return;
+        }
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        ++counters_.unlistable;
+        return;
+    }
+    auto frame = std::make_unique<Frame>();
+    frame->path = std::move(path);
+    frame->dev = st.st_dev;
+    frame->ino = st.st_ino;
+    frame->dir = dir;
+    // The whole listing is read up front; the walk then goes through it in the
+    // order it was delivered, whatever happens inside the subfolders meanwhile.
+    while (const dirent* entry = readdir(dir)) {
+        const char* entryName = entry->d_name;
+        if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0)
+            continue;
+        frame->starts.push_back(static_cast<std::uint32_t>(frame->names.size()));
+        frame->types.push_back(entry->d_type);
+        frame->names.append(entryName);
+        frame->names.push_back('\0');
+    }
+    if (stack_.size() >= kMaxOpenFolders) {
+        closedir(dir);
+        frame->dir = nullptr;
+    }
+    ++counters_.folders;
+    stack_.push_back(std::move(frame));
+}
+
+bool FolderScan::Next(FoundFile& file)
+{
+    while (!stack_.empty()) {
+        Frame& frame = *stack_.back();
+        if (frame.next == frame.starts.size()) {
+            Pop();
+            continue;
+        }
+        const std::size_t i = frame.next++;
+        const char* name = frame.names.data() + frame.starts[i];
+        std::string path = frame.path;
+        path += '/';
+        path += name;
+        const int fd = frame.Fd();
+
+        // Links are followed; an entry whose target is gone still counts as a
+        // file, one that is itself gone is skipped.
+        struct stat st {};
+        bool haveStat = false;
+        bool isDir = frame.types[i] == DT_DIR;
+        if (frame.types[i] != DT_DIR && frame.types[i] != DT_REG) {
+            const bool found = fd >= 0 ? fstatat(fd, name, &st, 0) == 0
+                                       : stat(path.c_str(), &st) == 0;
+            const bool linkFound = found || (fd >= 0 ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                                                     : lstat(path.c_str(), &st) == 0);
+            if (!linkFound) {
+                ++counters_.vanished;
+                continue;
+            }
+            haveStat = true;
+            isDir = found && S_ISDIR(st.st_mode);
+        }
+        if (isDir) {
+            Enter(std::move(path), fd, name); // invalidates frame
+            continue;
+        }
+        std::string ext = AudioExtension(name);
+        if (ext.empty())
+            continue;
+        if (!haveStat) {
+            if ((fd >= 0 ? fstatat(fd, name, &st, 0) : stat(path.c_str(), &st)) != 0) {
+                ++counters_.vanished;
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) { // replaced by a folder since the listing
+                Enter(std::move(path), fd, name);
+                continue;
+            }
+        }
+        file.fileName = std::move(path);
+        file.ext = std::move(ext);
+        file.fileTime = ToDosDateTime(st.st_mtim.tv_sec);
+        file.fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
+        return true;
+    }
+    return false;
+}
+
+} // namespace zarnu

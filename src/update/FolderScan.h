@@ -1,0 +1,64 @@
+#pragma once
+
+#include "update/FolderMatch.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnu {
+
+// One accepted audio file as the folder listing shows it.
+struct FoundFile {
+    std::string fileName;   // folder + "/" + name
+    std::string ext;        // the extension with its dot, ASCII letters in lower case
+    std::int32_t fileTime = 0; // packed DOS date and time of the modification, local time
+    std::int32_t fileSize = 0; // low 32 bits of the size
+};
+
+struct ScanCounters {
+    std::int32_t folders = 0;
+    std::int32_t excluded = 0;
+    std::int32_t loops = 0;
+    std::int32_t unlistable = 0;
+    std::int32_t vanished = 0;
+};
+
+// The lower-case extension of a name when it is one of the audio extensions
+// (".mp3", ".ogg", ".wma", ".wav", ".mp2"), otherwise empty.
+std::string AudioExtension(std::string_view name);
+
+// The depth-first walk of ScanDir, one accepted file at a time: a folder's
+// entries in the order the listing delivers them, each subfolder walked where
+// its entry was met. The walk keeps its own stack of folders instead of
+// recursing, so no tree is too deep for it, and it does not enter a folder
+// that is already on the path being walked (a link loop).
+class FolderScan {
+public:
+    explicit FolderScan(const FolderExclusions& exclusions);
+    ~FolderScan();
+    FolderScan(const FolderScan&) = delete;
+    FolderScan& operator=(const FolderScan&) = delete;
+
+    // Begins the walk of one folder; an excluded or unlistable folder gives no files.
+    void Start(const std::string& folder);
+    // The next accepted file of the walk; false once the folder is done.
+    bool Next(FoundFile& file);
+
+    const ScanCounters& Counters() const { return counters_; }
+
+private:
+    struct Frame;
+    void Enter(std::string path, int parentFd, const char* name);
+    void Pop();
+
+    const FolderExclusions& exclusions_;
+    std::vector<std::unique_ptr<Frame>> stack_;
+    ScanCounters counters_;
+};
+
+} // namespace zarnu

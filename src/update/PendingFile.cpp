@@ -1,0 +1,28 @@
+#include "update/PendingFile.h"
+
+#include "info/GetInfo.h"
+
+namespace zarnu {
+
+void ReadPendingInfo(PendingFile& file) noexcept
+{
+    TPlaylistItem& r = file.record;
+    const std::int32_t length = r.Length;
+    std::string lengthText = r.LengthText;
+    std::string ratingText = r.RatingText;
+    try {
+        ReadTitleInfo(&r, file.ext, nullptr, 0);
+        return;
+    } catch (...) {
+        file.readFailed = true;
+    }
+    r.Length = length;
+    r.LengthText = std::move(lengthText);
+    r.RatingText = std::move(ratingText);
+    const std::size_t slash = r.FileName.rfind('/');
+    std::string name = slash == std::string::npos ? r.FileName : r.FileName.substr(slash + 1);
+    name.resize(name.size() >= file.ext.size() ? name.size() - file.ext.size() : 0);
+    r.Title = std::move(name);
+}
+
+} // namespace zarnu

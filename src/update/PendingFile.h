@@ -1,0 +1,23 @@
+#pragma once
+
+#include "library/PlaylistItem.h"
+
+#include <string>
+
+namespace zarnu {
+
+// A file of the walk on its way into the new library: the record as it stands
+// before (and after) its title information is read.
+struct PendingFile {
+    TPlaylistItem record;
+    std::string ext;
+    bool known = false;      // the record was taken over from the previous library
+    bool readFailed = false; // reading raised an error; the record got the fallback title
+};
+
+// ReadTitleInfo in the mode of the library scan. A read error does not stop the
+// rebuild: the file keeps the length it had and gets the file name without its
+// extension as its title, as when the file cannot be opened.
+void ReadPendingInfo(PendingFile& file) noexcept;
+
+} // namespace zarnu

@@ -1,0 +1,185 @@
+#include "update/Update.h"
+
+#include "common/Globals.h"
+#include "update/FolderMatch.h"
+#include "update/FolderScan.h"
+#include "update/PendingFile.h"
+#include "update/ReadAhead.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace zarnu {
+
+namespace {
+
+// Small batches keep the pie turning smoothly; enough of them in flight keep
+// every worker busy while the walk goes on.
+constexpr std::size_t kBatchSize = 32;
+constexpr std::size_t kBatchesPerWorker = 4;
+constexpr unsigned kMaxWorkers = 16;
+
+class Rebuild {
+public:
+    Rebuild(IRebuildObserver* observer, const TPlaylist& oldPlaylist, TPlaylist& newPlaylist)
+        : observer_(observer), old_(oldPlaylist), new_(newPlaylist)
+    {
+    }
+
+    // The record as the listing gives it, or the whole stored record of a known
+    // file, before its title information is read again.
+    PendingFile Prepare(FoundFile& found)
+    {
+        PendingFile file;
+        const std::int32_t i = old_.FindItem(found.fileName);
+        if (const TPlaylistItem* stored = old_.GetItem(i)) {
+            file.record = *stored;
+            file.known = true;
+        } else {
+            InitItem(file.record);
+            file.record.FileName = std::move(found.fileName);
+            file.record.FileTime = found.fileTime;
+            file.record.FileSize = found.fileSize;
+        }
+        file.ext = std::move(found.ext);
+        return file;
+    }
+
+    void Step()
+    {
+        if (observer_ != nullptr)
+            observer_->Step();
+    }
+
+    // A file met a second time is already in the new library with the record of
+    // its first meeting; AddItem leaves that one as it is.
+    void Insert(const PendingFile& file)
+    {
+        new_.AddItem(file.record);
+        ++stats.files;
+        stats.known += file.known ? 1 : 0;
+        stats.readErrors += file.readFailed ? 1 : 0;
+    }
+
+    RebuildStats stats;
+
+private:
+    IRebuildObserver* observer_;
+    const TPlaylist& old_;
+    TPlaylist& new_;
+};
+
+// Every file in walk order: Step, lookup, reading and insertion one after the other.
+void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild)
+{
+    FoundFile found;
+    for (const std::string& folder : folders) {
+        scan.Start(folder);
+        while (scan.Next(found)) {
+            rebuild.Step();
+            PendingFile file = rebuild.Prepare(found);
+            ReadPendingInfo(file);
+            rebuild.Insert(file);
+        }
+    }
+}
+
+// The same walk and lookups on this thread, the reading on the workers; the
+// batches come back in walk order and are inserted here, with one Step per file
+// just before its insertion, as in the sequential walk.
+void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders,
+                       Rebuild& rebuild, unsigned workers)
+{
+    ReadAhead readAhead(workers);
+    const std::size_t maxInFlight = kBatchesPerWorker * workers;
+    const auto consumeOldest = [&] {
+        for (const PendingFile& file : readAhead.TakeOldest()) {
+            rebuild.Step();
+            rebuild.Insert(file);
+        }
+    };
+    ReadAhead::Batch batch;
+    const auto submit = [&] {
+        if (batch.empty())
+            return;
+        readAhead.Submit(std::move(batch));
+        batch = {};
+        batch.reserve(kBatchSize);
+        while (readAhead.InFlight() > maxInFlight)
+            consumeOldest();
+    };
+    batch.reserve(kBatchSize);
+    FoundFile found;
+    for (const std::string& folder : folders) {
+        scan.Start(folder);
+        while (scan.Next(found)) {
+            batch.push_back(rebuild.Prepare(found));
+            if (batch.size() == kBatchSize)
+                submit();
+        }
+    }
+    submit();
+    while (readAhead.InFlight() > 0)
+        consumeOldest();
+}
+
+unsigned WorkerCount(int requested)
+{
+    if (requested >= 0)
+        return std::min(static_cast<unsigned>(requested), kMaxWorkers);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+}
+
+} // namespace
+
+void UpdatePlaylist(IRebuildObserver* observer)
+{
+    UpdatePlaylist(observer, RebuildOptions{});
+}
+
+RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options)
+{
+    // CurItem points into the library being replaced; nothing may use it from here on.
+    CurItem = nullptr;
+    auto oldPlaylist = MainPlaylist ? std::make_unique<TPlaylist>(std::move(*MainPlaylist))
+                                    : std::make_unique<TPlaylist>();
+    MainPlaylist = std::make_unique<TPlaylist>();
+
+    // An empty entry would walk the whole file system from "/" on.
+    std::vector<std::string> folders;
+    std::copy_if(IncludeDirs.begin(), IncludeDirs.end(), std::back_inserter(folders),
+                 [](const std::string& folder) { return !folder.empty(); });
+    const FolderExclusions exclusions(ExcludeDirs);
+    FolderScan scan(exclusions);
+    Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist);
+    try {
+        const unsigned workers = WorkerCount(options.workers);
+        if (workers == 0)
+            ScanSequential(scan, folders, rebuild);
+        else
+            ScanWithReadAhead(scan, folders, rebuild, workers);
+    } catch (...) {
+        // The list must not go on addressing positions of the previous library.
+        ViewOrder.clear();
+        throw;
+    }
+
+    oldPlaylist.reset();
+    CurItem = nullptr;
+    if (observer != nullptr) {
+        observer->RowsReset(MainPlaylist->Count());
+        observer->Step();
+    }
+    SetSortOrder(SortOrder);
+
+    RebuildStats stats = rebuild.stats;
+    const ScanCounters& counters = scan.Counters();
+    stats.folders = counters.folders;
+    stats.excluded = counters.excluded;
+    stats.loops = counters.loops;
+    stats.unlistable = counters.unlistable;
+    stats.vanished = counters.vanished;
+    return stats;
+}
+
+} // namespace zarnu

@@ -1,0 +1,358 @@
+#include "common/LoadSave.h"
+
+#include "common/Globals.h"
+#include "common/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+// The variables as a file's absence leaves them.
+void ExpectDefaults()
+{
+    EXPECT_EQ(SortOrder, 0);
+    EXPECT_EQ(TitleTemplate, "$artist \u2013 $title $comment");
+    EXPECT_EQ(MaxVotings, 2);
+    EXPECT_EQ(Fadeout, 1);
+    EXPECT_EQ(SoundDevice, "");
+    EXPECT_EQ(SoundRate, 44100);
+    EXPECT_EQ(SoundOutput, -1);
+}
+
+class LoadSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitGlobals();
+        SortOrder = 9;
+        TitleTemplate = "old";
+        MaxVotings = 9;
+        Fadeout = 9;
+        SoundDevice = "old";
+        SoundRate = 9;
+        SoundOutput = 9;
+        IncludeDirs = {"/old"};
+        ExcludeDirs = {"/old"};
+    }
+
+    void Load(std::string_view content)
+    {
+        WriteFile(file, content);
+        LoadSettings(file);
+    }
+
+    test::ScratchDir dir;
+    std::string file = dir.File("zarnu.ini");
+};
+
+TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists)
+{
+    LoadSettings(file);
+    ExpectDefaults();
+    EXPECT_TRUE(IncludeDirs.empty());
+    EXPECT_TRUE(ExcludeDirs.empty());
+}
+
+TEST_F(LoadSaveTest, UnreadableFileChangesNothing)
+{
+    fs::create_directory(file); // opens, but cannot be read
+    LoadSettings(file);
+    EXPECT_EQ(SortOrder, 9);
+    EXPECT_EQ(SoundOutput, 9);
+    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/old"});
+
+    SaveSettings(file); // nothing is written, and no error
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(fs::is_empty(file));
+}
+
+TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults)
+{
+    LoadSettings(file);
+    IncludeDirs = {"/srv/Musik", "/mnt/Archiv"};
+    ExcludeDirs = {"/mnt/Archiv/Hörbücher"};
+    SaveSettings(file);
+    EXPECT_EQ(ReadFile(file), "[zarnu]\n"
+                              "SortOrder=0\n"
+                              "TitleTemplate=$artist \u2013 $title $comment\n"
+                              "MaxVotings=2\n"
+                              "Fadeout=1\n"
+                              "SoundDevice=\n"
+                              "SoundRate=44100\n"
+                              "SoundOutput=-1\n"
+                              "\n"
+                              "[IncludeDirs]\n"
+                              "n=2\n"
+                              "1=/srv/Musik\n"
+                              "2=/mnt/Archiv\n"
+                              "\n"
+                              "[ExcludeDirs]\n"
+                              "n=1\n"
+                              "1=/mnt/Archiv/Hörbücher\n"
+                              "\n");
+}
+
+TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue)
+{
+    SortOrder = 255;
+    TitleTemplate = "$title ($year)";
+    MaxVotings = -7;
+    Fadeout = 2;
+    SoundDevice = "ALSA: default";
+    SoundRate = 22050;
+    SoundOutput = -2147483647 - 1;
+    IncludeDirs = {"/a", "/b = c", "/ü"};
+    ExcludeDirs = {};
+    SaveSettings(file);
+
+    InitGlobals();
+    SortOrder = 0;
+    LoadSettings(file);
+    EXPECT_EQ(SortOrder, 255);
+    EXPECT_EQ(TitleTemplate, "$title ($year)");
+    EXPECT_EQ(MaxVotings, -7);
+    EXPECT_EQ(Fadeout, 2);
+    EXPECT_EQ(SoundDevice, "ALSA: default");
+    EXPECT_EQ(SoundRate, 22050);
+    EXPECT_EQ(SoundOutput, -2147483647 - 1);
+    EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/a", "/b = c", "/ü"}));
+    EXPECT_TRUE(ExcludeDirs.empty());
+}
+
+TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored)
+{
+    Load("[ZARNU]\r\nsortorder=1\r\n  MAXVOTINGS =  5  \r\n[ includedirs ]\r\nN=1\r\n1=  /x y  \r\n");
+    EXPECT_EQ(SortOrder, 1);
+    EXPECT_EQ(MaxVotings, 5);
+    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/x y"});
+}
+
+TEST_F(LoadSaveTest, IntegerValues)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"MaxVotings", "abc", 2},
+        {"MaxVotings", "", 2},
+        {"MaxVotings", "12abc", 2},
+        {"MaxVotings", "1 2", 2},
+        {"MaxVotings", "+3", 3},
+        {"MaxVotings", "-3", -3},
+        {"MaxVotings", "2147483647", 2147483647},
+        {"MaxVotings", "2147483648", 2},
+        {"MaxVotings", "-2147483648", -2147483647 - 1},
+        {"MaxVotings", "-2147483649", 2},
+        {"SoundRate", "0x5622", 22050},
+        {"SoundRate", "0X5622", 22050},
+        {"SoundRate", "$5622", 22050},
+        {"SoundRate", "$", 44100},
+        {"SoundRate", "0x", 44100},
+        {"SoundRate", "0x1G", 44100},
+        {"SoundRate", "0x100000000", 44100},
+        {"SoundOutput", "$FFFFFFFF", -1},
+        {"SoundOutput", "0x7fffffff", 2147483647},
+        {"SoundOutput", "-$10", -16},
+        {"SortOrder", "257", 1},
+        {"SortOrder", "-1", 255},
+        {"Fadeout", "$1FF", 255},
+        {"Fadeout", "x", 1},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("[zarnu]\n") + c.key + "=" + c.value + "\n");
+        const std::string key = c.key;
+        const std::int32_t got = key == "MaxVotings" ? MaxVotings
+                                 : key == "SoundRate" ? SoundRate
+                                 : key == "SoundOutput" ? SoundOutput
+                                 : key == "SortOrder" ? SortOrder
+                                                      : Fadeout;
+        EXPECT_EQ(got, c.expected) << c.key << "=" << c.value;
+    }
+}
+
+TEST_F(LoadSaveTest, TextValues)
+{
+    Load("[zarnu]\nTitleTemplate=\nSoundDevice=a=b\n");
+    EXPECT_EQ(TitleTemplate, "");   // present but empty: not the default
+    EXPECT_EQ(SoundDevice, "a=b");  // everything after the first "="
+
+    Load("[zarnu]\nTitleTemplate=   $title   \n");
+    EXPECT_EQ(TitleTemplate, "$title");
+}
+
+TEST_F(LoadSaveTest, FolderLists)
+{
+    struct Case {
+        const char* section;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"n=3\n1=/a\n3=/c\n", {"/a", "/c"}},
+        {"1=/a\n2=/b\n", {}},                       // no n
+        {"n=2\n2=/b\n1=/a\n", {"/a", "/b"}},       // list order, not line order
+        {"n=2\n1=/a\n2=/b\n3=/c\n", {"/a", "/b"}}, // keys above n are ignored
+        {"n=2\n1=\n2=/b\n", {"/b"}},
+        {"n=3\n01=/a\n+2=/b\n3=/c\n", {"/c"}},     // only the plain spelling counts
+        {"n=2\n1=/a\n1=/z\n2=/b\n", {"/a", "/b"}}, // a repeated key keeps its first value
+        {"n=-1\n1=/a\n", {}},
+        {"n=abc\n1=/a\n", {}},
+        {"n=0x7FFFFFFF\n1=/a\n2000000000=/b\n", {"/a", "/b"}}, // a huge n costs nothing
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("[IncludeDirs]\n") + c.section + "[ExcludeDirs]\n" + c.section);
+        EXPECT_EQ(IncludeDirs, c.expected) << c.section;
+        EXPECT_EQ(ExcludeDirs, c.expected) << c.section;
+    }
+}
+
+TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore)
+{
+    IncludeDirs = {"/a", "/b", "/c"};
+    SaveSettings(file);
+    IncludeDirs = {"/x", "/y"};
+    SaveSettings(file);
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("[IncludeDirs]\nn=2\n1=/x\n2=/y\n3=/c\n\n"), std::string::npos) << text;
+    LoadSettings(file);
+    EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/x", "/y"}));
+}
+
+TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot)
+{
+    Load("before=section\n"
+         "[Extra]\n"
+         "; a comment\n"
+         "Color=blue\n"
+         "\n"
+         "junk without equals sign\n"
+         "[zarnu]\n"
+         "Volume=7\n"
+         "MaxVotings=oops\n"
+         "SortOrder=1\n"
+         "[extra]\n"
+         "Size=3\n");
+    EXPECT_EQ(MaxVotings, 2);
+    EXPECT_EQ(SortOrder, 1);
+    MaxVotings = 4;
+    SaveSettings(file);
+    EXPECT_EQ(ReadFile(file), "[Extra]\n"
+                              "Color=blue\n"
+                              "Size=3\n"
+                              "\n"
+                              "[zarnu]\n"
+                              "Volume=7\n"
+                              "MaxVotings=4\n"
+                              "SortOrder=1\n"
+                              "TitleTemplate=$artist \u2013 $title $comment\n"
+                              "Fadeout=1\n"
+                              "SoundDevice=\n"
+                              "SoundRate=44100\n"
+                              "SoundOutput=-1\n"
+                              "\n"
+                              "[IncludeDirs]\n"
+                              "n=0\n"
+                              "\n"
+                              "[ExcludeDirs]\n"
+                              "n=0\n"
+                              "\n");
+}
+
+TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252)
+{
+    Load("\xEF\xBB\xBF[zarnu]\r\nTitleTemplate=$artist \x96 $title\r\n"
+         "[IncludeDirs]\r\nn=1\r\n1=E:\\Archiv\\H\xF6rb\xFC" "cher\r\n");
+    EXPECT_EQ(TitleTemplate, "$artist \u2013 $title");
+    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"E:\\Archiv\\Hörbücher"});
+
+    SaveSettings(file); // and written back as UTF-8
+    EXPECT_NE(ReadFile(file).find("1=E:\\Archiv\\Hörbücher\n"), std::string::npos);
+}
+
+TEST_F(LoadSaveTest, Utf8ByteOrderMarkIsSkipped)
+{
+    Load("\xEF\xBB\xBF[zarnu]\nSortOrder=1\n");
+    EXPECT_EQ(SortOrder, 1);
+}
+
+TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines)
+{
+    IncludeDirs = {"/a\n[zarnu]\nMaxVotings=99"};
+    MaxVotings = 3;
+    SaveSettings(file);
+    LoadSettings(file);
+    EXPECT_EQ(MaxVotings, 3);
+    ASSERT_EQ(IncludeDirs.size(), 1u);
+    EXPECT_EQ(IncludeDirs[0], "/a [zarnu] MaxVotings=99");
+}
+
+TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions)
+{
+    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    ::chmod(file.c_str(), 0640);
+    SaveSettings(file);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Only the file itself remains: the temporary file was renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget)
+{
+    const std::string target = dir.File("real.ini");
+    WriteFile(target, "[zarnu]\nSortOrder=1\n");
+    fs::create_symlink(target, file);
+    MaxVotings = 6;
+    SaveSettings(file);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_NE(ReadFile(target).find("MaxVotings=6\n"), std::string::npos);
+}
+
+TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason)
+{
+    const std::string missing = dir.File("no-such-folder/zarnu.ini");
+    try {
+        SaveSettings(missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + missing + ": No such file or directory");
+    }
+}
+
+TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    ::chmod(file.c_str(), 0444);
+    EXPECT_THROW(SaveSettings(file), std::runtime_error);
+    EXPECT_EQ(ReadFile(file), "[zarnu]\nSortOrder=1\n");
+}
+
+TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any folder";
+    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_THROW(SaveSettings(file), std::runtime_error);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(ReadFile(file), "[zarnu]\nSortOrder=1\n");
+}
+
+} // namespace
+} // namespace zarnu

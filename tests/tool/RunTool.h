@@ -1,0 +1,72 @@
+#pragma once
+
+#include "common/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zarnu::test {
+
+struct ToolResult {
+    int status = -1; // exit status, -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// The zarnu-tool binary CTest names, or empty when run outside CTest.
+inline std::string ToolPath()
+{
+    const char* path = std::getenv("ZARNU_TOOL");
+    return path ? path : "";
+}
+
+#define ZARNU_REQUIRE_TOOL()                                                                                        \
+    do {                                                                                                            \
+        if (::zarnu::test::ToolPath().empty())                                                                      \
+            GTEST_SKIP() << "ZARNU_TOOL is not set: run through ctest, or set it to the zarnu-tool binary";         \
+    } while (false)
+
+// Runs zarnu-tool with the arguments in the folder, standard input from the
+// file input (none: /dev/null), and collects its output.
+inline ToolResult RunTool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input = "")
+{
+    const std::string tool = ToolPath();
+    const std::string outFile = dir.File(".tool-out");
+    const std::string errFile = dir.File(".tool-err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0)
+            ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(tool.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ToolResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
+    ::unlink(outFile.c_str());
+    ::unlink(errFile.c_str());
+    return result;
+}
+
+} // namespace zarnu::test

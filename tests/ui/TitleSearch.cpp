@@ -1,0 +1,134 @@
+// The title search: rows in display order after the start row, A-Z folded only.
+#include "support/TitleLibrary.h"
+#include "ui/TitleSearch.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarnu;
+using Kind = FindResult::Kind;
+
+namespace {
+
+class TitleSearchTest : public testing::Test {
+protected:
+    void TearDown() override { test::DropLibrary(); }
+
+    static void Library(std::initializer_list<const char*> titles) {
+        std::vector<test::Title> list;
+        for (const char* t : titles) {
+            list.push_back({t});
+        }
+        test::UseLibrary(list);
+    }
+};
+
+void ExpectFound(const FindResult& result, std::int32_t row) {
+    EXPECT_EQ(result.kind, Kind::Found);
+    EXPECT_EQ(result.row, row);
+}
+
+void ExpectNotFound(const FindResult& result) {
+    EXPECT_EQ(result.kind, Kind::NotFound);
+    EXPECT_EQ(result.row, -1);
+}
+
+} // namespace
+
+TEST(LowerAsciiAZ, FoldsOnlyTheLettersAToZ) {
+    EXPECT_EQ(LowerAsciiAZ("AZaz@[`{ 09"), "azaz@[`{ 09");
+    EXPECT_EQ(LowerAsciiAZ("\xC3\x84rger \xC3\x9C" "BER \xC3\xA4"), "\xC3\x84rger \xC3\x9C" "ber \xC3\xA4");
+    EXPECT_EQ(LowerAsciiAZ(""), "");
+}
+
+TEST_F(TitleSearchTest, OneTitleLibrary) {
+    Library({"Hello World"});
+    ExpectFound(FindFrom(-1, "world"), 0);    // a new search finds it
+    ExpectNotFound(FindFrom(0, "world"));     // searching again from it tests no row
+}
+
+TEST_F(TitleSearchTest, MatchOnlyInTheLastRow) {
+    Library({"one", "two", "three", "the target"});
+    ExpectFound(FindFrom(-1, "targ"), 3);
+    ExpectFound(FindFrom(0, "targ"), 3);
+    ExpectNotFound(FindFrom(3, "targ")); // the only match is the start row
+}
+
+TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
+    Library({"x one", "two", "x three", "four"});
+    struct Case {
+        std::int32_t start;
+        std::int32_t row;
+    };
+    const Case cases[] = {
+        {-1, 0}, // no selection: from the top
+        {0, 2},
+        {1, 2},
+        {2, 0}, // wraps round past the last row
+        {3, 0},
+        {4, 0},   // a row that no longer exists: every row, from the top
+        {100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        ExpectFound(FindFrom(c.start, "x "), c.row);
+    }
+}
+
+TEST_F(TitleSearchTest, EmptySearchTextOccursNowhere) {
+    Library({"a", "b"});
+    ExpectNotFound(FindFrom(-1, ""));
+    ExpectNotFound(FindFrom(0, ""));
+}
+
+TEST_F(TitleSearchTest, EmptyLibraryDoesNothing) {
+    test::UseLibrary({});
+    EXPECT_EQ(FindFrom(-1, "a").kind, Kind::EmptyLibrary);
+    EXPECT_EQ(FindFrom(-1, "").kind, Kind::EmptyLibrary);
+    test::DropLibrary();
+    EXPECT_EQ(FindFrom(-1, "a").kind, Kind::EmptyLibrary);
+}
+
+TEST_F(TitleSearchTest, CaseOfAToZOnly) {
+    Library({"hElLo ThErE", "Die \xC3\x9C" "berfahrt", "M\xC3\x84" "DCHEN", "a b c"});
+    struct Case {
+        const char* text;
+        std::int32_t row; // -1: not found
+    };
+    const Case cases[] = {
+        {"HELLO THERE", 0},
+        {"hello there", 0},
+        {"\xC3\xBC" "berfahrt", -1},             // ü does not match Ü
+        {"\xC3\x9C" "berfahrt", 1},              // Ü matches exactly
+        {"\xC3\x9C" "BERFAHRT", 1},              // only B..T fold
+        {"m\xC3\xA4" "dchen", -1},               // ä does not match Ä
+        {"m\xC3\x84" "dchen", 2},
+        {"abc", -1},                             // contiguous only
+        {"A B", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FindResult result = FindFrom(-1, c.text);
+        if (c.row < 0) {
+            ExpectNotFound(result);
+        } else {
+            ExpectFound(result, c.row);
+        }
+    }
+}
+
+TEST_F(TitleSearchTest, DisplayOrderDecidesWhichMatchComesFirst) {
+    Library({"Zebra Song", "Alpha Song"});
+    ExpectFound(FindFrom(-1, "song"), 0);
+    EXPECT_EQ(MainPlaylist->GetItem(ViewOrder[0])->Title, "Zebra Song");
+    SetSortOrder(0); // by title: Alpha first
+    ExpectFound(FindFrom(-1, "song"), 0);
+    EXPECT_EQ(MainPlaylist->GetItem(ViewOrder[0])->Title, "Alpha Song");
+    ExpectFound(FindFrom(0, "song"), 1);
+}
+
+TEST_F(TitleSearchTest, RowsWithoutTitleAreSkipped) {
+    Library({"match a", "match b", "match c"});
+    ViewOrder = {5, 2}; // a damaged order: row 0 leads nowhere, row 2 has no entry
+    ExpectFound(FindFrom(-1, "match"), 1);
+    ExpectNotFound(FindFrom(1, "match"));
+}

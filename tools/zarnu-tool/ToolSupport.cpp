@@ -1,0 +1,91 @@
+#include "ToolSupport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu::tool {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& fileName, int error)
+{
+    throw std::runtime_error(std::string(what) + " " + fileName + ": " + std::strerror(error));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The library loader opens its file for reading and writing; so does this test.
+void CheckOpenable(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot open", fileName, errno);
+    ::close(fd);
+}
+
+} // namespace
+
+void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max, const std::string& usage)
+{
+    if (args.size() < min || args.size() > max)
+        throw UsageError("usage: zarnu-tool " + usage);
+}
+
+TPlaylist LoadLibrary(const std::string& fileName)
+{
+    CheckOpenable(fileName);
+    TPlaylist list;
+    list.LoadFromFile(fileName);
+    return list;
+}
+
+void CheckWritable(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            Fail("cannot write", fileName, EISDIR);
+        if (::access(fileName.c_str(), W_OK) != 0)
+            Fail("cannot write", fileName, errno);
+    }
+    if (::access(FolderOf(fileName).c_str(), W_OK) != 0)
+        Fail("cannot write", fileName, errno);
+}
+
+void SaveLibrary(const TPlaylist& list, const std::string& fileName)
+{
+    CheckWritable(fileName);
+    list.SaveToFile(fileName);
+}
+
+std::string ReadInputFile(const std::string& fileName)
+{
+    if (fileName == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        return text.str();
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        Fail("cannot open", fileName, errno);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        Fail("cannot read", fileName, errno);
+    return text;
+}
+
+} // namespace zarnu::tool

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "library/Playlist.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarnu::tool {
+
+// A command line that does not fit the command: main prints the message and
+// exits with status 2 (other failures exit with 1).
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError "usage: zarnu-tool USAGE" unless min <= args.size() <= max.
+void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max, const std::string& usage);
+
+// Loads a library file. Unlike TPlaylist::LoadFromFile, which quietly leaves
+// the library empty, a file that does not exist or cannot be opened is an
+// error: "cannot open FILE: reason".
+TPlaylist LoadLibrary(const std::string& fileName);
+
+// Throws "cannot write FILE: reason" when the file or its folder is not writable.
+void CheckWritable(const std::string& fileName);
+
+// Saves a library file, first making sure it can be written: SaveToFile skips
+// an unwritable file or folder silently, which a tool must not.
+void SaveLibrary(const TPlaylist& list, const std::string& fileName);
+
+// The whole content of a text file, or of standard input for "-".
+std::string ReadInputFile(const std::string& fileName);
+
+} // namespace zarnu::tool
