@@ -99,9 +99,13 @@ IniFile IniFile::Parse(std::string_view text)
     IniFile ini;
     Section* current = nullptr;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        // A line ends at LF, CR LF or a lone CR.
+        const std::size_t end = text.find_first_of("\r\n");
         const std::string_view line = Trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
 
         if (line.empty() || line.front() == ';')
             continue;

@@ -15,7 +15,7 @@ namespace zarnu {
 // lines without "="; writing puts each section's lines and one empty line.
 class IniFile {
 public:
-    // text is UTF-8; lines end in LF or CR LF.
+    // text is UTF-8; lines end in LF, CR LF or CR.
     static IniFile Parse(std::string_view text);
     // LF line ends.
     std::string ToText() const;

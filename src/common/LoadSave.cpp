@@ -75,12 +75,9 @@ void LoadSettings(const std::string& fileName)
     LoadSettingsFromText(*content);
 }
 
-void SaveSettings(const std::string& fileName)
+std::string SettingsFileText(std::string_view content)
 {
-    const std::optional<std::string> content = ReadWholeFile(fileName);
-    if (!content)
-        return;
-    IniFile ini = ParseContent(*content);
+    IniFile ini = ParseContent(content);
     ini.WriteInteger(Main, "SortOrder", SortOrder);
     ini.WriteString(Main, "TitleTemplate", TitleTemplate);
     ini.WriteInteger(Main, "MaxVotings", MaxVotings);
@@ -90,7 +87,15 @@ void SaveSettings(const std::string& fileName)
     ini.WriteInteger(Main, "SoundOutput", SoundOutput);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
-    ReplaceFileAtomically(fileName, ini.ToText());
+    return ini.ToText();
+}
+
+void SaveSettings(const std::string& fileName)
+{
+    const std::optional<std::string> content = ReadWholeFile(fileName);
+    if (!content)
+        return; // present but unreadable: write nothing
+    ReplaceFileAtomically(fileName, SettingsFileText(*content));
 }
 
 } // namespace zarnu

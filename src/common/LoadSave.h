@@ -11,6 +11,14 @@ inline constexpr const char* LibraryFileName = "zarnu.pl";
 // The title template used when the configuration names none.
 inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comment";
 
+// The configuration file: sections of key=value lines, section and key names
+// matched ignoring the case of A-Z. It is read as UTF-8, or as code page 1252
+// when its content is not valid UTF-8 (a file written on Windows); lines may
+// end in LF, CR LF or CR. It is written in UTF-8 with LF line ends. Unknown
+// sections and keys survive a save; comments, empty lines and lines without
+// "=" do not. A line break inside a value is written as a blank, so a value
+// can never add lines of its own to the file.
+
 // Reads the settings and folder lists; a missing file gives the defaults,
 // an unreadable one changes nothing.
 void LoadSettings(const std::string& fileName = ConfigFileName);
@@ -22,5 +30,7 @@ void SaveSettings(const std::string& fileName = ConfigFileName);
 // The reading step of LoadSettings on a file's content: UTF-8, or code page
 // 1252 when the content is not valid UTF-8. Sets the settings and both lists.
 void LoadSettingsFromText(std::string_view content);
+// The content SaveSettings writes over a file that holds content now.
+std::string SettingsFileText(std::string_view content);
 
 } // namespace zarnu

@@ -16,7 +16,7 @@ namespace {
 
 // Closes the descriptor and removes the temporary file unless released.
 class TemporaryFile {
-public:
+  public:
     TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -36,7 +36,7 @@ public:
     }
     void Release() { released_ = true; }
 
-private:
+  private:
     std::string path_;
     int fd_;
     bool released_ = false;
@@ -118,8 +118,8 @@ bool ReplaceFileContent(const std::string& path, std::string_view data) {
         return false;
 
     static std::atomic<unsigned> serial{0};
-    const std::string prefix = folder + "/." + NameOf(target) + ".tmp-" +
-                               std::to_string(::getpid()) + "-";
+    const std::string prefix =
+        folder + "/." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-";
     int fd = -1;
     std::string tempPath;
     for (int attempt = 0; fd < 0; ++attempt) {

@@ -1,6 +1,7 @@
 #include "library/DisplayOrder.h"
 
 #include "library/ExchangeOrder.h"
+#include "library/Weight.h"
 
 #include <algorithm>
 #include <numeric>
@@ -20,41 +21,71 @@ std::int32_t Clamp(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// Titles with a-z folded, so that plain byte order is the title order.
-std::vector<std::string> FoldedTitles(const TPlaylist& list) {
-    std::vector<std::string> folded(static_cast<std::size_t>(list.Count()));
-    for (std::int32_t p = 0; p < list.Count(); ++p) {
-        const std::string& title = list.GetItem(p)->Title;
-        std::string& out = folded[p];
-        out.resize(title.size());
-        std::transform(title.begin(), title.end(), out.begin(),
-                       [](char c) { return static_cast<char>(Fold(c)); });
+// All titles with a-z folded, in one buffer, so that plain byte order is the
+// title order and the sort reads contiguous memory.
+class FoldedTitles {
+  public:
+    explicit FoldedTitles(const TPlaylist& list) {
+        std::size_t total = 0;
+        for (std::int32_t p = 0; p < list.Count(); ++p)
+            total += list.GetItem(p)->Title.size();
+        text_.resize(total);
+        starts_.reserve(static_cast<std::size_t>(list.Count()) + 1);
+        std::size_t at = 0;
+        for (std::int32_t p = 0; p < list.Count(); ++p) {
+            starts_.push_back(at);
+            for (const char c : list.GetItem(p)->Title)
+                text_[at++] = static_cast<char>(Fold(c));
+        }
+        starts_.push_back(at);
     }
-    return folded;
-}
+    std::string_view operator[](std::size_t p) const {
+        return std::string_view(text_).substr(starts_[p], starts_[p + 1] - starts_[p]);
+    }
 
-// Sorts the positions by a three-way comparison (ties by position) and hands
-// the runs of equal entries, ascending, to the exchange order.
-template <typename Compare>
-std::vector<std::int32_t> OrderByClasses(std::size_t n, Compare compare) {
-    std::vector<std::int32_t> sorted(n);
-    std::iota(sorted.begin(), sorted.end(), 0);
-    std::sort(sorted.begin(), sorted.end(), [&](std::int32_t a, std::int32_t b) {
+  private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
+// Sorts the keys (ties by position) and hands the runs of equal entries,
+// ascending, to the exchange order.
+template <typename Key, typename Compare>
+std::vector<std::int32_t> OrderByClasses(std::vector<Key>& keys, Compare compare) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         const int order = compare(a, b);
-        return order < 0 || (order == 0 && a < b);
+        return order < 0 || (order == 0 && a.position < b.position);
     });
+    const std::size_t n = keys.size();
+    std::vector<std::int32_t> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = keys[i].position;
     std::vector<std::span<const std::int32_t>> classes;
     const std::span<const std::int32_t> all = sorted;
     for (std::size_t begin = 0, end = 0; begin < n; begin = end) {
         end = begin + 1;
-        while (end < n && compare(sorted[begin], sorted[end]) == 0)
+        while (end < n && compare(keys[begin], keys[end]) == 0)
             ++end;
         classes.push_back(all.subspan(begin, end - begin));
     }
     return ExchangeOrder(classes, n);
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+struct TitleKey {
+    std::string_view title;
+    std::int32_t position;
+};
+
+struct RatingKey {
+    double weight;
+    std::int32_t plays;
+    std::int32_t position;
+    std::string_view title;
+};
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 } // namespace
 
@@ -83,26 +114,28 @@ std::int32_t CompareByRating(const TPlaylistItem& a, const TPlaylistItem& b) {
 
 std::vector<std::int32_t> BuildDisplayOrder(const TPlaylist& list, std::uint8_t order) {
     const auto n = static_cast<std::size_t>(list.Count());
-    const std::vector<std::string> titles = FoldedTitles(list);
+    const FoldedTitles titles(list);
     if (order == 0) {
-        return OrderByClasses(n, [&](std::int32_t a, std::int32_t b) {
-            return Sign(titles[a].compare(titles[b]));
+        std::vector<TitleKey> keys(n);
+        for (std::size_t p = 0; p < n; ++p)
+            keys[p] = {titles[p], static_cast<std::int32_t>(p)};
+        return OrderByClasses(keys, [](const TitleKey& a, const TitleKey& b) {
+            return Sign(a.title.compare(b.title));
         });
     }
     // The same comparison as CompareByRating, on weights computed once.
-    std::vector<double> weights(n);
-    std::vector<std::int32_t> plays(n);
+    std::vector<RatingKey> keys(n);
     for (std::size_t p = 0; p < n; ++p) {
         const TPlaylistItem& item = *list.GetItem(static_cast<std::int32_t>(p));
-        weights[p] = ItemWeight(item);
-        plays[p] = item.Plays;
+        keys[p] = {WeightOf(item.Rating, item.Plays), item.Plays, static_cast<std::int32_t>(p),
+                   titles[p]};
     }
-    return OrderByClasses(n, [&](std::int32_t a, std::int32_t b) {
-        if (weights[a] != weights[b])
-            return weights[a] > weights[b] ? -1 : 1;
-        if (plays[a] != plays[b])
-            return plays[a] > plays[b] ? -1 : 1;
-        return Sign(titles[a].compare(titles[b]));
+    return OrderByClasses(keys, [](const RatingKey& a, const RatingKey& b) {
+        if (a.weight != b.weight)
+            return a.weight > b.weight ? -1 : 1;
+        if (a.plays != b.plays)
+            return a.plays > b.plays ? -1 : 1;
+        return Sign(a.title.compare(b.title));
     });
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 // Counts of marked slots with prefix sums and search by rank.
 class Fenwick {
-public:
+  public:
     explicit Fenwick(std::size_t size) : tree_(size + 1, 0) {}
 
     void Add(std::size_t slot, std::int32_t delta) {
@@ -39,7 +39,7 @@ public:
             tree_[i] = static_cast<std::int32_t>(i & (~i + 1));
     }
 
-private:
+  private:
     std::vector<std::int32_t> tree_;
 };
 
@@ -61,9 +61,8 @@ void PlaceClass(std::span<const std::int32_t> members, const Fenwick& smaller,
         if (k > 0)
             ++front; // the old front moved one place up
         const std::int64_t below = smaller.Before(static_cast<std::size_t>(members[k]));
-        const std::int64_t until = k + 1 < m
-                                       ? smaller.Before(static_cast<std::size_t>(members[k + 1]))
-                                       : smallerTotal;
+        const std::int64_t until =
+            k + 1 < m ? smaller.Before(static_cast<std::size_t>(members[k + 1])) : smallerTotal;
         front = static_cast<std::size_t>((static_cast<std::int64_t>(front) + (until - below)) %
                                          static_cast<std::int64_t>(k + 1));
     }

@@ -16,10 +16,12 @@ std::string_view StoredText(const std::string& text) {
     return view.substr(0, view.find('\0'));
 }
 
-std::size_t StringWords(std::size_t length) { return length / WordBytes + 1; }
+std::size_t StringWords(std::size_t length) {
+    return length / WordBytes + 1;
+}
 
 class WordWriter {
-public:
+  public:
     explicit WordWriter(std::string& out) : out_(out) {}
 
     void Number(std::int32_t value) {
@@ -32,12 +34,12 @@ public:
         out_.append(StringWords(text.size()) * WordBytes - text.size(), '\0');
     }
 
-private:
+  private:
     std::string& out_;
 };
 
 class WordReader {
-public:
+  public:
     explicit WordReader(std::string_view data)
         : data_(data.substr(0, data.size() / WordBytes * WordBytes)) {}
 
@@ -63,17 +65,16 @@ public:
     }
     std::size_t WordsLeft() const { return (data_.size() - at_) / WordBytes; }
 
-private:
+  private:
     std::string_view data_;
     std::size_t at_ = 0;
 };
 
 bool ReadEntry(WordReader& in, TPlaylistItem& item) {
     InitItem(item);
-    const bool complete = in.Number(item.Left) && in.Number(item.Right) &&
-                          in.Text(item.FileName) && in.Number(item.FileTime) &&
-                          in.Number(item.FileSize) && in.Text(item.Title) &&
-                          in.Number(item.Length) && in.Number(item.Rating) &&
+    const bool complete = in.Number(item.Left) && in.Number(item.Right) && in.Text(item.FileName) &&
+                          in.Number(item.FileTime) && in.Number(item.FileSize) &&
+                          in.Text(item.Title) && in.Number(item.Length) && in.Number(item.Rating) &&
                           in.Number(item.Plays);
     if (complete)
         UpdateItemTexts(item);

@@ -9,7 +9,9 @@ void PathIndex::Clear() {
     root_ = -1;
 }
 
-void PathIndex::Append() { nodes_.emplace_back(); }
+void PathIndex::Append() {
+    nodes_.emplace_back();
+}
 
 PathIndex::Probe PathIndex::Find(std::span<const TPlaylistItem> records,
                                  std::string_view key) const {

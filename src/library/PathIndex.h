@@ -16,7 +16,7 @@ namespace zarnu {
 // tree that the library file stores. Keys are read from the records on every
 // comparison, so nothing points into a record's strings.
 class PathIndex {
-public:
+  public:
     // The outcome of a descent: the position holding the key, or the
     // positions of its in-order neighbours (-1 for none) and the way down.
     struct Probe {
@@ -41,7 +41,7 @@ public:
     // Replaces the tree by one over `sorted`, positions in ascending key order.
     void Build(std::span<const std::int32_t> sorted);
 
-private:
+  private:
     struct Node {
         std::int32_t left = -1;
         std::int32_t right = -1;

@@ -1,5 +1,7 @@
 #include "library/Playlist.h"
 
+#include "library/Weight.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,8 +19,7 @@ TPlaylist::TPlaylist() {
 }
 
 TPlaylist::TPlaylist(TPlaylist&& other) noexcept
-    : items_(std::move(other.items_)), room_(other.room_),
-      pathIndex_(std::move(other.pathIndex_)) {
+    : items_(std::move(other.items_)), room_(other.room_), pathIndex_(std::move(other.pathIndex_)) {
     other.items_.clear();
     other.pathIndex_.Clear();
 }
@@ -36,7 +37,9 @@ TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
 
 TPlaylist::~TPlaylist() = default;
 
-std::int32_t TPlaylist::Count() const { return static_cast<std::int32_t>(items_.size()); }
+std::int32_t TPlaylist::Count() const {
+    return static_cast<std::int32_t>(items_.size());
+}
 
 TPlaylistItem* TPlaylist::GetItem(std::int32_t pos) {
     return pos >= 0 && pos < Count() ? &items_[pos] : nullptr;
@@ -46,7 +49,9 @@ const TPlaylistItem* TPlaylist::GetItem(std::int32_t pos) const {
     return pos >= 0 && pos < Count() ? &items_[pos] : nullptr;
 }
 
-std::size_t TPlaylist::Capacity() const { return room_; }
+std::size_t TPlaylist::Capacity() const {
+    return room_;
+}
 
 std::size_t TPlaylist::MemoryBytes() const {
     return items_.capacity() * sizeof(TPlaylistItem) + pathIndex_.MemoryBytes();
@@ -96,7 +101,9 @@ std::int32_t TPlaylist::AddItem(const TPlaylistItem& r) {
     return p;
 }
 
-std::int32_t TPlaylist::FindItem(const TPlaylistItem& r) const { return FindItem(r.FileName); }
+std::int32_t TPlaylist::FindItem(const TPlaylistItem& r) const {
+    return FindItem(r.FileName);
+}
 
 std::int32_t TPlaylist::FindItem(std::string_view fileName) const {
     return pathIndex_.Find(items_, fileName).found;
@@ -160,24 +167,29 @@ void TPlaylist::GetStatistics(TPlaylistStats& s) const {
     s.TotalLength = (s.TotalLength + 500) / 1000;
 }
 
-TPlaylistItem* TPlaylist::ChooseRandom() { return ChooseRandom(ProgramRandom()); }
+TPlaylistItem* TPlaylist::ChooseRandom() {
+    return ChooseRandom(ProgramRandom());
+}
 
 TPlaylistItem* TPlaylist::ChooseRandom(RandomSource& random) {
     if (items_.empty())
         return nullptr;
+    // The running sums go to a buffer kept from draw to draw only to spare
+    // the allocation; every draw computes all of them afresh.
+    thread_local std::vector<double> sums;
+    sums.resize(items_.size());
     double total = 0.0;
-    for (const TPlaylistItem& item : items_)
-        total = ItemWeight(item) + total;
-    const double threshold = random.Next() * total;
-    // The second pass repeats the same additions in the same order, so each
-    // running sum equals the one an array of sums would have held.
-    double sum = 0.0;
-    for (TPlaylistItem& item : items_) {
-        sum = ItemWeight(item) + sum;
-        if (sum >= threshold)
-            return &item;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        total = WeightOf(items_[i].Rating, items_[i].Plays) + total;
+        sums[i] = total;
     }
-    return &items_.back();
+    const double threshold = random.Next() * total;
+    // The sums never decrease, so the first one reaching the threshold is
+    // found by bisection.
+    const auto reached = std::lower_bound(sums.begin(), sums.end(), threshold);
+    const auto chosen =
+        reached == sums.end() ? sums.size() - 1 : static_cast<std::size_t>(reached - sums.begin());
+    return &items_[chosen];
 }
 
 } // namespace zarnu

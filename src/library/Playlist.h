@@ -38,6 +38,8 @@ public:
     std::int32_t Count() const;
     TPlaylistItem* GetItem(std::int32_t pos);             // nullptr outside 0 .. Count-1
     const TPlaylistItem* GetItem(std::int32_t pos) const;
+    // Appends a default slot that stays outside the path index (as in the
+    // tree, which no link leads to it); AddItem or RebuildPathIndex index titles.
     std::int32_t NewItem();
     std::int32_t AddItem(const TPlaylistItem& r);         // find-or-insert by FileName
     std::int32_t FindItem(const TPlaylistItem& r) const;  // -1 when absent
@@ -47,6 +49,8 @@ public:
     std::int64_t TotalSeconds() const;
     void GetStatistics(TPlaylistStats& s) const;
 
+    // Draws one number (none when empty) and picks the first title whose
+    // running sum of ItemWeight reaches number * total weight.
     TPlaylistItem* ChooseRandom();                  // draws from ProgramRandom()
     TPlaylistItem* ChooseRandom(RandomSource& random);
 
@@ -54,7 +58,11 @@ public:
     // A folder or file that is not writable means nothing is saved, silently.
     void SaveToFile(const std::string& fileName) const;
     // Replaces the content with the file's titles; silently keeps it when the
-    // file is absent, unopenable or empty. Damaged data is read up to the damage.
+    // file is absent, not openable for reading and writing (read-only), or
+    // shorter than 4 bytes. Damaged data is read up to the damage: the complete
+    // entries before it stay; links that do not form the tree the array order
+    // makes are rebuilt as RebuildPathIndex does. Throws std::system_error
+    // when reading an opened file fails.
     void LoadFromFile(const std::string& fileName);
 
     // The library file's bytes, as SaveToFile writes them.

@@ -45,7 +45,9 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
 
 } // namespace
 
-std::string TPlaylist::SaveToData() const { return AssembleLibraryFile({items_}); }
+std::string TPlaylist::SaveToData() const {
+    return AssembleLibraryFile({items_});
+}
 
 void TPlaylist::SaveToFile(const std::string& fileName) const {
     (void)ReplaceFileContent(fileName, SaveToData());

@@ -1,5 +1,7 @@
 #include "library/PlaylistItem.h"
 
+#include "library/Weight.h"
+
 #include <charconv>
 
 namespace zarnu {
@@ -79,14 +81,7 @@ void UpdateItemTexts(TPlaylistItem& item) {
 }
 
 double ItemWeight(const TPlaylistItem& item) {
-    if (item.Rating == NotRated)
-        return 201527.0;
-    if (item.Rating == 0)
-        return 1.0;
-    const std::int32_t plays = item.Plays > 0 ? item.Plays : 1;
-    // Extended precision for the division and the sum, held as a double.
-    const double weight = static_cast<double>(static_cast<long double>(item.Rating) / plays + 1.0L);
-    return weight < 0.0 ? 0.0 : weight;
+    return WeightOf(item.Rating, item.Plays);
 }
 
 } // namespace zarnu

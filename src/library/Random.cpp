@@ -16,8 +16,12 @@ SeededRandom& Program() {
 
 } // namespace
 
-RandomSource& ProgramRandom() { return Program(); }
+RandomSource& ProgramRandom() {
+    return Program();
+}
 
-void SeedProgramRandom(std::uint64_t seed) { Program().Seed(seed); }
+void SeedProgramRandom(std::uint64_t seed) {
+    Program().Seed(seed);
+}
 
 } // namespace zarnu

@@ -48,3 +48,21 @@ bool FSOUND_Stream_SetTime(TSoundStream stream, int ms);
 int FSOUND_Stream_GetTime(TSoundStream stream);
 bool FSOUND_Stream_Close(TSoundStream stream);
 bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+// Hooks for tests of the sound layer and of its callers.
+namespace zarnu::sound::testing {
+
+// The next FSOUND_Init sends what would sound to `file` instead of the chosen
+// output, through SDL's disk output: raw 32-bit float stereo in native byte
+// order at the mixing rate, written in real time. An empty name ends this.
+void UseDiskOutput(const std::string& file);
+
+// Replaces the steady clock that times the silent output; an empty function
+// restores it.
+void SetClock(std::function<std::chrono::steady_clock::time_point()> now);
+
+} // namespace zarnu::sound::testing

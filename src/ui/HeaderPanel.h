@@ -9,22 +9,22 @@ namespace zarnu {
 // lowered while a mouse button is held over it, clicked(tag) on a left click.
 class HeaderPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     HeaderPanel(const QString& caption, int tag, QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
     int tag() const { return tag_; }
     bool isLowered() const { return frameShadow() == QFrame::Sunken; }
 
-signals:
+  signals:
     void clicked(int tag);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;   // VirtualButtonMouseDown
     void mouseReleaseEvent(QMouseEvent* event) override; // VirtualButtonMouseUp, HClick
 
-private:
+  private:
     QString caption_;
     int tag_;
     bool leftPressed_ = false;

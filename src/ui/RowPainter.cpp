@@ -63,7 +63,8 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
     if (titleClipRight > left) {
         const QString title = QString::fromUtf8(item->Title);
         painter.save();
-        painter.setClipRect(QRect(left, top, titleClipRight - left, bottom - top), Qt::IntersectClip);
+        painter.setClipRect(QRect(left, top, titleClipRight - left, bottom - top),
+                            Qt::IntersectClip);
         drawText(painter, left + 3, textTop, title, metrics_.horizontalAdvance(title), background);
         painter.restore();
     }
@@ -74,8 +75,8 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
 
     if (item->Rating == NotRated) {
         // Centred in the last 144 px; the halving truncates like the row's own arithmetic.
-        drawText(painter, right - (notRatedWidth_ + 144) / 2, textTop, notRatedText_, notRatedWidth_,
-                 background);
+        drawText(painter, right - (notRatedWidth_ + 144) / 2, textTop, notRatedText_,
+                 notRatedWidth_, background);
         painter.restore();
         return;
     }

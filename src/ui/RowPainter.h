@@ -17,7 +17,7 @@ struct TPlaylistItem;
 // or the rating text with its bar. Keeps the font's metrics so that a row
 // costs only its own texts; rebuild it when the list font changes.
 class RowPainter {
-public:
+  public:
     explicit RowPainter(const QFont& font);
 
     const QFont& font() const { return font_; }
@@ -28,7 +28,7 @@ public:
     void paint(QPainter& painter, const QRect& rect, const TPlaylistItem* item,
                const QBrush& background, const QColor& text) const;
 
-private:
+  private:
     // Draws text with its top at y, on an opaque cell of the background brush.
     void drawText(QPainter& painter, int x, int y, const QString& text, int width,
                   const QBrush& background) const;

@@ -15,6 +15,18 @@ const TPlaylistItem* TitleForRow(int row) {
     return MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
 }
 
+int RowOfTitle(std::int32_t libIndex) {
+    if (libIndex < 0) {
+        return -1;
+    }
+    for (std::size_t i = ViewOrder.size(); i-- > 0;) {
+        if (ViewOrder[i] == libIndex) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     if (!rowPainter_ || rowPainter_->font() != option.font) {
@@ -23,7 +35,7 @@ void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // The list's own colours for the row's state, as its standard rows use them.
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (option.state & QStyle::State_Active) ? QPalette::Active
-                                                                                : QPalette::Inactive;
+                                                                               : QPalette::Inactive;
     const bool selected = option.state & QStyle::State_Selected;
     const QBrush& background =
         option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base);

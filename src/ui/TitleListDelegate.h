@@ -4,6 +4,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <optional>
 
 namespace zarnu {
@@ -12,7 +13,7 @@ namespace zarnu {
 // paint time, so the model behind the list holds no item objects.
 class TitleListDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     static constexpr int RowHeight = 16;
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -21,12 +22,17 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
+  private:
     // Built on first use and again whenever the list's font changes.
     mutable std::optional<RowPainter> rowPainter_;
 };
 
 // The library title shown in a row, or nullptr when the row leads to none.
 const TPlaylistItem* TitleForRow(int row);
+
+// The row that shows library position libIndex (the last such row should the
+// order name it twice), or -1 when none does: where a header click puts the
+// selection back after a re-sort.
+int RowOfTitle(std::int32_t libIndex);
 
 } // namespace zarnu

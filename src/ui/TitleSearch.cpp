@@ -4,6 +4,7 @@
 #include "library/Playlist.h"
 
 #include <array>
+#include <vector>
 
 namespace zarnu {
 
@@ -20,7 +21,9 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 
 constexpr std::array<unsigned char, 256> Fold = MakeFoldTable();
 
-unsigned char FoldByte(char c) { return Fold[static_cast<unsigned char>(c)]; }
+unsigned char FoldByte(char c) {
+    return Fold[static_cast<unsigned char>(c)];
+}
 
 // Whether the title, folded byte by byte, contains the already lowered needle.
 // Folding on the fly spares a lowered copy of every title.
@@ -35,7 +38,8 @@ bool ContainsLowered(std::string_view title, std::string_view needle) {
             continue;
         }
         std::size_t j = 1;
-        while (j < needle.size() && FoldByte(title[i + j]) == static_cast<unsigned char>(needle[j])) {
+        while (j < needle.size() &&
+               FoldByte(title[i + j]) == static_cast<unsigned char>(needle[j])) {
             ++j;
         }
         if (j == needle.size()) {
@@ -66,6 +70,14 @@ FindResult FindFrom(const TPlaylist& list, std::span<const std::int32_t> viewOrd
     }
     const std::string needle = LowerAsciiAZ(searchText);
 
+    // Rows are tested in display order, but the titles are read in library
+    // order first: after a sort, display order jumps all over memory, and that
+    // walk, not the comparing, would cost most of a search through a large library.
+    std::vector<unsigned char> matches(static_cast<std::size_t>(n));
+    for (std::int32_t pos = 0; pos < n; ++pos) {
+        matches[static_cast<std::size_t>(pos)] = ContainsLowered(list.GetItem(pos)->Title, needle);
+    }
+
     // A start row outside the list (a stale selection) tests every row; looping
     // "until back at the start" from there would never end.
     const bool wrap = startRow >= 0 && startRow < n;
@@ -76,8 +88,8 @@ FindResult FindFrom(const TPlaylist& list, std::span<const std::int32_t> viewOrd
         if (static_cast<std::size_t>(row) >= viewOrder.size()) {
             continue; // no title behind this row
         }
-        const TPlaylistItem* item = list.GetItem(viewOrder[static_cast<std::size_t>(row)]);
-        if (item != nullptr && ContainsLowered(item->Title, needle)) {
+        const std::int32_t pos = viewOrder[static_cast<std::size_t>(row)];
+        if (pos >= 0 && pos < n && matches[static_cast<std::size_t>(pos)]) {
             return {FindResult::Kind::Found, row};
         }
     }

@@ -48,7 +48,8 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers mods = key->modifiers();
     // Ctrl with F or P types the control characters 6 and 16, with or without
     // Shift; with Alt or Meta it is another key.
-    const bool control = (mods & Qt::ControlModifier) && !(mods & (Qt::AltModifier | Qt::MetaModifier));
+    const bool control =
+        (mods & Qt::ControlModifier) && !(mods & (Qt::AltModifier | Qt::MetaModifier));
     if (key->key() == Qt::Key_F3) {
         emit findNext();
     } else if (control && key->key() == Qt::Key_F) {

@@ -13,19 +13,19 @@ namespace zarnu {
 // press. The keys are not swallowed; the focused control still gets them.
 class WindowKeys : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit WindowKeys(QWidget* window);
     ~WindowKeys() override;
 
-signals:
+  signals:
     void findTitle();    // Ctrl+F (FormKeyPress, character 6)
     void findNext();     // F3 with any modifiers (FormKeyDown, virtual key 114)
     void showSettings(); // Ctrl+P (FormKeyPress, character 16)
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Whether the event is the first delivery of a key press meant for our window.
     bool isFirstDelivery(QObject* watched) const;
 

@@ -181,6 +181,7 @@ bool FolderScan::Next(FoundFile& file)
         file.ext = std::move(ext);
         file.fileTime = ToDosDateTime(st.st_mtim.tv_sec);
         file.fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
+        file.regular = S_ISREG(st.st_mode);
         return true;
     }
     return false;

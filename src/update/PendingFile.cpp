@@ -10,11 +10,13 @@ void ReadPendingInfo(PendingFile& file) noexcept
     const std::int32_t length = r.Length;
     std::string lengthText = r.LengthText;
     std::string ratingText = r.RatingText;
-    try {
-        ReadTitleInfo(&r, file.ext, nullptr, 0);
-        return;
-    } catch (...) {
-        file.readFailed = true;
+    if (file.regular) {
+        try {
+            ReadTitleInfo(&r, file.ext, nullptr, 0);
+            return;
+        } catch (...) {
+            file.readFailed = true;
+        }
     }
     r.Length = length;
     r.LengthText = std::move(lengthText);

@@ -42,6 +42,7 @@ public:
             file.record.FileSize = found.fileSize;
         }
         file.ext = std::move(found.ext);
+        file.regular = found.regular;
         return file;
     }
 

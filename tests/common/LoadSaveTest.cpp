@@ -138,6 +138,15 @@ TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored)
     EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/x y"});
 }
 
+TEST_F(LoadSaveTest, LineEndsLfCrLfAndCr)
+{
+    Load("[zarnu]\rSortOrder=1\r\nMaxVotings=5\nFadeout=2\r\r\nSoundRate=8000");
+    EXPECT_EQ(SortOrder, 1);
+    EXPECT_EQ(MaxVotings, 5);
+    EXPECT_EQ(Fadeout, 2);
+    EXPECT_EQ(SoundRate, 8000);
+}
+
 TEST_F(LoadSaveTest, IntegerValues)
 {
     struct Case {

@@ -16,7 +16,7 @@ using test::MakeItem;
 
 // Hands out given numbers and counts the draws.
 class ScriptedRandom : public RandomSource {
-public:
+  public:
     explicit ScriptedRandom(std::deque<double> numbers) : numbers_(std::move(numbers)) {}
     double Next() override {
         ++draws;
@@ -28,7 +28,7 @@ public:
     }
     int draws = 0;
 
-private:
+  private:
     std::deque<double> numbers_;
 };
 
@@ -83,8 +83,8 @@ TEST(ChooseRandom, AThresholdOnASumPicksWhereItIsFirstReached) {
     list.AddItem(MakeItem("b", "", -1, 1)); // 0
     list.AddItem(MakeItem("c", "", 0, 1));  // 1
     EXPECT_EQ(Choose(list, 0.5), 0);        // t = 1.0 equals the first sum
-    for (double r = 0.0; r < 1.0; r += 1.0 / 64)
-        EXPECT_NE(Choose(list, r), 1) << r;
+    for (double u = 0.0; u < 1.0; u += 1.0 / 64)
+        EXPECT_NE(Choose(list, u), 1) << u;
 }
 
 TEST(ChooseRandom, AllWeightsZeroGiveTheFirst) {
@@ -117,7 +117,8 @@ TEST(ChooseRandom, AgreesWithTheArrayOfSums) {
         const int n = 1 + static_cast<int>(engine() % 60);
         for (int i = 0; i < n; ++i) {
             const int kind = static_cast<int>(engine() % 4);
-            const std::int32_t rating = kind == 0 ? NotRated : static_cast<std::int32_t>(engine() % 9) - 4;
+            const std::int32_t rating =
+                kind == 0 ? NotRated : static_cast<std::int32_t>(engine() % 9) - 4;
             list.AddItem(MakeItem(std::to_string(i), "", rating, kind == 0 ? 0 : 1 + engine() % 5));
         }
         for (int draw = 0; draw < 20; ++draw) {

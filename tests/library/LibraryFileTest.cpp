@@ -36,9 +36,10 @@ std::string Hex(const char* bytes) {
     return out;
 }
 
-const std::string WorkedExampleBytes = Hex("01 00 00 00 FF FF FF FF FF FF FF FF 44 3A 5C 4D 75 73 69 6B"
-                                           "5C 61 2E 6D 70 33 00 00 C0 63 6E 32 C0 C6 2D 00 4C 69 65 64"
-                                           "00 00 00 00 78 DA 02 00 02 00 00 00 03 00 00 00");
+const std::string WorkedExampleBytes =
+    Hex("01 00 00 00 FF FF FF FF FF FF FF FF 44 3A 5C 4D 75 73 69 6B"
+        "5C 61 2E 6D 70 33 00 00 C0 63 6E 32 C0 C6 2D 00 4C 69 65 64"
+        "00 00 00 00 78 DA 02 00 02 00 00 00 03 00 00 00");
 
 TPlaylist WorkedExample() {
     TPlaylist list;
@@ -107,8 +108,9 @@ TEST(LibraryFile, StringsArePaddedToWholeWordsWithAtLeastOneZero) {
         const std::string bytes = list.SaveToData();
         // count + 7 fixed words + the empty path's word + the title's words
         ASSERT_EQ(bytes.size(), 4 * (1 + 7 + 1 + c.words)) << c.title;
-        EXPECT_EQ(bytes.substr(4 * 5 + std::string(c.title).size(), 4 * 5 + 4 * c.words - 4 * 5 - std::string(c.title).size()),
-                  std::string(4 * c.words - std::string(c.title).size(), '\0'));
+        const std::string title = c.title;
+        EXPECT_EQ(bytes.substr(24, 4 * c.words),
+                  title + std::string(4 * c.words - title.size(), '\0'));
     }
 }
 
@@ -130,10 +132,11 @@ TEST(LibraryFile, RoundTripKeepsOrderLinksAndVotes) {
     TPlaylist list;
     for (int i = 0; i < 500; ++i) {
         const int kind = static_cast<int>(random() % 3);
-        TPlaylistItem item = MakeItem("/m/" + std::to_string(random() % 1000) + "/\xC3\xA4.mp3",
-                                      std::string(random() % 9, 'x'),
-                                      kind == 0 ? NotRated : static_cast<std::int32_t>(random() % 7) - 3,
-                                      kind == 0 ? 0 : 1 + random() % 4, random() % 400000);
+        TPlaylistItem item =
+            MakeItem("/m/" + std::to_string(random() % 1000) + "/\xC3\xA4.mp3",
+                     std::string(random() % 9, 'x'),
+                     kind == 0 ? NotRated : static_cast<std::int32_t>(random() % 7) - 3,
+                     kind == 0 ? 0 : 1 + random() % 4, random() % 400000);
         item.FileTime = static_cast<std::int32_t>(random());
         item.FileSize = static_cast<std::int32_t>(random());
         list.AddItem(item);
@@ -267,16 +270,20 @@ TEST(LibraryFile, DamagedCountsAndLinks) {
         ASSERT_EQ(list.Count(), c.count) << c.what;
         // The links are those the array order makes, so every path is found.
         std::vector<TPlaylistItem> reference;
-        for (std::int32_t p = 0; p < list.Count(); ++p) {
+        std::vector<bool> inTree;
+        for (std::int32_t p = 0; p < list.Count(); ++p)
+            inTree.push_back(literal::AddItem(reference, *list.GetItem(p)) == p);
+        for (std::int32_t p = 0, r = 0; p < list.Count(); ++p) {
             const TPlaylistItem& item = *list.GetItem(p);
-            if (literal::AddItem(reference, item) == p) {
-                EXPECT_EQ(list.FindItem(item.FileName), p) << c.what;
-                EXPECT_EQ(item.Left, reference[p].Left) << c.what;
-                EXPECT_EQ(item.Right, reference[p].Right) << c.what;
-            } else {
+            if (!inTree[p]) {
                 EXPECT_EQ(item.Left, -1) << c.what;
                 EXPECT_EQ(item.Right, -1) << c.what;
+                continue;
             }
+            EXPECT_EQ(list.FindItem(item.FileName), p) << c.what;
+            EXPECT_EQ(item.Left, reference[r].Left) << c.what;
+            EXPECT_EQ(item.Right, reference[r].Right) << c.what;
+            ++r;
         }
     }
 }
@@ -286,10 +293,15 @@ TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
     const std::string path = dir.File("zarnu.pl");
     WriteBytes(path, WorkedExampleBytes);
     ::chmod(path.c_str(), 0444);
+    const std::string writable = dir.File("writable.pl");
+    WriteBytes(writable, WorkedExampleBytes);
+    ::chmod(writable.c_str(), 0666);
     EXPECT_TRUE(test::RunUnprivileged([&] {
         TPlaylist list;
         list.LoadFromFile(path);
-        return list.Count() == 0;
+        TPlaylist control;
+        control.LoadFromFile(writable);
+        return list.Count() == 0 && control.Count() == 1;
     }));
 }
 
@@ -310,6 +322,7 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
             list.SaveToFile(lockedFile);
             list.SaveToFile(dir.File("locked/new.pl"));
             list.SaveToFile(dir.File("absent/zarnu.pl"));
+            list.SaveToFile(dir.File("control.pl"));
         } catch (...) {
             return false;
         }
@@ -318,6 +331,7 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
     EXPECT_EQ(ReadBytes(readOnlyFile), "old!");
     EXPECT_EQ(ReadBytes(lockedFile), "old!");
     EXPECT_FALSE(std::filesystem::exists(dir.File("locked/new.pl")));
+    EXPECT_EQ(ReadBytes(dir.File("control.pl")), WorkedExampleBytes);
     ::chmod(dir.File("locked").c_str(), 0755);
 }
 

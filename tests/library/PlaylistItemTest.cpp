@@ -40,11 +40,19 @@ TEST(PlaylistItem, FormatDuration) {
         std::int32_t ms;
         const char* text;
     } cases[] = {
-        {0, "\u2014"},       {1, " 0:00"},          {999, " 0:00"},
-        {59999, " 0:59"},    {61000, " 1:01"},      {3723000, " 62:03"},
-        {59999999, " 999:59"}, {60000000, " 1000:00"}, {INT_MAX, " 35791:23"},
+        {0, "\u2014"},
+        {1, " 0:00"},
+        {999, " 0:00"},
+        {59999, " 0:59"},
+        {61000, " 1:01"},
+        {3723000, " 62:03"},
+        {59999999, " 999:59"},
+        {60000000, " 1000:00"},
+        {INT_MAX, " 35791:23"},
         // Negative durations only come from damaged data: the magnitude with a sign.
-        {-61000, " -1:01"},  {-999, " -0:00"},      {INT_MIN, " -35791:23"},
+        {-61000, " -1:01"},
+        {-999, " -0:00"},
+        {INT_MIN, " -35791:23"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDuration(c.ms), c.text) << c.ms;
@@ -88,10 +96,18 @@ TEST(PlaylistItem, ItemWeight) {
         std::int32_t rating, plays;
         double weight;
     } cases[] = {
-        {NotRated, 0, 201527.0}, {0, 12, 1.0},  {3, 5, 1.6},  {1, 1, 2.0},
-        {-3, 2, 0.0},            {-2, 2, 0.0},  {-1, 2, 0.5}, {INT_MIN, 1, 0.0},
+        {NotRated, 0, 201527.0},
+        {0, 12, 1.0},
+        {3, 5, 1.6},
+        {1, 1, 2.0},
+        {-3, 2, 0.0},
+        {-2, 2, 0.0},
+        {-1, 2, 0.5},
+        {INT_MIN, 1, 0.0},
         // A rated title without plays (damaged data) counts as played once.
-        {3, 0, 4.0},             {-3, 0, 0.0},  {2, -5, 3.0},
+        {3, 0, 4.0},
+        {-3, 0, 0.0},
+        {2, -5, 3.0},
     };
     for (const auto& c : cases) {
         TPlaylistItem item;

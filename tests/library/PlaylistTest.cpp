@@ -51,8 +51,8 @@ TEST(Playlist, AddingAKnownPathChangesNothing) {
 TEST(Playlist, PathsCompareByteByByteWithCase) {
     TPlaylist list;
     list.AddItem(MakeItem("/m/abc"));
-    EXPECT_EQ(list.AddItem(MakeItem("/m/ABC")), 1);   // differs in case: a new title
-    EXPECT_EQ(list.AddItem(MakeItem("/m/ab")), 2);    // a prefix sorts first
+    EXPECT_EQ(list.AddItem(MakeItem("/m/ABC")), 1);      // differs in case: a new title
+    EXPECT_EQ(list.AddItem(MakeItem("/m/ab")), 2);       // a prefix sorts first
     EXPECT_EQ(list.AddItem(MakeItem("/m/\xC3\xA4")), 3); // bytes above 127 sort last
     EXPECT_EQ(list.GetItem(0)->Left, 1);
     EXPECT_EQ(list.GetItem(1)->Right, 2);
@@ -101,12 +101,14 @@ TEST(Playlist, NewItemAppendsASlotOutsideTheIndex) {
 
 TEST(Playlist, AddItemOfItsOwnRecordIsSafeAcrossGrowth) {
     TPlaylist list;
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 127; ++i)
         list.AddItem(MakeItem("/m/" + std::to_string(i)));
-    TPlaylistItem* item = list.GetItem(5);
-    item->FileName = "/m/5x"; // now a different path, so the call inserts it
-    EXPECT_EQ(list.AddItem(*item), 128);
-    EXPECT_EQ(list.GetItem(128)->FileName, "/m/5x");
+    *list.GetItem(list.NewItem()) = MakeItem("/m/slot", "Slot"); // filled, not indexed
+    EXPECT_EQ(list.AddItem(*list.GetItem(127)), 128);            // the array moves meanwhile
+    EXPECT_EQ(list.GetItem(128)->FileName, "/m/slot");
+    EXPECT_EQ(list.GetItem(128)->Title, "Slot");
+    EXPECT_EQ(list.FindItem("/m/slot"), 128);
+    EXPECT_EQ(list.AddItem(*list.GetItem(5)), 5);
 }
 
 TEST(Playlist, ClearKeepsTheRoom) {
@@ -173,7 +175,8 @@ TEST(Playlist, TotalSecondsRoundsHalfUp) {
     const struct {
         std::vector<std::int32_t> lengths;
         std::int64_t seconds;
-    } cases[] = {{{499}, 0}, {{500}, 1}, {{1499, 1}, 2}, {{}, 0}, {{INT32_MAX, INT32_MAX}, 4294967}};
+    } cases[] = {
+        {{499}, 0}, {{500}, 1}, {{1499, 1}, 2}, {{}, 0}, {{INT32_MAX, INT32_MAX}, 4294967}};
     for (const auto& c : cases) {
         TPlaylist list;
         for (std::size_t i = 0; i < c.lengths.size(); ++i)

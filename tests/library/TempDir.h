@@ -15,9 +15,10 @@ namespace zarnu::test {
 
 // A fresh folder below the system's temporary folder, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarnu-lib-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zarnu-lib-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
@@ -35,7 +36,7 @@ public:
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -20,17 +20,22 @@ struct ToolResult {
     std::string err;
 };
 
-// The zarnu-tool binary CTest names, or empty when run outside CTest.
+// The zarnu-tool binary: ZARNU_TOOL when set, else the one built with the tests.
 inline std::string ToolPath()
 {
-    const char* path = std::getenv("ZARNU_TOOL");
-    return path ? path : "";
+    if (const char* path = std::getenv("ZARNU_TOOL"); path != nullptr && *path != '\0')
+        return path;
+#ifdef ZARNU_TOOL_BUILT
+    return ZARNU_TOOL_BUILT;
+#else
+    return "";
+#endif
 }
 
 #define ZARNU_REQUIRE_TOOL()                                                                                        \
     do {                                                                                                            \
         if (::zarnu::test::ToolPath().empty())                                                                      \
-            GTEST_SKIP() << "ZARNU_TOOL is not set: run through ctest, or set it to the zarnu-tool binary";         \
+            GTEST_SKIP() << "ZARNU_TOOL is not set: set it to the zarnu-tool binary";         \
     } while (false)
 
 // Runs zarnu-tool with the arguments in the folder, standard input from the

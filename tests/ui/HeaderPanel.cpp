@@ -12,7 +12,9 @@ using namespace zarnu;
 
 namespace {
 
-int Brightness(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p); }
+int Brightness(QRgb p) {
+    return qRed(p) + qGreen(p) + qBlue(p);
+}
 
 QImage Grab(HeaderPanel& panel) {
     return panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -21,11 +23,12 @@ QImage Grab(HeaderPanel& panel) {
 // The outer bevel: raised is lit at the top left and shaded at the bottom right.
 bool LooksRaised(HeaderPanel& panel) {
     const QImage image = Grab(panel);
-    return Brightness(image.pixel(0, 0)) > Brightness(image.pixel(image.width() - 1, image.height() - 1));
+    return Brightness(image.pixel(0, 0)) >
+           Brightness(image.pixel(image.width() - 1, image.height() - 1));
 }
 
 class HeaderPanelTest : public testing::Test {
-protected:
+  protected:
     HeaderPanelTest() : panel_(QStringLiteral("Bewertung"), 1) {
         panel_.resize(161, 17);
         panel_.show();

@@ -1,6 +1,6 @@
 // Rows painted into an image, checked pixel by pixel.
-#include "library/PlaylistItem.h"
 #include "ui/RowPainter.h"
+#include "library/PlaylistItem.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -27,8 +27,8 @@ const QRgb Red = qRgb(160, 0, 0);
 const QRect Row(7, 16, 465, 16);
 const int L = Row.x();
 const int T = Row.y();
-const int R = Row.x() + Row.width();   // exclusive
-const int B = Row.y() + Row.height();  // exclusive
+const int R = Row.x() + Row.width();  // exclusive
+const int B = Row.y() + Row.height(); // exclusive
 
 QFont WindowFont() {
     QFont font(QStringLiteral("Tahoma"));
@@ -56,7 +56,9 @@ QImage Paint(const TPlaylistItem* item, QRgb background = Background, QRgb text 
     return image;
 }
 
-bool IsText(QRgb pixel) { return pixel != Background; }
+bool IsText(QRgb pixel) {
+    return pixel != Background;
+}
 
 // Columns [x1, x2) of the text rows hold any pixel other than the background.
 bool AnyText(const QImage& image, int x1, int x2) {
@@ -157,7 +159,12 @@ TEST(RowPainter, RatingBarsAndClamps) {
         Bar bar;
     };
     const Case cases[] = {
-        {"0 of 5: silver zero line", 0, 5, "\xC2\xB1" "0/5", {Bar::Zero, -96, -96}},
+        {"0 of 5: silver zero line",
+         0,
+         5,
+         "\xC2\xB1"
+         "0/5",
+         {Bar::Zero, -96, -96}},
         {"+3 of 2: q 72 clamped", 3, 2, "+3/2", {Bar::Positive, -96, -50}},
         {"+2 of 4: q 24", 2, 4, "+2/4", {Bar::Positive, -96, -72}},
         {"+1 of 100: one column", 1, 100, "+1/100", {Bar::Positive, -96, -96}},

@@ -1,7 +1,7 @@
 // The list delegate: rows through ViewOrder, the list's colours, 16 px rows.
+#include "ui/TitleListDelegate.h"
 #include "support/TitleLibrary.h"
 #include "ui/RowPainter.h"
-#include "ui/TitleListDelegate.h"
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -15,7 +15,7 @@ namespace {
 
 // Rows without data, as many as the library has titles.
 class CountModel : public QAbstractListModel {
-public:
+  public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() || !MainPlaylist ? 0 : MainPlaylist->Count();
     }
@@ -23,7 +23,7 @@ public:
 };
 
 class TitleListDelegateTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::UseLibrary({{"Alpha", NotRated, 0}, {"Beta", 2, 1}, {"Gamma", -1, 3}});
         ViewOrder = {2, 0, 1};
@@ -125,4 +125,14 @@ TEST_F(TitleListDelegateTest, ListViewPaintsTheRatingFrameAtTheViewportsRightEdg
     EXPECT_EQ(image.pixel(right - 49, row.top() + 1), silver);
     EXPECT_EQ(image.pixel(right - 50, row.top() + 2), qRgb(0, 160, 0)); // clamped bar
     EXPECT_NE(image.pixel(right - 48, row.top() + 1), silver);
+}
+
+TEST_F(TitleListDelegateTest, RowOfTitleFindsTheRowShowingIt) {
+    EXPECT_EQ(RowOfTitle(2), 0);
+    EXPECT_EQ(RowOfTitle(0), 1);
+    EXPECT_EQ(RowOfTitle(1), 2);
+    EXPECT_EQ(RowOfTitle(-1), -1);
+    EXPECT_EQ(RowOfTitle(3), -1);
+    SetSortOrder(0); // Alpha, Beta, Gamma
+    EXPECT_EQ(RowOfTitle(2), 2);
 }

@@ -1,6 +1,6 @@
 // The title search: rows in display order after the start row, A-Z folded only.
-#include "support/TitleLibrary.h"
 #include "ui/TitleSearch.h"
+#include "support/TitleLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using Kind = FindResult::Kind;
 namespace {
 
 class TitleSearchTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { test::DropLibrary(); }
 
     static void Library(std::initializer_list<const char*> titles) {
@@ -36,14 +36,17 @@ void ExpectNotFound(const FindResult& result) {
 
 TEST(LowerAsciiAZ, FoldsOnlyTheLettersAToZ) {
     EXPECT_EQ(LowerAsciiAZ("AZaz@[`{ 09"), "azaz@[`{ 09");
-    EXPECT_EQ(LowerAsciiAZ("\xC3\x84rger \xC3\x9C" "BER \xC3\xA4"), "\xC3\x84rger \xC3\x9C" "ber \xC3\xA4");
+    EXPECT_EQ(LowerAsciiAZ("\xC3\x84rger \xC3\x9C"
+                           "BER \xC3\xA4"),
+              "\xC3\x84rger \xC3\x9C"
+              "ber \xC3\xA4");
     EXPECT_EQ(LowerAsciiAZ(""), "");
 }
 
 TEST_F(TitleSearchTest, OneTitleLibrary) {
     Library({"Hello World"});
-    ExpectFound(FindFrom(-1, "world"), 0);    // a new search finds it
-    ExpectNotFound(FindFrom(0, "world"));     // searching again from it tests no row
+    ExpectFound(FindFrom(-1, "world"), 0); // a new search finds it
+    ExpectNotFound(FindFrom(0, "world"));  // searching again from it tests no row
 }
 
 TEST_F(TitleSearchTest, MatchOnlyInTheLastRow) {
@@ -60,12 +63,9 @@ TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
         std::int32_t row;
     };
     const Case cases[] = {
-        {-1, 0}, // no selection: from the top
-        {0, 2},
-        {1, 2},
-        {2, 0}, // wraps round past the last row
-        {3, 0},
-        {4, 0},   // a row that no longer exists: every row, from the top
+        {-1, 0},                  // no selection: from the top
+        {0, 2},   {1, 2}, {2, 0}, // wraps round past the last row
+        {3, 0},   {4, 0},         // a row that no longer exists: every row, from the top
         {100, 0},
     };
     for (const Case& c : cases) {
@@ -89,7 +89,12 @@ TEST_F(TitleSearchTest, EmptyLibraryDoesNothing) {
 }
 
 TEST_F(TitleSearchTest, CaseOfAToZOnly) {
-    Library({"hElLo ThErE", "Die \xC3\x9C" "berfahrt", "M\xC3\x84" "DCHEN", "a b c"});
+    Library({"hElLo ThErE",
+             "Die \xC3\x9C"
+             "berfahrt",
+             "M\xC3\x84"
+             "DCHEN",
+             "a b c"});
     struct Case {
         const char* text;
         std::int32_t row; // -1: not found
@@ -97,12 +102,22 @@ TEST_F(TitleSearchTest, CaseOfAToZOnly) {
     const Case cases[] = {
         {"HELLO THERE", 0},
         {"hello there", 0},
-        {"\xC3\xBC" "berfahrt", -1},             // ü does not match Ü
-        {"\xC3\x9C" "berfahrt", 1},              // Ü matches exactly
-        {"\xC3\x9C" "BERFAHRT", 1},              // only B..T fold
-        {"m\xC3\xA4" "dchen", -1},               // ä does not match Ä
-        {"m\xC3\x84" "dchen", 2},
-        {"abc", -1},                             // contiguous only
+        {"\xC3\xBC"
+         "berfahrt",
+         -1}, // ü does not match Ü
+        {"\xC3\x9C"
+         "berfahrt",
+         1}, // Ü matches exactly
+        {"\xC3\x9C"
+         "BERFAHRT",
+         1}, // only B..T fold
+        {"m\xC3\xA4"
+         "dchen",
+         -1}, // ä does not match Ä
+        {"m\xC3\x84"
+         "dchen",
+         2},
+        {"abc", -1}, // contiguous only
         {"A B", 3},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <cstdint>
 #include <vector>
 
 struct SwrContext;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarnu::sdl {
+
+// SDL's audio subsystem, started with one audio driver. Only one may exist at a time.
+class AudioSystem {
+public:
+    // Starts the named driver ("pulseaudio", "alsa", ...), or SDL's own choice for
+    // nullptr; nullptr when the driver cannot start.
+    static std::unique_ptr<AudioSystem> Start(const char* driver);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The driver in use, as SDL names it.
+    std::string Driver() const;
+    // The playback devices of the driver, in SDL's order.
+    std::vector<std::string> PlaybackDevices() const;
+
+private:
+    AudioSystem() = default;
+};
+
+} // namespace zarnu::sdl

@@ -1,0 +1,63 @@
+#include "sound/FileReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu::sound {
+
+std::unique_ptr<FileReader> FileReader::Open(const char* path)
+{
+    if (!path)
+        return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FileReader>(new FileReader(fd, static_cast<std::int64_t>(info.st_size)));
+}
+
+FileReader::~FileReader()
+{
+    ::close(fd_);
+}
+
+std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const
+{
+    std::size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+WindowReader::WindowReader(const FileReader& file, std::size_t window)
+    : file_(file), buffer_(new std::uint8_t[window]), capacity_(window)
+{
+}
+
+const std::uint8_t* WindowReader::At(std::int64_t offset, std::size_t size)
+{
+    if (offset < 0 || size > capacity_)
+        return nullptr;
+    if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
+        start_ = offset;
+        filled_ = file_.ReadAt(offset, buffer_.get(), capacity_);
+        if (size > filled_)
+            return nullptr;
+    }
+    return buffer_.get() + (offset - start_);
+}
+
+} // namespace zarnu::sound

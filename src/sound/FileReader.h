@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zarnu::sound {
+
+// A regular file opened for reading at given offsets; safe to share between threads.
+class FileReader {
+public:
+    // nullptr when the path is missing, unreadable or not a regular file.
+    static std::unique_ptr<FileReader> Open(const char* path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    std::int64_t Size() const noexcept { return size_; }
+    // Reads up to `size` bytes at `offset`; returns how many were read (short at the end).
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+
+private:
+    FileReader(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    std::int64_t size_;
+};
+
+// Forward reads through a window of the file, for parsing that looks a little ahead.
+class WindowReader {
+public:
+    explicit WindowReader(const FileReader& file, std::size_t window = 256 * 1024);
+
+    // Points at `size` bytes from `offset`, or returns nullptr when the file ends before.
+    // The pointer stays valid until the next call.
+    const std::uint8_t* At(std::int64_t offset, std::size_t size);
+
+private:
+    const FileReader& file_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_;
+    std::int64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
+
+} // namespace zarnu::sound

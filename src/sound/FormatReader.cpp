@@ -1,0 +1,147 @@
+#include "sound/FormatReader.h"
+
+#include "lib/ffmpeg/Log.h"
+
+namespace zarnu::sound {
+
+namespace {
+
+// The demuxers of the file types a library holds; no others are probed.
+constexpr const char* kFormats = "mp3,ogg,asf,wav";
+// Read errors in a row after which the rest of a damaged file is given up.
+constexpr int kMaxReadErrors = 64;
+
+bool Described(const ffmpeg::FormatContext* format, int index)
+{
+    if (index < 0)
+        return false;
+    const AVCodecParameters* parameters = (*format)->streams[index]->codecpar;
+    return parameters->codec_id != AV_CODEC_ID_NONE && parameters->sample_rate > 0 &&
+           parameters->ch_layout.nb_channels > 0;
+}
+
+} // namespace
+
+std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path)
+{
+    ffmpeg::QuietLogs();
+    std::unique_ptr<FormatReader> reader(new FormatReader());
+    reader->format_ = ffmpeg::FormatContext::Open(path, kFormats);
+    if (!reader->format_)
+        return nullptr;
+    // The headers of these containers usually describe the stream completely;
+    // probing packets as well would cost several milliseconds per file.
+    reader->stream_ = reader->format_->BestAudioStream();
+    if (!Described(reader->format_.get(), reader->stream_)) {
+        if (!reader->format_->FindStreamInfo())
+            return nullptr;
+        reader->stream_ = reader->format_->BestAudioStream();
+    }
+    if (reader->stream_ < 0)
+        return nullptr;
+    AVStream* stream = (*reader->format_)->streams[reader->stream_];
+    reader->codec_ = ffmpeg::CodecContext::ForParameters(*stream->codecpar);
+    if (!reader->codec_)
+        return nullptr;
+    reader->sampleRate_ = reader->codec_->get()->sample_rate;
+    if (reader->sampleRate_ <= 0 || reader->Channels() <= 0)
+        return nullptr;
+    reader->startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return reader;
+}
+
+int FormatReader::Channels() const noexcept
+{
+    return codec_->get()->ch_layout.nb_channels;
+}
+
+bool FormatReader::IsPcm() const noexcept
+{
+    const AVCodecID codec = codec_->get()->codec_id;
+    return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+std::int64_t FormatReader::ToSamples(std::int64_t timestamp) const
+{
+    const AVRational base = (*format_)->streams[stream_]->time_base;
+    return av_rescale_q(timestamp - startTime_, base, AVRational{1, sampleRate_});
+}
+
+std::int64_t FormatReader::ContainerSamples() const
+{
+    AVFormatContext* context = format_->get();
+    if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return -1;
+    const AVStream* stream = context->streams[stream_];
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate_});
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        return av_rescale_q(context->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, sampleRate_});
+    return -1;
+}
+
+// Hands the next packet of the audio stream to the decoder; false once the
+// decoder has been told that the stream ended.
+bool FormatReader::ReadPacket()
+{
+    if (draining_)
+        return false;
+    for (int errors = 0;;) {
+        packet_.Unref();
+        const int result = av_read_frame(format_->get(), packet_.get());
+        if (result < 0) {
+            if (result != AVERROR_EOF && result != AVERROR(EIO) && ++errors < kMaxReadErrors)
+                continue;
+            draining_ = true;
+            codec_->Send(nullptr);
+            return true;
+        }
+        if (packet_->stream_index != stream_)
+            continue;
+        const int sent = codec_->Send(packet_.get());
+        packet_.Unref();
+        // An undecodable packet is skipped; the decoder goes on with the next.
+        if (sent < 0 && sent != AVERROR(EAGAIN) && ++errors < kMaxReadErrors)
+            continue;
+        return true;
+    }
+}
+
+bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
+{
+    for (int errors = 0; !ended_;) {
+        frame_.Unref();
+        const int result = codec_->Receive(frame_.get());
+        if (result == 0) {
+            if (frame_->nb_samples <= 0)
+                continue;
+            const std::int64_t timestamp =
+                frame_->best_effort_timestamp != AV_NOPTS_VALUE ? frame_->best_effort_timestamp : frame_->pts;
+            position = timestamp != AV_NOPTS_VALUE ? ToSamples(timestamp) : expected_;
+            expected_ = position + frame_->nb_samples;
+            frame = frame_.get();
+            return true;
+        }
+        if (result == AVERROR_EOF)
+            ended_ = true;
+        else if (result != AVERROR(EAGAIN))
+            ended_ = ++errors >= kMaxReadErrors; // a damaged frame; the next may decode
+        else if (!ReadPacket())
+            ended_ = true;
+    }
+    return false;
+}
+
+void FormatReader::Seek(std::int64_t sample)
+{
+    const AVRational base = (*format_)->streams[stream_]->time_base;
+    const std::int64_t timestamp = av_rescale_q(sample, AVRational{1, sampleRate_}, base) + startTime_;
+    if (av_seek_frame(format_->get(), stream_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(format_->get(), stream_, startTime_, AVSEEK_FLAG_BACKWARD);
+    codec_->Flush();
+    expected_ = sample;
+    draining_ = false;
+    ended_ = false;
+}
+
+} // namespace zarnu::sound

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "lib/ffmpeg/CodecContext.h"
+#include "lib/ffmpeg/FormatContext.h"
+#include "lib/ffmpeg/Frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zarnu::sound {
+
+// Decoded frames of the audio stream of a file that FFmpeg's demuxers read
+// (Ogg, ASF, WAV, and MPEG audio the own frame walk did not take).
+class FormatReader {
+public:
+    static std::unique_ptr<FormatReader> Open(const std::string& path);
+
+    // The next decoded frame, with the position of its first sample (in samples
+    // from the start of the title); false at the end of the stream.
+    bool Next(AVFrame*& frame, std::int64_t& position);
+    // Moves to at most `sample`; the frames after it may begin before it.
+    void Seek(std::int64_t sample);
+
+    int SampleRate() const noexcept { return sampleRate_; }
+    int Channels() const noexcept;
+    bool IsPcm() const noexcept;
+    // The length as the container gives it, -1 when it has none or only an estimate.
+    std::int64_t ContainerSamples() const;
+    const char* FormatName() const { return format_->FormatName(); }
+
+private:
+    FormatReader() = default;
+    bool ReadPacket();
+    std::int64_t ToSamples(std::int64_t timestamp) const;
+
+    std::unique_ptr<ffmpeg::FormatContext> format_;
+    std::unique_ptr<ffmpeg::CodecContext> codec_;
+    ffmpeg::Packet packet_;
+    ffmpeg::Frame frame_;
+    int stream_ = -1;
+    int sampleRate_ = 0;
+    std::int64_t startTime_ = 0;
+    std::int64_t expected_ = 0;
+    bool draining_ = false;
+    bool ended_ = false;
+};
+
+} // namespace zarnu::sound

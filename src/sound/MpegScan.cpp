@@ -1,0 +1,266 @@
+#include "sound/MpegScan.h"
+
+#include "sound/FileReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zarnu::sound {
+
+namespace {
+
+constexpr int kBitrates[2][3][15] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+constexpr int kSampleRates[3] = {44100, 48000, 32000};
+
+// How far behind the tags at the start the first frame may begin.
+constexpr std::int64_t kFirstFrameSearch = 1 << 20;
+// Frames in a row that make the start of the file count as MPEG audio.
+constexpr int kFramesToTrust = 3;
+
+bool SameStream(const MpegHeader& a, const MpegHeader& b)
+{
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+std::int64_t SkipId3v2(WindowReader& reader, std::int64_t size)
+{
+    std::int64_t pos = 0;
+    while (pos + 10 <= size) {
+        const std::uint8_t* b = reader.At(pos, 10);
+        if (!b || std::memcmp(b, "ID3", 3) != 0 || b[3] == 0xFF || b[4] == 0xFF ||
+            ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
+            break;
+        const std::int64_t length = (std::int64_t{b[6]} << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
+        pos += 10 + length + ((b[5] & 0x10) ? 10 : 0);
+    }
+    return std::min(pos, size);
+}
+
+std::int64_t AudioEnd(WindowReader& reader, std::int64_t start, std::int64_t size)
+{
+    std::int64_t end = size;
+    const std::uint8_t* b = nullptr;
+    if (end - start >= 128 && (b = reader.At(end - 128, 3)) && std::memcmp(b, "TAG", 3) == 0)
+        end -= 128;
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (end - start >= 32 && (b = reader.At(end - 32, 32)) && std::memcmp(b, "APETAGEX", 8) == 0) {
+            const std::int64_t tagSize = LittleEndian32(b + 12);
+            const std::int64_t total = tagSize + ((LittleEndian32(b + 20) & 0x80000000u) ? 32 : 0);
+            if (tagSize >= 32 && total <= end - start) {
+                end -= total;
+                changed = true;
+            }
+        }
+        if (end - start >= 15 && (b = reader.At(end - 15, 15)) && std::memcmp(b + 6, "LYRICS200", 9) == 0) {
+            std::int64_t length = 0;
+            bool digits = true;
+            for (int i = 0; i < 6; ++i) {
+                digits = digits && b[i] >= '0' && b[i] <= '9';
+                length = length * 10 + (b[i] - '0');
+            }
+            if (digits && length + 15 <= end - start) {
+                end -= length + 15;
+                changed = true;
+            }
+        }
+    }
+    return end;
+}
+
+// The first offset in [from, limit) where `need` frames of one stream follow each
+// other (or fewer that end exactly at `end`); -1 when there is none.
+std::int64_t FindRun(WindowReader& reader, std::int64_t from, std::int64_t limit, std::int64_t end,
+                     const MpegHeader* like, int need)
+{
+    for (std::int64_t p = from; p < limit && p + 4 <= end; ++p) {
+        const std::uint8_t* b = reader.At(p, 4);
+        if (!b)
+            return -1;
+        if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+            continue;
+        const auto first = ParseMpegHeader(b);
+        if (!first || (like && !SameStream(*first, *like)))
+            continue;
+        std::int64_t q = p;
+        int found = 0;
+        bool reachedEnd = false;
+        while (found < need) {
+            const std::uint8_t* h = reader.At(q, 4);
+            const auto header = h ? ParseMpegHeader(h) : std::nullopt;
+            if (!header || !SameStream(*header, *first) || q + header->frameBytes > end)
+                break;
+            q += header->frameBytes;
+            ++found;
+            if (q == end || q + 4 > end) {
+                reachedEnd = q == end;
+                break;
+            }
+        }
+        if (found >= need || (reachedEnd && found > 0))
+            return p;
+    }
+    return -1;
+}
+
+struct InfoFrame {
+    std::uint32_t frames = 0;
+    bool delays = false;
+    int delay = 0;
+    int padding = 0;
+};
+
+// A Xing/Info or VBRI frame at the start describes the file and holds no audio.
+std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader& h)
+{
+    if (h.layer != 3)
+        return std::nullopt;
+    const int side = h.version == 3 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+    for (const int offset : {4 + side, 4 + side + 2}) {
+        if (offset + 8 > h.frameBytes)
+            continue;
+        const std::uint8_t* x = f + offset;
+        if (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0)
+            continue;
+        InfoFrame info;
+        const std::uint32_t flags = BigEndian32(x + 4);
+        int p = offset + 8;
+        if (flags & 1) {
+            if (p + 4 <= h.frameBytes)
+                info.frames = BigEndian32(f + p);
+            p += 4;
+        }
+        p += (flags & 2) ? 4 : 0;
+        p += (flags & 4) ? 100 : 0;
+        p += (flags & 8) ? 4 : 0;
+        if (p + 24 <= h.frameBytes) {
+            const std::uint8_t* v = f + p;
+            if (std::memcmp(v, "LAME", 4) == 0 || std::memcmp(v, "Lavf", 4) == 0 || std::memcmp(v, "Lavc", 4) == 0) {
+                const std::uint32_t packed = (std::uint32_t{v[21]} << 16) | (v[22] << 8) | v[23];
+                info.delays = true;
+                info.delay = static_cast<int>(packed >> 12);
+                info.padding = static_cast<int>(packed & 0xFFF);
+            }
+        }
+        return info;
+    }
+    if (36 + 18 <= h.frameBytes && std::memcmp(f + 36, "VBRI", 4) == 0) {
+        InfoFrame info;
+        info.frames = BigEndian32(f + 36 + 14);
+        return info;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b)
+{
+    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int version = (b[1] >> 3) & 3;
+    const int layerCode = (b[1] >> 1) & 3;
+    const int bitrateIndex = b[2] >> 4;
+    const int rateIndex = (b[2] >> 2) & 3;
+    if (version == 1 || layerCode == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    MpegHeader h;
+    h.version = version;
+    h.layer = 4 - layerCode;
+    h.crc = (b[1] & 1) == 0;
+    h.channels = (b[3] >> 6) == 3 ? 1 : 2;
+    h.sampleRate = kSampleRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int bitrate = kBitrates[version == 3 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
+    const int padding = (b[2] >> 1) & 1;
+    if (h.layer == 1) {
+        h.samplesPerFrame = 384;
+        h.frameBytes = (12 * bitrate / h.sampleRate + padding) * 4;
+    } else if (h.layer == 2 || version == 3) {
+        h.samplesPerFrame = 1152;
+        h.frameBytes = 144 * bitrate / h.sampleRate + padding;
+    } else {
+        h.samplesPerFrame = 576;
+        h.frameBytes = 72 * bitrate / h.sampleRate + padding;
+    }
+    if (h.frameBytes < 8)
+        return std::nullopt;
+    return h;
+}
+
+std::int64_t MpegLayout::Samples() const
+{
+    const std::int64_t all = static_cast<std::int64_t>(frames.size()) * format.samplesPerFrame;
+    return std::max<std::int64_t>(0, all - startSkip - endTrim);
+}
+
+std::int64_t MpegLayout::LengthMs() const
+{
+    return format.sampleRate > 0 ? Samples() * 1000 / format.sampleRate : 0;
+}
+
+std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file)
+{
+    const std::int64_t size = file.Size();
+    // Frame offsets are kept in 32 bits.
+    if (size < 4 || size > std::int64_t{0xFFFFFFFF})
+        return nullptr;
+    WindowReader reader(file);
+    const std::int64_t start = SkipId3v2(reader, size);
+    const std::int64_t end = AudioEnd(reader, start, size);
+    std::int64_t pos = FindRun(reader, start, std::min(end, start + kFirstFrameSearch), end, nullptr, kFramesToTrust);
+    if (pos < 0)
+        return nullptr;
+
+    auto layout = std::make_unique<MpegLayout>();
+    layout->format = *ParseMpegHeader(reader.At(pos, 4));
+    std::optional<InfoFrame> info;
+    if (const std::uint8_t* first = reader.At(pos, static_cast<std::size_t>(layout->format.frameBytes)))
+        info = ParseInfoFrame(first, layout->format);
+    if (info)
+        pos += layout->format.frameBytes;
+
+    layout->frames.reserve(static_cast<std::size_t>((end - pos) / layout->format.frameBytes + 16));
+    while (pos + 4 <= end) {
+        const std::uint8_t* b = reader.At(pos, 4);
+        const auto header = b ? ParseMpegHeader(b) : std::nullopt;
+        if (header && SameStream(*header, layout->format) && pos + header->frameBytes <= end) {
+            layout->frames.push_back(static_cast<std::uint32_t>(pos));
+            pos += header->frameBytes;
+            continue;
+        }
+        // Lost sync: damaged data, or a truncated last frame. Go on at the next
+        // frame that another frame (or the end of the audio) follows.
+        pos = FindRun(reader, pos + 1, end, end, &layout->format, 2);
+        if (pos < 0)
+            break;
+    }
+    if (layout->frames.empty())
+        return nullptr;
+    if (info && info->delays) {
+        // The decoder adds 529 samples of its own delay to the encoder's.
+        layout->startSkip = info->delay + 529;
+        // Padding only fits the end when the file holds the frames it declares.
+        if (info->frames == 0 || info->frames == layout->frames.size())
+            layout->endTrim = std::max(0, info->padding - 529);
+    }
+    return layout;
+}
+
+} // namespace zarnu::sound

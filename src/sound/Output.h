@@ -1,0 +1,52 @@
+#pragma once
+
+#include "lib/sdl/AudioDevice.h"
+#include "lib/sdl/AudioSystem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarnu::sound {
+
+// The output system: its selection, its playback devices and the open device.
+// An output that cannot start falls back to the silent clock, which reports
+// itself as output 0 with one device.
+class Output {
+public:
+    bool Select(int code);
+    int Code() const;
+    int DriverCount();
+    const char* DriverName(int index);
+    bool SelectDriver(int index);
+    int Driver() const;
+
+    // Opens the device at `rate` (stereo) feeding it from `callback`; false when
+    // only the silent clock runs although a device was asked for.
+    bool Start(int rate, sdl::AudioDevice::Callback callback);
+    void Stop();
+    bool Started() const noexcept { return started_; }
+    int Rate() const noexcept { return started_ ? rate_ : 0; }
+    // The rate of the open device; 0 while the silent clock runs.
+    int DeviceRate() const noexcept { return device_ ? rate_ : 0; }
+
+    // Makes the next Start write to `file` through SDL's disk output ("" ends it).
+    static void UseDiskFile(const std::string& file);
+
+private:
+    bool Silent() const;
+    void EnsureSystem();
+    void DropSystem();
+
+    int selected_ = -1;
+    int driver_ = 0;
+    std::unique_ptr<sdl::AudioSystem> system_;
+    bool systemTried_ = false;
+    std::vector<std::string> devices_;
+    std::unique_ptr<sdl::AudioDevice> device_;
+    bool started_ = false;
+    int inUse_ = -1;
+    int rate_ = 0;
+};
+
+} // namespace zarnu::sound

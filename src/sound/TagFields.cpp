@@ -1,0 +1,206 @@
+#include "sound/TagFields.h"
+
+#include "lib/taglib/TagText.h"
+#include "sound/Sound.h"
+#include "sound/Text.h"
+
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <map>
+
+namespace zarnu::sound {
+
+namespace {
+
+using taglib::ToUtf8;
+
+std::string Name(const TagLib::ByteVector& id)
+{
+    return SanitizeUtf8(CutAtZero(std::string_view(id.data(), id.size())));
+}
+
+void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out)
+{
+    static const std::map<std::string, std::string> kSlots = {
+        {"TIT2", "TITLE"}, {"TPE1", "ARTIST"}, {"TALB", "ALBUM"}, {"TRCK", "TRACK"},
+        {"TYER", "YEAR"},  {"TDRC", "YEAR"},   {"TCON", "GENRE"},
+    };
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
+        if (const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame)) {
+            out.push_back({kTagId3v2, "COMMENT", ToUtf8(comment->text())});
+            continue;
+        }
+        const auto* text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame);
+        if (!text)
+            continue; // pictures, private data, URLs: no text frames
+        std::string id = Name(frame->frameID());
+        std::string value;
+        if (dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+            value = ToUtf8(text->toString()); // "[description] value"
+        } else {
+            // TagLib splits the stored text at its zero bytes; the value ends at the first.
+            const TagLib::StringList values = text->fieldList();
+            value = values.isEmpty() ? std::string() : ToUtf8(values.front());
+        }
+        const auto slot = kSlots.find(id);
+        out.push_back({kTagId3v2, slot != kSlots.end() ? slot->second : std::move(id), std::move(value)});
+    }
+}
+
+void AddApe(const TagLib::APE::Tag& tag, std::vector<TagField>& out)
+{
+    for (const auto& [key, item] : tag.itemListMap()) {
+        if (item.type() == TagLib::APE::Item::Binary)
+            continue;
+        const TagLib::StringList values = item.values();
+        out.push_back({kTagOther, ToUtf8(item.key()), values.isEmpty() ? std::string() : ToUtf8(values.front())});
+    }
+}
+
+void AddInfo(const TagLib::RIFF::Info::Tag& tag, std::vector<TagField>& out)
+{
+    for (const auto& [id, value] : tag.fieldListMap())
+        out.push_back({kTagOther, Name(id), ToUtf8(value)});
+}
+
+void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out)
+{
+    if (!file.hasID3v1Tag())
+        return;
+    // Read the block itself: TagLib would take its texts as Latin-1, they are code page 1252.
+    file.seek(-128, TagLib::File::End);
+    const TagLib::ByteVector block = file.readBlock(128);
+    if (block.size() == 128 && block.startsWith("TAG")) {
+        auto fields = ParseId3v1(reinterpret_cast<const std::uint8_t*>(block.data()));
+        out.insert(out.end(), fields.begin(), fields.end());
+    }
+}
+
+void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out)
+{
+    auto add = [&](const char* name, const TagLib::String& value) {
+        if (!value.isEmpty())
+            out.push_back({kTagAsf, name, ToUtf8(value)});
+    };
+    // The content description object first, in its stored order.
+    add("TITLE", tag.title());
+    add("ARTIST", tag.artist());
+    add("Copyright", tag.copyright());
+    add("COMMENT", tag.comment());
+    add("Rating", tag.rating());
+    static const std::map<std::string, std::string> kSlots = {
+        {"WM/AlbumTitle", "ALBUM"}, {"WM/TrackNumber", "TRACK"}, {"WM/Year", "YEAR"}, {"WM/Genre", "GENRE"},
+        {"Title", "TITLE"},         {"Author", "ARTIST"},        {"Description", "COMMENT"},
+    };
+    for (const auto& [key, attributes] : tag.attributeListMap()) {
+        std::string name = ToUtf8(key);
+        if (const auto slot = kSlots.find(name); slot != kSlots.end())
+            name = slot->second;
+        for (const TagLib::ASF::Attribute& attribute : attributes) {
+            std::string value;
+            switch (attribute.type()) {
+            case TagLib::ASF::Attribute::UnicodeType: value = ToUtf8(attribute.toString()); break;
+            case TagLib::ASF::Attribute::BoolType: value = std::to_string(attribute.toBool() ? 1 : 0); break;
+            case TagLib::ASF::Attribute::DWordType: value = std::to_string(attribute.toUInt()); break;
+            case TagLib::ASF::Attribute::QWordType: value = std::to_string(attribute.toULongLong()); break;
+            case TagLib::ASF::Attribute::WordType: value = std::to_string(attribute.toUShort()); break;
+            default: continue; // pictures and other binary values
+            }
+            out.push_back({kTagAsf, name, std::move(value)});
+        }
+    }
+}
+
+// Vorbis and Opus comments are parsed from the packet so that they keep their
+// stored order; TagLib's own map would sort them by name.
+bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vector<TagField>& out)
+{
+    const TagLib::ByteVector packet = file.packet(1);
+    const std::string_view data(packet.data(), packet.size());
+    if (data.substr(0, signature.size()) != signature)
+        return false;
+    auto fields = ParseVorbisComments(data.substr(signature.size()));
+    out.insert(out.end(), fields.begin(), fields.end());
+    return true;
+}
+
+void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out)
+{
+    if (!comment)
+        return;
+    for (const auto& [key, values] : comment->fieldListMap()) {
+        for (const TagLib::String& value : values)
+            out.push_back({kTagVorbis, ToUtf8(key.upper()), ToUtf8(value)});
+    }
+}
+
+void AddOgg(const char* path, std::vector<TagField>& out)
+{
+    if (TagLib::Ogg::Vorbis::File vorbis(path, false); vorbis.isValid()) {
+        AddOggPacket(vorbis, std::string_view("\x03vorbis", 7), out);
+        return;
+    }
+    if (TagLib::Ogg::Opus::File opus(path, false); opus.isValid()) {
+        AddOggPacket(opus, "OpusTags", out);
+        return;
+    }
+    if (TagLib::Ogg::FLAC::File flac(path, false); flac.isValid()) {
+        AddXiph(flac.tag(), out);
+        return;
+    }
+    if (TagLib::Ogg::Speex::File speex(path, false); speex.isValid())
+        AddXiph(speex.tag(), out);
+}
+
+} // namespace
+
+std::vector<TagField> ReadTagFields(const char* path, Container container)
+{
+    std::vector<TagField> fields;
+    switch (container) {
+    case Container::Mpeg: {
+        TagLib::MPEG::File file(path, false);
+        if (!file.isOpen())
+            break;
+        if (const auto* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr)
+            AddId3v2(*tag, fields);
+        AddId3v1(file, fields);
+        if (const auto* tag = file.hasAPETag() ? file.APETag() : nullptr)
+            AddApe(*tag, fields);
+        break;
+    }
+    case Container::Ogg: AddOgg(path, fields); break;
+    case Container::Asf: {
+        TagLib::ASF::File file(path, false);
+        if (file.isValid() && file.tag())
+            AddAsf(*file.tag(), fields);
+        break;
+    }
+    case Container::Wav: {
+        TagLib::RIFF::WAV::File file(path, false);
+        if (!file.isValid())
+            break;
+        if (file.hasID3v2Tag())
+            AddId3v2(*file.ID3v2Tag(), fields);
+        if (file.hasInfoTag())
+            AddInfo(*file.InfoTag(), fields);
+        break;
+    }
+    case Container::Other: break;
+    }
+    return fields;
+}
+
+} // namespace zarnu::sound

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnu::sound {
+
+// One tag field as the stream reports it; name and value are UTF-8 without zero bytes.
+struct TagField {
+    int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf
+    std::string name;
+    std::string value;
+};
+
+enum class Container { Mpeg, Ogg, Asf, Wav, Other };
+
+// The tag fields of a file, read with TagLib. Order: the container's own tag
+// first (Vorbis comments, ASF attributes, or ID3v2 frames), in the order TagLib
+// gives them; then the ID3v1 tag; then the APE tag, then RIFF INFO.
+std::vector<TagField> ReadTagFields(const char* path, Container container);
+
+// An ID3v1 block (128 bytes, beginning "TAG"): TITLE, ARTIST, ALBUM, YEAR,
+// COMMENT, TRACK (ID3v1.1 only) and GENRE (the code in decimal). Fields that are
+// empty, and a genre of 255 (none), are left out so that they do not blank the
+// values of other tags.
+std::vector<TagField> ParseId3v1(const std::uint8_t* block);
+
+// The comments of a Vorbis comment block (behind the packet's signature), in
+// their stored order, names in capitals.
+std::vector<TagField> ParseVorbisComments(std::string_view block);
+
+} // namespace zarnu::sound

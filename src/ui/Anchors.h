@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QWidget;
+
+namespace zarnu {
+
+// Keeps child controls at the distances to their parent's edges that their
+// anchors name: a control anchored left and right stretches with the parent,
+// one anchored only right moves with the right edge. Positions are given in
+// the parent's client area (inside its frame), at the parent's design size.
+class Anchors : public QObject {
+public:
+    enum Edge : unsigned { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    static constexpr unsigned LeftTop = Left | Top;
+    static constexpr unsigned TopRight = Top | Right;
+    static constexpr unsigned LeftTopRight = Left | Top | Right;
+    static constexpr unsigned All = Left | Top | Right | Bottom;
+
+    // designClient: the size of the parent's client area the positions refer to.
+    Anchors(QWidget* parent, QSize designClient);
+
+    // Places the child at its design rectangle and keeps it anchored.
+    void Add(QWidget* child, QRect design, unsigned edges);
+    // Places every child for the parent's present size.
+    void Apply() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QWidget* child;
+        QRect design;
+        unsigned edges;
+    };
+    void Place(const Entry& entry) const;
+
+    QWidget* parent_;
+    QSize designClient_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace zarnu

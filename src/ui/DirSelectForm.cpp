@@ -1,0 +1,119 @@
+#include "ui/DirSelectForm.h"
+
+#include "ui/PageAnchors.h"
+#include "ui/UserFolders.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace zarnu {
+
+namespace {
+
+constexpr int ClientWidth = 239;
+constexpr int ClientHeight = 276;
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    // Enter must not take a folder over, nor Escape cancel: only the buttons do.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+TDirSelectForm::TDirSelectForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DirSelectForm"));
+    setWindowTitle(QStringLiteral("zarnu::Verzeichnis auswählen"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    model_ = new QFileSystemModel(this);
+    // The tree is read once as it is opened; watching every opened folder
+    // would cost inotify watches for nothing while the chooser is hidden.
+    model_->setOption(QFileSystemModel::DontWatchForChanges);
+    model_->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    model_->setRootPath(QStringLiteral("/"));
+
+    ShellTreeView = new QTreeView(this);
+    ShellTreeView->setObjectName(QStringLiteral("ShellTreeView"));
+    ShellTreeView->setModel(model_);
+    for (int column = 1; column < model_->columnCount(); ++column) {
+        ShellTreeView->hideColumn(column);
+    }
+    ShellTreeView->setHeaderHidden(true);
+    ShellTreeView->setIndentation(19);
+    ShellTreeView->setRootIsDecorated(false);
+    ShellTreeView->setExpandsOnDoubleClick(false);
+    ShellTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The root folder is the one top node; open it so its folders show.
+    ShellTreeView->expand(model_->index(QStringLiteral("/")));
+
+    BCancel = Button(this, "BCancel", QStringLiteral("A&bbrechen"));
+    BOK = Button(this, "BOK", QStringLiteral("O&K"));
+    QFont bold = BOK->font();
+    bold.setBold(true);
+    BOK->setFont(bold);
+
+    resize(ClientWidth, ClientHeight);
+    auto* anchors = new PageAnchors(this, QSize(ClientWidth, ClientHeight));
+    anchors->Add(ShellTreeView, QRect(4, 4, 230, 236), PageAnchors::All);
+    anchors->Add(BCancel, QRect(79, 247, 75, 25), PageAnchors::Right | PageAnchors::Bottom);
+    anchors->Add(BOK, QRect(160, 247, 75, 25), PageAnchors::Right | PageAnchors::Bottom);
+
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BOK, &QPushButton::clicked, this, &TDirSelectForm::BOKClick);
+    connect(ShellTreeView, &QTreeView::doubleClicked, this,
+            &TDirSelectForm::ShellTreeViewDblClick);
+
+    const std::string start = PreferredStartFolder();
+    if (!start.empty()) {
+        SetTreePath(start);
+    }
+}
+
+std::string TDirSelectForm::TreePath() const {
+    const QModelIndexList selected = ShellTreeView->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return {};
+    }
+    return model_->filePath(selected.front()).toStdString();
+}
+
+void TDirSelectForm::SetTreePath(const std::string& path) {
+    const QModelIndex index = model_->index(QString::fromStdString(path));
+    if (!index.isValid()) {
+        return;
+    }
+    ShellTreeView->setCurrentIndex(index);
+    ShellTreeView->scrollTo(index);
+}
+
+void TDirSelectForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TDirSelectForm::BOKClick() {
+    selectedDir_ = TreePath();
+    accept();
+}
+
+void TDirSelectForm::ShellTreeViewDblClick() {
+    selectedDir_ = TreePath();
+    accept();
+}
+
+} // namespace zarnu

@@ -1,0 +1,257 @@
+#include "ui/Player.h"
+
+#include "common/Globals.h"
+#include "common/Statistics.h"
+#include "info/GetInfo.h"
+#include "sound/Sound.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <thread>
+
+namespace zarnu {
+
+namespace {
+
+const char* const kFileInfoCaption = "Datei-Informationen";
+const char* const kReadingLine = "Lese Informationen ...";
+
+std::int32_t ClampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+JukeboxPlayer::JukeboxPlayer(IPlayerView& view)
+    : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); })
+{
+}
+
+void JukeboxPlayer::InitSound()
+{
+    FSOUND_SetOutput(SoundOutput);
+    const int n = FSOUND_GetNumDrivers();
+    // Among drivers of equal name the highest number wins.
+    for (int i = n - 1; i >= 0; --i) {
+        const char* name = FSOUND_GetDriverName(i);
+        if (SoundDevice == (name ? name : "")) {
+            FSOUND_SetDriver(i);
+            break;
+        }
+    }
+    FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
+}
+
+void JukeboxPlayer::PlayTitle(std::int32_t index)
+{
+    view_.SetTimerActive(false);
+    view_.CancelRetry();
+    retryPending_ = false;
+    if (CurStream != 0) {
+        FSOUND_Stream_Close(CurStream);
+        CurStream = 0;
+    }
+    CurItem = MainPlaylist ? MainPlaylist->GetItem(index) : nullptr;
+    if (!CurItem) {
+        CurChannel = 0;
+        CurLength = 0;
+        return;
+    }
+
+    const InfoPanel before = view_.Info();
+    view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
+    InfoPanel info{kFileInfoCaption, {}};
+    CurStream = ReadTitleInfo(CurItem, std::string(), &info.lines, 2);
+    view_.ShowInfo(info);
+
+    UpdateStatusLine();
+    view_.RepaintList();
+    CurLength = CurItem->Length;
+    // A title that cannot sound (no stream, or no length to end it by) would
+    // leave the jukebox silent or start the next one from inside this start.
+    if (CurStream == 0 || CurLength <= 0) {
+        FailTitle(before);
+        return;
+    }
+
+    view_.ShowTitle(CurItem->Title, FormatDuration(CurItem->Length), "zarnu :: " + CurItem->Title);
+    LastSeekX = kNoSeek;
+    VoteCount = 0;
+    if (!Paused)
+        CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
+    UpdateTimerTimer();
+    view_.SetTimerActive(true);
+}
+
+void JukeboxPlayer::FailTitle(const InfoPanel& before)
+{
+    if (CurStream != 0) {
+        FSOUND_Stream_Close(CurStream);
+        CurStream = 0;
+    }
+    CurChannel = 0;
+    LastSeekX = kNoSeek;
+    VoteCount = 0;
+    // The window keeps showing the last title that did start (or its design
+    // texts); the run ends without a vote and the next draw comes from the
+    // event loop, so a row of bad files neither nests nor spins.
+    view_.ShowInfo(before);
+    view_.ShowElapsed(FormatDuration(0));
+    view_.ShowBar(0);
+    retryPending_ = true;
+    view_.ScheduleRetry(retryDelay_);
+}
+
+void JukeboxPlayer::RetryNext()
+{
+    if (!retryPending_)
+        return;
+    retryPending_ = false;
+    PlayNext();
+}
+
+void JukeboxPlayer::UpdateTimerTimer()
+{
+    const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
+    view_.ShowElapsed(FormatDuration(pos));
+    const std::int64_t w =
+        CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
+    view_.ShowBar(ClampToInt32(w));
+    if (pos >= CurLength)
+        Vote(0);
+}
+
+void JukeboxPlayer::BPauseClick()
+{
+    Paused = !Paused;
+    if (Paused) {
+        view_.SetTimerActive(false);
+        // May end the title and load the next one, unstarted.
+        UpdateTimerTimer();
+        PausePos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
+        if (CurStream != 0)
+            FSOUND_Stream_Stop(CurStream);
+        CurChannel = 0;
+    } else {
+        CurChannel = CurStream != 0 ? FSOUND_Stream_Play(kAnyFreeChannel, CurStream) : 0;
+        if (CurStream != 0)
+            FSOUND_Stream_SetTime(CurStream, PausePos);
+        view_.SetTimerActive(true);
+    }
+    view_.ShowPaused(Paused);
+}
+
+void JukeboxPlayer::PPosMouseDown(SeekPanel sender, std::int32_t x)
+{
+    // Any button pressed on the bar seeks like the left one.
+    PPosMouseMove(sender, true, x);
+}
+
+void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x)
+{
+    if (CurStream == 0 || !leftHeld)
+        return;
+    // The bar's own coordinates start at the track's inner left edge.
+    const std::int32_t inner = sender == SeekPanel::Track ? x - 1 : x;
+    if (inner == LastSeekX)
+        return;
+    LastSeekX = inner;
+    const std::int32_t width = view_.TrackWidth();
+    if (width <= 0)
+        return;
+    FSOUND_Stream_SetTime(CurStream, ClampToInt32(std::int64_t{inner} * CurLength / width));
+}
+
+void JukeboxPlayer::Vote(std::int32_t v)
+{
+    if (!CurItem || retryPending_)
+        return;
+    if (v != 0 && VoteCount >= MaxVotings)
+        return;
+    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
+    if (VoteCount <= 0)
+        CurItem->Plays += 1;
+    VoteCount += 1;
+    UpdateItemTexts(*CurItem);
+    view_.RepaintList();
+    if (v <= 0)
+        PlayNext();
+}
+
+void JukeboxPlayer::PlayNext()
+{
+    if (!MainPlaylist)
+        return;
+    TPlaylistItem* item = random_ ? MainPlaylist->ChooseRandom(*random_) : MainPlaylist->ChooseRandom();
+    if (!item)
+        return;
+    PlayTitle(item->Index);
+    if (!CurItem || retryPending_)
+        return;
+    const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
+    if (row != ViewOrder.end())
+        view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
+}
+
+void JukeboxPlayer::UpdateStatusLine()
+{
+    view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist) : StatusLineText(TPlaylist()));
+}
+
+void JukeboxPlayer::ShowStatistics()
+{
+    view_.ShowInfo({"Gesamtstatistik",
+                    MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
+}
+
+void JukeboxPlayer::FormClose()
+{
+    if (fadedOut_)
+        return;
+    fadedOut_ = true;
+    if (Fadeout == 0 || CurChannel == 0)
+        return;
+    const bool window = Fadeout == 2;
+    if (window)
+        view_.SetOpacity(255);
+    for (int v = 251; v > 0; v -= 4) {
+        FSOUND_SetVolume(CurChannel, v);
+        if (window)
+            view_.SetOpacity(v);
+        sleep_(kFadeStep);
+    }
+    FSOUND_SetVolume(CurChannel, 0);
+    if (window)
+        view_.SetOpacity(0);
+}
+
+bool JukeboxPlayer::SaveLibrary() noexcept
+{
+    if (!MainPlaylist)
+        return true;
+    try {
+        MainPlaylist->SaveToFile(libraryFile_);
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "zarnu: " << e.what() << '\n';
+        return false;
+    }
+}
+
+void JukeboxPlayer::FormDestroy()
+{
+    view_.SetTimerActive(false);
+    view_.CancelRetry();
+    SaveLibrary();
+    if (CurStream != 0) {
+        FSOUND_Stream_Close(CurStream);
+        CurStream = 0;
+    }
+    CurChannel = 0;
+    FSOUND_Close();
+}
+
+} // namespace zarnu

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/LoadSave.h"
+#include "ui/PlayerView.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zarnu {
+
+class RandomSource;
+
+// Playback, voting and the endless advance of the jukebox, over the
+// program-wide playback state (CurStream, CurItem, Paused, ...). It owns no
+// widgets: the window shows what it is told through IPlayerView and forwards
+// the listener's clicks and its timer here.
+class JukeboxPlayer {
+public:
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+    // LastSeekX before the first seek of a title: no mouse position has it.
+    static constexpr std::int32_t kNoSeek = -2147483647;
+    // Pause before the next draw when a title could not be started.
+    static constexpr std::chrono::milliseconds kRetryDelay{1000};
+    static constexpr std::chrono::milliseconds kFadeStep{10};
+
+    // Who reports a press or drag on the position bar.
+    enum class SeekPanel { Track, Bar }; // PPos0, PPos1
+
+    explicit JukeboxPlayer(IPlayerView& view);
+
+    void SetRetryDelay(std::chrono::milliseconds delay) { retryDelay_ = delay; }
+    void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
+    // Draws from this source instead of the program-wide one (null: program-wide).
+    void SetRandom(RandomSource* random) { random_ = random; }
+    void SetLibraryFile(std::string fileName) { libraryFile_ = std::move(fileName); }
+
+    void InitSound();
+    void PlayTitle(std::int32_t index);
+    void UpdateTimerTimer();
+    void BPauseClick();
+    void PPosMouseDown(SeekPanel sender, std::int32_t x);
+    void PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x);
+    void Vote(std::int32_t v);
+    void PlayNext();
+    // The delayed draw after a title that could not be started.
+    void RetryNext();
+
+    void UpdateStatusLine();
+    void ShowStatistics();
+
+    // Fade-out when the window closes (runs once).
+    void FormClose();
+    // Saves the library, closes the stream and the sound library.
+    void FormDestroy();
+    // Writes MainPlaylist to the library file; a failure is told on standard
+    // error and returns false, the titles stay in memory.
+    bool SaveLibrary() noexcept;
+
+    // The current title could not be started and the next draw is due.
+    bool RetryPending() const { return retryPending_; }
+
+    std::int32_t LastSeekX = kNoSeek;
+
+private:
+    void FailTitle(const InfoPanel& before);
+
+    IPlayerView& view_;
+    std::chrono::milliseconds retryDelay_ = kRetryDelay;
+    Sleep sleep_;
+    RandomSource* random_ = nullptr;
+    std::string libraryFile_ = LibraryFileName;
+    bool retryPending_ = false;
+    bool fadedOut_ = false;
+};
+
+} // namespace zarnu

@@ -1,0 +1,266 @@
+#include "ui/PlaylistForm.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "library/Random.h"
+#include "ui/SeekPanel.h"
+#include "ui/StatusLine.h"
+#include "ui/TitleListModel.h"
+#include "ui/UpdateForm.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolButton>
+
+#include <chrono>
+
+namespace zarnu {
+
+TPlaylistForm* PlaylistForm = nullptr;
+
+TPlaylistForm::TPlaylistForm() : player_(*this)
+{
+    BuildControls();
+    retryTimer_.setSingleShot(true);
+    ConnectControls();
+}
+
+TPlaylistForm::~TPlaylistForm()
+{
+    // FormDestroy: only a window that started the jukebox owns its state.
+    if (created_)
+        player_.FormDestroy();
+    if (PlaylistForm == this)
+        PlaylistForm = nullptr;
+}
+
+void TPlaylistForm::ConnectControls()
+{
+    connect(UpdateTimer, &QTimer::timeout, this, [this] { player_.UpdateTimerTimer(); });
+    connect(&retryTimer_, &QTimer::timeout, this, [this] { player_.RetryNext(); });
+    for (QToolButton* button : {BVoteDown, BSkip, BVoteUp})
+        connect(button, &QToolButton::clicked, this, [this, button] { BVoteClick(button); });
+    connect(BPause, &QToolButton::clicked, this, [this] { player_.BPauseClick(); });
+    connect(BMenu, &QToolButton::clicked, this, [this] { BMenuClick(); });
+    connect(PPos0, &SeekPanel::pressed, this,
+            [this](int x) { player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Track, x); });
+    connect(PPos0, &SeekPanel::moved, this, [this](bool held, int x) {
+        player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Track, held, x);
+    });
+    connect(PPos1, &SeekPanel::pressed, this,
+            [this](int x) { player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Bar, x); });
+    connect(PPos1, &SeekPanel::moved, this, [this](bool held, int x) {
+        player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Bar, held, x);
+    });
+    connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
+}
+
+void TPlaylistForm::FormCreate()
+{
+    SeedProgramRandom(static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
+    InitGlobals();
+    LoadSettings();
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(LibraryFileName);
+    player_.InitSound();
+    RebuildLibrary();
+    UpdateStatusLine();
+    player_.PlayNext();
+    SearchText.clear();
+    created_ = true;
+}
+
+void TPlaylistForm::closeEvent(QCloseEvent* event)
+{
+    player_.FormClose();
+    event->accept();
+}
+
+void TPlaylistForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TPlaylistForm::FormResize()
+{
+    RepaintList();
+    GInfo->setVisible(height() >= kInfoPanelHeight);
+    const bool wide = width() >= kWideTitleWidth;
+    LTitle->setVisible(wide);
+    LMiniTitle->setVisible(!wide);
+}
+
+QPoint TPlaylistForm::MenuPoint() const
+{
+    return mapToGlobal(QPoint(width() - 1, BMenu->y() + BMenu->height()));
+}
+
+void TPlaylistForm::BMenuClick()
+{
+    const QPoint corner = MenuPoint();
+    const int menuWidth = PopupMenu->sizeHint().width();
+    PopupMenu->popup(QPoint(corner.x() - menuWidth + 1, corner.y()));
+}
+
+void TPlaylistForm::BVoteClick(QToolButton* sender)
+{
+    player_.Vote(sender->property("Tag").toInt());
+}
+
+void TPlaylistForm::StatsClick()
+{
+    player_.ShowStatistics();
+}
+
+void TPlaylistForm::UpdateStatusLine()
+{
+    player_.UpdateStatusLine();
+}
+
+void TPlaylistForm::RebuildLibrary()
+{
+    RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
+}
+
+void TPlaylistForm::PlayNext()
+{
+    player_.PlayNext();
+}
+
+void TPlaylistForm::InitSound()
+{
+    player_.InitSound();
+}
+
+void TPlaylistForm::PlayTitle(std::int32_t index)
+{
+    player_.PlayTitle(index);
+}
+
+// IPlayerView
+
+void TPlaylistForm::ShowInfo(const InfoPanel& info)
+{
+    GInfo->setTitle(QString::fromStdString(info.caption));
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(info.lines.size()));
+    for (const std::string& line : info.lines)
+        lines.append(QString::fromStdString(line));
+    MInfo->setPlainText(lines.join('\n'));
+    if (GInfo->isVisible())
+        GInfo->repaint();
+}
+
+InfoPanel TPlaylistForm::Info() const
+{
+    InfoPanel info{GInfo->title().toStdString(), {}};
+    const QString text = MInfo->toPlainText();
+    if (!text.isEmpty()) {
+        for (const QString& line : text.split('\n'))
+            info.lines.push_back(line.toStdString());
+    }
+    return info;
+}
+
+void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total,
+                              const std::string& caption)
+{
+    const QString text = QString::fromStdString(title);
+    LTitle->setText(text);
+    LMiniTitle->setText(text);
+    LTotal->setText(QString::fromStdString(total));
+    // On Linux the window list shows the window's caption, which is thus
+    // also the taskbar text.
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TPlaylistForm::ShowElapsed(const std::string& text)
+{
+    if (text == elapsedText_)
+        return;
+    elapsedText_ = text;
+    LElapsed->setText(QString::fromStdString(text));
+}
+
+void TPlaylistForm::ShowBar(std::int32_t width)
+{
+    if (width == barWidth_ && PPos1->isVisibleTo(PPos0) == (width > 0))
+        return;
+    barWidth_ = width;
+    if (width > 0) {
+        PPos1->resize(width, PPos1->height());
+        PPos1->show();
+    } else {
+        PPos1->hide();
+    }
+}
+
+std::int32_t TPlaylistForm::TrackWidth() const
+{
+    return PPos0->width() - 2;
+}
+
+void TPlaylistForm::ShowStatusLine(const std::string& text)
+{
+    Stats->setText(QString::fromStdString(text));
+}
+
+void TPlaylistForm::RepaintList()
+{
+    LList->viewport()->update();
+}
+
+void TPlaylistForm::SelectRow(std::int32_t row)
+{
+    const QModelIndex index = LListRows->index(row);
+    if (!index.isValid())
+        return;
+    LList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    LList->scrollTo(index);
+}
+
+void TPlaylistForm::ShowPaused(bool paused)
+{
+    BPause->setChecked(paused);
+}
+
+void TPlaylistForm::SetOpacity(int opacity)
+{
+    const bool first = windowOpacity() >= 1.0 && opacity == 255;
+    setWindowOpacity(opacity / 255.0);
+    if (first)
+        repaint();
+}
+
+void TPlaylistForm::SetTimerActive(bool active)
+{
+    if (active)
+        UpdateTimer->start();
+    else
+        UpdateTimer->stop();
+}
+
+bool TPlaylistForm::TimerActive() const
+{
+    return UpdateTimer->isActive();
+}
+
+void TPlaylistForm::ScheduleRetry(std::chrono::milliseconds delay)
+{
+    retryTimer_.start(delay);
+}
+
+void TPlaylistForm::CancelRetry()
+{
+    retryTimer_.stop();
+}
+
+} // namespace zarnu

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ui/Player.h"
+#include "ui/PlayerView.h"
+#include "ui/SettingsHost.h"
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace zarnu {
+
+class SeekPanel;
+class StatusLine;
+class TitleListModel;
+
+// The jukebox's main window: the display strip with title, times and
+// position bar, the vote, pause and menu buttons, the information panel, the
+// title list and the status line. It is a thin view over JukeboxPlayer.
+class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 657;
+    static constexpr int kClientHeight = 366;
+    // The window's outer minimum, and the frame of a sizeable window that it
+    // was measured with (4 px borders, 19 px caption).
+    static constexpr int kMinOuterWidth = 196;
+    static constexpr int kMinOuterHeight = 150;
+    static constexpr int kFrameWidth = 8;
+    static constexpr int kFrameHeight = 27;
+    // Below these client sizes the compact layout applies.
+    static constexpr int kWideTitleWidth = 320;
+    static constexpr int kInfoPanelHeight = 160;
+
+    // Builds the window at its design size; FormCreate starts the jukebox.
+    TPlaylistForm();
+    ~TPlaylistForm() override;
+
+    // Start-up: settings, library file, sound, rebuild, first title.
+    void FormCreate();
+
+    JukeboxPlayer& Player() { return player_; }
+
+    // Controls
+    QFrame* PDisp;
+    QLabel* LTitle;
+    QLabel* LMiniTitle;
+    QLabel* LElapsed;
+    QLabel* LTotal;
+    SeekPanel* PPos0;
+    SeekPanel* PPos1;
+    QToolButton* BVoteDown;
+    QToolButton* BSkip;
+    QToolButton* BVoteUp;
+    QToolButton* BPause;
+    QToolButton* BMenu;
+    QGroupBox* GInfo;
+    QPlainTextEdit* MInfo;
+    QFrame* PList;
+    QFrame* PHeaders;
+    QFrame* HTitle;
+    QFrame* HRating;
+    QListView* LList;
+    TitleListModel* LListRows;
+    StatusLine* Stats;
+    QTimer* UpdateTimer;
+    QMenu* PopupMenu;
+
+    std::string SearchText;
+
+    // Handlers
+    void FormResize();
+    void BMenuClick();
+    void BVoteClick(QToolButton* sender);
+    void StatsClick();
+    void UpdateStatusLine();
+    // Where the menu opens: its top-right corner, in screen coordinates.
+    QPoint MenuPoint() const;
+
+    // ISettingsHost
+    void RebuildLibrary() override;
+    void PlayNext() override;
+    void InitSound() override;
+    void PlayTitle(std::int32_t index) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void resizeEvent(QResizeEvent* event) override; // FormResize
+
+private:
+    void BuildControls();
+    void ConnectControls();
+
+    // IPlayerView
+    void ShowInfo(const InfoPanel& info) override;
+    InfoPanel Info() const override;
+    void ShowTitle(const std::string& title, const std::string& total,
+                   const std::string& caption) override;
+    void ShowElapsed(const std::string& text) override;
+    void ShowBar(std::int32_t width) override;
+    std::int32_t TrackWidth() const override;
+    void ShowStatusLine(const std::string& text) override;
+    void RepaintList() override;
+    void SelectRow(std::int32_t row) override;
+    void ShowPaused(bool paused) override;
+    void SetOpacity(int opacity) override;
+    void SetTimerActive(bool active) override;
+    bool TimerActive() const override;
+    void ScheduleRetry(std::chrono::milliseconds delay) override;
+    void CancelRetry() override;
+
+    JukeboxPlayer player_;
+    QTimer retryTimer_;
+    std::string elapsedText_;
+    std::int32_t barWidth_ = 0;
+    bool created_ = false;
+};
+
+// The main window, set by the main routine before its FormCreate runs.
+extern TPlaylistForm* PlaylistForm;
+
+} // namespace zarnu

@@ -1,0 +1,198 @@
+// The controls of the main window, placed at the design size of its client
+// area (657 x 366) and anchored so that they follow the window's edges.
+#include "ui/PlaylistForm.h"
+
+#include "ui/Anchors.h"
+#include "ui/ButtonPictures.h"
+#include "ui/SeekPanel.h"
+#include "ui/StatusLine.h"
+#include "ui/TitleListModel.h"
+#include "ui/WindowFonts.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zarnu {
+
+namespace {
+
+const QColor kDisplayText(0, 192, 255); // the display strip's letters and the bar
+const QColor kTrack(0, 96, 128);
+
+QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt::Alignment align)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kDisplayText);
+    palette.setColor(QPalette::Window, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+QToolButton* FlatButton(QWidget* parent, const char* picture, QSize pictureSize)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIcon(QIcon(ButtonPicture(QString::fromLatin1(picture), pictureSize)));
+    button->setIconSize(pictureSize);
+    return button;
+}
+
+// A panel with a single-line (sunken, two-pixel) border.
+void SingleLineBorder(QFrame* frame)
+{
+    frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+}
+
+} // namespace
+
+void TPlaylistForm::BuildControls()
+{
+    setFont(WindowFont());
+    setWindowTitle(QStringLiteral("Zarnu-Jukebox"));
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kMinOuterWidth - kFrameWidth, kMinOuterHeight - kFrameHeight);
+    // The menu opens from its button only, never on a right click.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto* window = new Anchors(this, QSize(kClientWidth, kClientHeight));
+
+    // Display strip
+    PDisp = new QFrame(this);
+    PDisp->setObjectName("PDisp");
+    SingleLineBorder(PDisp);
+    PDisp->setAutoFillBackground(true);
+    {
+        QPalette palette = PDisp->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        PDisp->setPalette(palette);
+    }
+    window->Add(PDisp, {0, 0, 657, 51}, Anchors::LeftTopRight);
+    const int border = PDisp->frameWidth();
+    auto* disp = new Anchors(PDisp, QSize(657 - 2 * border, 51 - 2 * border));
+
+    LTitle = DisplayLabel(PDisp, QStringLiteral("Zarnu-Jukebox"), TitleFont(), Qt::AlignHCenter);
+    disp->Add(LTitle, {0, 2, 653, 23}, Anchors::LeftTopRight);
+    LMiniTitle = DisplayLabel(PDisp, QString(), MiniTitleFont(), Qt::AlignHCenter);
+    LMiniTitle->setAutoFillBackground(true);
+    disp->Add(LMiniTitle, {0, 7, 653, 13}, Anchors::LeftTopRight);
+    LMiniTitle->hide();
+    LElapsed = DisplayLabel(PDisp, QStringLiteral("\u2014"), TimeFont(), Qt::AlignRight);
+    disp->Add(LElapsed, {0, 27, 50, 16}, Anchors::LeftTop);
+    LTotal = DisplayLabel(PDisp, QStringLiteral("\u2014"), TimeFont(), Qt::AlignRight);
+    disp->Add(LTotal, {600, 27, 50, 16}, Anchors::TopRight);
+
+    PPos0 = new SeekPanel(PDisp, kTrack);
+    PPos0->setObjectName("PPos0");
+    disp->Add(PPos0, {56, 28, 545, 16}, Anchors::LeftTopRight);
+    // Anchored left and top, its width set by the timer alone.
+    PPos1 = new SeekPanel(PPos0, kDisplayText);
+    PPos1->setObjectName("PPos1");
+    PPos1->setGeometry(1, 1, 8, 14);
+    PPos1->hide();
+
+    // Buttons
+    BVoteDown = FlatButton(this, kPictureVoteDown, {48, 48});
+    BVoteDown->setProperty("Tag", -1);
+    window->Add(BVoteDown, {469, 54, 50, 50}, Anchors::TopRight);
+    BSkip = FlatButton(this, kPictureSkip, {48, 48});
+    BSkip->setProperty("Tag", 0);
+    window->Add(BSkip, {523, 54, 50, 50}, Anchors::TopRight);
+    BVoteUp = FlatButton(this, kPictureVoteUp, {48, 48});
+    BVoteUp->setProperty("Tag", 1);
+    window->Add(BVoteUp, {577, 54, 50, 50}, Anchors::TopRight);
+    BPause = FlatButton(this, kPicturePause, {24, 24});
+    BPause->setCheckable(true);
+    window->Add(BPause, {631, 54, 26, 26}, Anchors::TopRight);
+    BMenu = FlatButton(this, kPictureMenu, {23, 11});
+    window->Add(BMenu, {631, 84, 26, 20}, Anchors::TopRight);
+
+    // Information panel
+    GInfo = new QGroupBox(QStringLiteral("Willkommen!"), this);
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    GInfo->setFont(bold);
+    window->Add(GInfo, {469, 108, 188, 239}, Anchors::Top | Anchors::Right | Anchors::Bottom);
+    auto* info = new Anchors(GInfo, QSize(188, 239));
+    MInfo = new QPlainTextEdit(GInfo);
+    MInfo->setFont(WindowFont());
+    MInfo->setReadOnly(true);
+    MInfo->setFrameShape(QFrame::NoFrame);
+    MInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MInfo->setTabChangesFocus(false);
+    MInfo->setTabStopDistance(8 * MInfo->fontMetrics().averageCharWidth());
+    MInfo->document()->setDocumentMargin(0);
+    {
+        QPalette palette = MInfo->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        MInfo->setPalette(palette);
+    }
+    MInfo->setPlainText(QStringLiteral("Willkommen zu\nZarnu-Jukebox!"));
+    info->Add(MInfo, {5, 15, 181, 222}, Anchors::All);
+
+    // Title list
+    PList = new QFrame(this);
+    PList->setObjectName("PList");
+    SingleLineBorder(PList);
+    window->Add(PList, {0, 53, 465, 313}, Anchors::All);
+    auto* listLayout = new QVBoxLayout(PList);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+
+    PHeaders = new QFrame(PList);
+    PHeaders->setFixedHeight(17);
+    auto* headerLayout = new QHBoxLayout(PHeaders);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(0);
+    auto headerPanel = [this](const QString& caption, int tag) {
+        auto* panel = new QLabel(caption, PHeaders);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setProperty("Tag", tag);
+        return panel;
+    };
+    HTitle = headerPanel(QStringLiteral("Titel"), 0);
+    HRating = headerPanel(QStringLiteral("Bewertung"), 1);
+    HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
+    headerLayout->addWidget(HTitle, 1);
+    headerLayout->addWidget(HRating, 0);
+    listLayout->addWidget(PHeaders);
+
+    LList = new QListView(PList);
+    LList->setObjectName("LList");
+    LList->setFrameShape(QFrame::NoFrame);
+    LList->setUniformItemSizes(true);
+    LList->setSelectionMode(QAbstractItemView::SingleSelection);
+    LList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LList->setItemDelegate(new BlankRowDelegate(LList));
+    LListRows = new TitleListModel(LList);
+    LList->setModel(LListRows);
+    listLayout->addWidget(LList, 1);
+
+    Stats = new StatusLine(this);
+    window->Add(Stats, {469, 347, 188, 19}, Anchors::Right | Anchors::Bottom);
+
+    UpdateTimer = new QTimer(this);
+    UpdateTimer->setInterval(100);
+
+    PopupMenu = new QMenu(this);
+
+    PList->setFocus();
+}
+
+} // namespace zarnu

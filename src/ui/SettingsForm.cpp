@@ -1,0 +1,396 @@
+#include "ui/SettingsForm.h"
+
+#include "common/Globals.h"
+#include "sound/Sound.h"
+#include "ui/DirSelectForm.h"
+#include "ui/OutputSystems.h"
+#include "ui/PageAnchors.h"
+#include "ui/SettingsTakeOver.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zarnu {
+
+namespace {
+
+using Edge = PageAnchors::Edge;
+
+constexpr QSize ClientSize(376, 266);
+constexpr QSize PageSize(360, 198);   // inside the page control
+constexpr QSize FolderPanelSize(360, 97);
+constexpr int FolderPanelMinHeight = 73;
+constexpr int SplitterHandle = 4;
+
+// The folder lists draw their rows 13 px high, as many as the panel shows.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(13);
+        return size;
+    }
+};
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* button = Named(new QPushButton(text, parent), name);
+    // Neither button answers Enter or Escape: the edits go over only by a click.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text) {
+    return Named(new QLabel(text, parent), name);
+}
+
+// A label's design rectangle, widened when the font in use needs more room.
+QRect LabelRect(const QLabel* label, int x, int y, int width, int height) {
+    return {x, y, std::max(width, label->sizeHint().width()), height};
+}
+
+void MakeBold(QWidget* widget) {
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+struct FolderPanel {
+    QWidget* panel;
+    QLabel* label;
+    QListWidget* list;
+    QPushButton* add;
+    QPushButton* remove;
+};
+
+FolderPanel CreateFolderPanel(QWidget* parent, const char* panelName, const char* labelName,
+                              const QString& labelText, const char* listName,
+                              const char* addName, const char* removeName) {
+    FolderPanel p{};
+    p.panel = Named(new QWidget(parent), panelName);
+    p.panel->setMinimumHeight(FolderPanelMinHeight);
+    p.panel->resize(FolderPanelSize);
+    p.label = Label(p.panel, labelName, labelText);
+    MakeBold(p.label);
+    p.list = Named(new QListWidget(p.panel), listName);
+    p.list->setItemDelegate(new RowHeightDelegate(p.list));
+    p.list->setUniformItemSizes(true);
+    p.list->setSelectionMode(QAbstractItemView::SingleSelection);
+    p.add = Button(p.panel, addName, QStringLiteral("Hinzufügen ..."));
+    p.remove = Button(p.panel, removeName, QStringLiteral("Entfernen"));
+
+    auto* anchors = new PageAnchors(p.panel, FolderPanelSize);
+    anchors->Add(p.label, LabelRect(p.label, 4, 4, 0, 13));
+    anchors->Add(p.list, QRect(4, 20, 268, 73), PageAnchors::All);
+    anchors->Add(p.add, QRect(277, 20, 79, 23), Edge::Top | Edge::Right);
+    anchors->Add(p.remove, QRect(277, 46, 79, 23), Edge::Top | Edge::Right);
+    return p;
+}
+
+void FillList(QListWidget* list, const std::vector<std::string>& folders) {
+    list->clear();
+    for (const std::string& folder : folders) {
+        list->addItem(QString::fromStdString(folder));
+    }
+}
+
+std::vector<std::string> ListItems(const QListWidget* list) {
+    std::vector<std::string> folders;
+    folders.reserve(static_cast<std::size_t>(list->count()));
+    for (int row = 0; row < list->count(); ++row) {
+        folders.push_back(list->item(row)->text().toStdString());
+    }
+    return folders;
+}
+
+bool HasSelectedRow(const QListWidget* list) { return !list->selectedItems().isEmpty(); }
+
+} // namespace
+
+TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent)
+    : QDialog(parent), host_(host) {
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("zarnu::Einstellungen"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(ClientSize);
+
+    Pager = Named(new QTabWidget(this), "Pager");
+    CreateMiscPage();
+    CreateDirsPage();
+    Pager->setCurrentWidget(PMisc);
+
+    BCancel = Button(this, "BCancel", QStringLiteral("A&bbrechen"));
+    BOK = Button(this, "BOK", QStringLiteral("O&K"));
+    MakeBold(BOK);
+
+    auto* anchors = new PageAnchors(this, ClientSize);
+    anchors->Add(Pager, QRect(4, 4, 368, 226), PageAnchors::All);
+    anchors->Add(BCancel, QRect(217, 237, 75, 25), Edge::Right | Edge::Bottom);
+    anchors->Add(BOK, QRect(297, 237, 75, 25), Edge::Right | Edge::Bottom);
+
+    chooser_ = [this] { return ChooseWithDirSelectForm(); };
+
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BOK, &QPushButton::clicked, this, &TSettingsForm::BOKClick);
+    connect(CDevice, &QComboBox::currentIndexChanged, this, &TSettingsForm::SoundChange);
+    connect(COutput, &QComboBox::currentIndexChanged, this, &TSettingsForm::SoundChange);
+    connect(CRate, &QComboBox::editTextChanged, this, &TSettingsForm::SoundChange);
+    connect(BAddInclude, &QPushButton::clicked, this, [this] { AddFolder(DInclude); });
+    connect(BAddExclude, &QPushButton::clicked, this, [this] { AddFolder(DExclude); });
+    connect(BDelInclude, &QPushButton::clicked, this, [this] { DeleteFolder(DInclude); });
+    connect(BDelExclude, &QPushButton::clicked, this, [this] { DeleteFolder(DExclude); });
+    connect(DInclude, &QListWidget::itemSelectionChanged, this,
+            [this] { BDelInclude->setEnabled(HasSelectedRow(DInclude)); });
+    connect(DExclude, &QListWidget::itemSelectionChanged, this,
+            [this] { BDelExclude->setEnabled(HasSelectedRow(DExclude)); });
+}
+
+TSettingsForm::~TSettingsForm() = default;
+
+void TSettingsForm::CreateMiscPage() {
+    PMisc = Named(new QWidget, "PMisc");
+    Pager->addTab(PMisc, QStringLiteral("Allgemein"));
+    PMisc->resize(PageSize);
+
+    LTitleTemplate = Label(PMisc, "LTitleTemplate", QStringLiteral("Titelformat:"));
+    ETitleTemplate = Named(new QLineEdit(PMisc), "ETitleTemplate");
+    LTitleExpl = Label(PMisc, "LTitleExpl",
+                       QStringLiteral("Ersetzt werden: $title, $artist, $album, $track, $year, "
+                                      "$genre, $comment"));
+    LMaxVotings = Label(PMisc, "LMaxVotings",
+                        QStringLiteral("Max. Anzahl positiver Bewertungen pro Titel und "
+                                       "Durchlauf:"));
+    CMaxVotings = Named(new QSpinBox(PMisc), "CMaxVotings");
+    CMaxVotings->setRange(1, 99);
+    CMaxVotings->setWrapping(false);
+    EMaxVotings = CMaxVotings->findChild<QLineEdit*>();
+    LFadeout = Label(PMisc, "LFadeout", QStringLiteral("Fade-Out beim Beenden:"));
+    CFadeout = Named(new QComboBox(PMisc), "CFadeout");
+    CFadeout->addItems({QStringLiteral("kein Fade-Out"), QStringLiteral("nur akustisch"),
+                        QStringLiteral("optisch und akustisch")});
+    LDevice = Label(PMisc, "LDevice", QStringLiteral("Ausgabegerät:"));
+    CDevice = Named(new QComboBox(PMisc), "CDevice");
+    LRate = Label(PMisc, "LRate", QStringLiteral("Samplerate:"));
+    CRate = Named(new QComboBox(PMisc), "CRate");
+    CRate->setEditable(true);
+    // Typed text stays as typed: no completion, and Enter adds no item.
+    CRate->setCompleter(nullptr);
+    CRate->setInsertPolicy(QComboBox::NoInsert);
+    CRate->addItems({QStringLiteral("22050"), QStringLiteral("24000"), QStringLiteral("32000"),
+                     QStringLiteral("44100"), QStringLiteral("48000")});
+    LOutput = Label(PMisc, "LOutput", QStringLiteral("Soundsystem:"));
+    COutput = Named(new QComboBox(PMisc), "COutput");
+    for (const OutputSystem& system : OutputSystems) {
+        COutput->addItem(QString::fromUtf8(system.text));
+    }
+
+    auto* anchors = new PageAnchors(PMisc, PageSize);
+    anchors->Add(LTitleTemplate, LabelRect(LTitleTemplate, 4, 4, 56, 13));
+    anchors->Add(ETitleTemplate, QRect(4, 18, 352, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(LTitleExpl, QRect(4, 40, 352, 13));
+    anchors->Add(LMaxVotings, QRect(4, 64, 286, 13));
+    anchors->Add(CMaxVotings, QRect(296, 61, 40, 21));
+    anchors->Add(LFadeout, LabelRect(LFadeout, 4, 89, 120, 13));
+    anchors->Add(CFadeout, QRect(128, 85, 129, 21));
+    anchors->Add(LDevice, QRect(4, 120, 72, 13));
+    anchors->Add(CDevice, QRect(80, 117, 153, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(LRate, QRect(241, 120, 58, 13), Edge::Top | Edge::Right);
+    anchors->Add(CRate, QRect(304, 117, 53, 21), Edge::Top | Edge::Right);
+    anchors->Add(LOutput, QRect(4, 144, 68, 13));
+    anchors->Add(COutput, QRect(80, 141, 153, 21), Edge::Left | Edge::Top | Edge::Right);
+}
+
+void TSettingsForm::CreateDirsPage() {
+    PDirs = Named(new QWidget, "PDirs");
+    Pager->addTab(PDirs, QStringLiteral("Playlist-Ordner"));
+
+    PDSplitter = Named(new QSplitter(Qt::Vertical, PDirs), "PDSplitter");
+    PDSplitter->setHandleWidth(SplitterHandle);
+    PDSplitter->setChildrenCollapsible(false);
+    PDSplitter->setOpaqueResize(true);
+    auto* layout = new QVBoxLayout(PDirs);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PDSplitter);
+
+    const FolderPanel include = CreateFolderPanel(
+        PDSplitter, "PDInclude", "LInclude",
+        QStringLiteral("Diese Verzeichnisse in die Playlist aufnehmen:"), "DInclude",
+        "BAddInclude", "BDelInclude");
+    const FolderPanel exclude = CreateFolderPanel(
+        PDSplitter, "PDExclude", "LExclude",
+        QStringLiteral("Diese Verzeichnisse aus der Playlist ausschließen:"), "DExclude",
+        "BAddExclude", "BDelExclude");
+    PDInclude = include.panel;
+    LInclude = include.label;
+    DInclude = include.list;
+    BAddInclude = include.add;
+    BDelInclude = include.remove;
+    PDExclude = exclude.panel;
+    LExclude = exclude.label;
+    DExclude = exclude.list;
+    BAddExclude = exclude.add;
+    BDelExclude = exclude.remove;
+    PDSplitter->addWidget(PDInclude);
+    PDSplitter->addWidget(PDExclude);
+    // The upper panel keeps its height when the page changes size.
+    PDSplitter->setStretchFactor(0, 0);
+    PDSplitter->setStretchFactor(1, 1);
+}
+
+void TSettingsForm::SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+
+void TSettingsForm::SetConfigFile(std::string fileName) { configFile_ = std::move(fileName); }
+
+void TSettingsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    if (!splitterPlaced_) {
+        // Only now is the page's height known; later openings keep the
+        // position the user left.
+        const int total = PDSplitter->height() - PDSplitter->handleWidth();
+        PDSplitter->setSizes({FolderPanelSize.height(), total - FolderPanelSize.height()});
+        splitterPlaced_ = true;
+    }
+    FormShow();
+}
+
+void TSettingsForm::keyPressEvent(QKeyEvent* event) {
+    // Escape would close the dialog as cancelled; only the buttons and the
+    // close box do that here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TSettingsForm::FormShow() {
+    RebuildNeeded = false;
+    SoundChanged = false;
+    FillList(DInclude, IncludeDirs);
+    BDelInclude->setEnabled(HasSelectedRow(DInclude));
+    FillList(DExclude, ExcludeDirs);
+    BDelExclude->setEnabled(HasSelectedRow(DExclude));
+    ETitleTemplate->setText(QString::fromStdString(TitleTemplate));
+    CMaxVotings->setValue(MaxVotings);
+    CFadeout->setCurrentIndex(Fadeout < CFadeout->count() ? Fadeout : -1);
+    FillSoundControls();
+}
+
+// The sound controls show what the sound library uses, which may differ from
+// the stored settings; filling them is no change by the user.
+void TSettingsForm::FillSoundControls() {
+    filling_ = true;
+    CDevice->clear();
+    const int drivers = FSOUND_GetNumDrivers();
+    for (int i = 0; i < drivers; ++i) {
+        const char* name = FSOUND_GetDriverName(i);
+        CDevice->addItem(QString::fromUtf8(name != nullptr ? name : ""));
+    }
+    const int driver = FSOUND_GetDriver();
+    CDevice->setCurrentIndex(driver >= 0 && driver < drivers ? driver : -1);
+
+    const QString rate = QString::number(FSOUND_GetOutputRate());
+    CRate->setCurrentIndex(CRate->findText(rate));
+    CRate->setEditText(rate);
+
+    COutput->setCurrentIndex(OutputItemOfCode(FSOUND_GetOutput()));
+    filling_ = false;
+}
+
+void TSettingsForm::SoundChange() {
+    if (!filling_) {
+        SoundChanged = true;
+    }
+}
+
+std::optional<std::string> TSettingsForm::ChooseWithDirSelectForm() {
+    if (dirSelectForm_ == nullptr) {
+        dirSelectForm_ = new TDirSelectForm(this);
+    }
+    if (dirSelectForm_->exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dirSelectForm_->SelectedDir();
+}
+
+void TSettingsForm::AddFolder(QListWidget* list) {
+    std::optional<std::string> folder = chooser_();
+    // Nothing selected in the chooser gives an empty path; adding it would
+    // make the next rebuild walk the whole file system.
+    if (!folder || folder->empty()) {
+        return;
+    }
+    if (folder->size() > 1 && folder->back() == '/') {
+        folder->pop_back();
+    }
+    list->addItem(QString::fromStdString(*folder));
+    RebuildNeeded = true;
+}
+
+void TSettingsForm::DeleteFolder(QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    delete list->takeItem(list->row(selected.front()));
+    RebuildNeeded = true;
+}
+
+void TSettingsForm::BOKClick() {
+    CMaxVotings->interpretText();
+    SettingsEdits edits;
+    edits.includeDirs = ListItems(DInclude);
+    edits.excludeDirs = ListItems(DExclude);
+    edits.titleTemplate = ETitleTemplate->text().toStdString();
+    edits.maxVotings = CMaxVotings->value();
+    const int fadeout = CFadeout->currentIndex();
+    edits.fadeout = fadeout < 0 ? Fadeout : static_cast<std::uint8_t>(fadeout);
+    edits.soundDevice = CDevice->currentIndex() >= 0 ? CDevice->currentText().toStdString() : "";
+    edits.rateText = CRate->currentText().toStdString();
+    edits.outputCode = OutputCodeOfItem(COutput->currentIndex());
+    edits.rebuildNeeded = RebuildNeeded;
+    edits.soundChanged = SoundChanged;
+
+    const TakeOverResult result = TakeOverSettings(edits, host_, configFile_);
+    RebuildNeeded = result.rebuilt;
+    if (result.saveError) {
+        // The settings hold in memory and the sound is back; the user learns
+        // that they will not survive a restart.
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                        QString::fromStdString(*result.saveError), QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.exec();
+    }
+    accept();
+}
+
+} // namespace zarnu

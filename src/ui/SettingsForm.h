@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/LoadSave.h"
+#include "ui/SettingsHost.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QWidget;
+
+namespace zarnu {
+
+class TDirSelectForm;
+
+// The settings dialog: template, vote limit, fade-out, sound output and the
+// two folder lists. Created hidden at start and kept; each opening refills it
+// from the settings and the sound library, "O&K" takes the edits over.
+// Show it with exec().
+class TSettingsForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // Asks for a folder to add; nothing when the user cancels.
+    using FolderChooser = std::function<std::optional<std::string>()>;
+
+    explicit TSettingsForm(ISettingsHost& host, QWidget* parent = nullptr);
+    ~TSettingsForm() override;
+
+    // Replaces the folder chooser (by default the kept TDirSelectForm).
+    void SetFolderChooser(FolderChooser chooser);
+    // The configuration file written on "O&K".
+    void SetConfigFile(std::string fileName);
+    // The kept folder chooser, nullptr before its first use.
+    TDirSelectForm* DirSelectForm() const { return dirSelectForm_; }
+
+    bool RebuildNeeded = false;
+    bool SoundChanged = false;
+
+    QTabWidget* Pager = nullptr;
+    QWidget* PMisc = nullptr;
+    QLabel* LTitleTemplate = nullptr;
+    QLineEdit* ETitleTemplate = nullptr;
+    QLabel* LTitleExpl = nullptr;
+    QLabel* LMaxVotings = nullptr;
+    QSpinBox* CMaxVotings = nullptr; // the up-down with its edit
+    QLineEdit* EMaxVotings = nullptr; // the edit inside CMaxVotings
+    QLabel* LFadeout = nullptr;
+    QComboBox* CFadeout = nullptr;
+    QLabel* LDevice = nullptr;
+    QComboBox* CDevice = nullptr;
+    QLabel* LRate = nullptr;
+    QComboBox* CRate = nullptr;
+    QLabel* LOutput = nullptr;
+    QComboBox* COutput = nullptr;
+
+    QWidget* PDirs = nullptr;
+    QSplitter* PDSplitter = nullptr;
+    QWidget* PDInclude = nullptr;
+    QLabel* LInclude = nullptr;
+    QListWidget* DInclude = nullptr;
+    QPushButton* BAddInclude = nullptr;
+    QPushButton* BDelInclude = nullptr;
+    QWidget* PDExclude = nullptr;
+    QLabel* LExclude = nullptr;
+    QListWidget* DExclude = nullptr;
+    QPushButton* BAddExclude = nullptr;
+    QPushButton* BDelExclude = nullptr;
+
+    QPushButton* BCancel = nullptr;
+    QPushButton* BOK = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateMiscPage();
+    void CreateDirsPage();
+
+    void FormShow();
+    void FillSoundControls();
+    void BOKClick();
+    void SoundChange();
+    void AddFolder(QListWidget* list);
+    void DeleteFolder(QListWidget* list);
+    std::optional<std::string> ChooseWithDirSelectForm();
+
+    ISettingsHost& host_;
+    FolderChooser chooser_;
+    std::string configFile_ = ConfigFileName;
+    TDirSelectForm* dirSelectForm_ = nullptr;
+    bool filling_ = false;
+    bool splitterPlaced_ = false;
+};
+
+} // namespace zarnu

@@ -1,0 +1,102 @@
+#include "ui/SettingsTakeOver.h"
+
+#include "common/Globals.h"
+#include "sound/Sound.h"
+
+#include <charconv>
+#include <exception>
+
+namespace zarnu {
+
+namespace {
+
+constexpr std::int32_t MinSoundRate = 8000;
+constexpr std::int32_t MaxSoundRate = 65536;
+constexpr std::int32_t FallbackSoundRate = 44100;
+
+std::string_view TrimBlanks(std::string_view text) noexcept {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The whole text as a decimal number with an optional sign; 0 otherwise.
+std::int32_t WholeNumberOrZero(std::string_view text) noexcept {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return 0;
+        }
+    }
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || ptr != end) {
+        return 0;
+    }
+    return value;
+}
+
+} // namespace
+
+std::int32_t ParseSoundRate(std::string_view text) noexcept {
+    const std::int32_t rate = WholeNumberOrZero(text);
+    return rate < MinSoundRate || rate > MaxSoundRate ? FallbackSoundRate : rate;
+}
+
+TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
+                                const std::string& configFile) {
+    TakeOverResult result;
+    bool rebuildNeeded = edits.rebuildNeeded;
+
+    IncludeDirs = edits.includeDirs;
+    ExcludeDirs = edits.excludeDirs;
+    if (edits.titleTemplate != TitleTemplate) {
+        TitleTemplate = edits.titleTemplate;
+        rebuildNeeded = true;
+    }
+    MaxVotings = edits.maxVotings;
+    Fadeout = edits.fadeout;
+
+    if (rebuildNeeded) {
+        // The rebuild leaves no current title; PlayNext starts a new one
+        // unless the new library is empty.
+        host.RebuildLibrary();
+        host.PlayNext();
+        result.rebuilt = true;
+    }
+
+    if (edits.soundChanged) {
+        if (CurStream != 0) {
+            FSOUND_Stream_Close(CurStream);
+            CurStream = 0;
+        }
+        SoundDevice = edits.soundDevice;
+        SoundRate = ParseSoundRate(edits.rateText);
+        SoundOutput = edits.outputCode;
+    }
+
+    try {
+        SaveSettings(configFile);
+    } catch (const std::exception& error) {
+        // Reported by the caller; the sound must still come back below.
+        result.saveError = error.what();
+    }
+
+    if (edits.soundChanged) {
+        FSOUND_Close();
+        host.InitSound();
+        if (CurItem != nullptr) {
+            host.PlayTitle(CurItem->Index);
+        }
+        result.soundRestarted = true;
+    }
+    return result;
+}
+
+} // namespace zarnu

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <initializer_list>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace zarnu {
+
+// Closes a window, as its close box does, when the process receives one of
+// the given signals (SIGTERM, SIGINT and SIGHUP by default). The handler only
+// writes a byte into a socket pair; the window is closed from the event loop.
+// One instance at a time; the previous handlers come back when it goes.
+class SignalClose : public QObject {
+public:
+    explicit SignalClose(QWidget* window, std::initializer_list<int> signalNumbers = {});
+    ~SignalClose() override;
+    SignalClose(const SignalClose&) = delete;
+    SignalClose& operator=(const SignalClose&) = delete;
+
+private:
+    void Drain();
+
+    QPointer<QWidget> window_;
+    int fds_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+    int signals_[8] = {};
+    int count_ = 0;
+};
+
+} // namespace zarnu

@@ -1,0 +1,20 @@
+// The jukebox: one main window that plays the library of the working folder.
+#include "ui/PlaylistForm.h"
+#include "ui/SignalClose.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
+
+    zarnu::TPlaylistForm form;
+    zarnu::PlaylistForm = &form;
+    // A logout, shutdown or kill closes the window as its close box does, so
+    // the votes of the session are written.
+    zarnu::SignalClose signalClose(&form);
+    form.FormCreate();
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,110 @@
+#include "tool/RunTool.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "library/Playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zarnu {
+namespace {
+
+using test::RunTool;
+using test::ScratchDir;
+using test::WriteFile;
+
+// A folder holding zarnu.ini (one include and one exclude folder), an old
+// zarnu.pl with votes, and the music below it.
+class RebuildTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir.File("Musik/Live"));
+        WriteFile(dir.File("Musik/a.mp3"), "x");
+        WriteFile(dir.File("Musik/b.ogg"), "x");
+        WriteFile(dir.File("Musik/Live/c.mp3"), "x");
+        WriteFile(dir.File("Musik/notes.txt"), "x");
+        InitGlobals();
+        IncludeDirs = {dir.File("Musik")};
+        ExcludeDirs = {dir.File("musik/live")};
+        SaveSettings(dir.File("zarnu.ini"));
+        InitGlobals();
+
+        TPlaylist old;
+        TPlaylistItem r;
+        InitItem(r);
+        r.FileName = dir.File("Musik/a.mp3");
+        r.Rating = 5;
+        r.Plays = 2;
+        old.AddItem(r);
+        r.FileName = dir.File("Musik/gone.mp3");
+        old.AddItem(r);
+        old.SaveToFile(dir.File("zarnu.pl"));
+    }
+
+    TPlaylist Library() const
+    {
+        TPlaylist list;
+        list.LoadFromFile(dir.File("zarnu.pl"));
+        return list;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal)
+{
+    ZARNU_REQUIRE_TOOL();
+    const auto result = RunTool(dir, {"rebuild"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    const TPlaylist list = Library();
+    ASSERT_EQ(list.Count(), 2);
+    const TPlaylistItem* a = list.GetItem(list.FindItem(dir.File("Musik/a.mp3")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Rating, 5);
+    EXPECT_EQ(a->Plays, 2);
+    EXPECT_EQ(a->Title, "a");
+    EXPECT_NE(list.FindItem(dir.File("Musik/b.ogg")), -1);
+    EXPECT_EQ(list.FindItem(dir.File("Musik/gone.mp3")), -1);
+    EXPECT_EQ(list.FindItem(dir.File("Musik/Live/c.mp3")), -1);
+}
+
+TEST_F(RebuildTool, OneThreadOrManyWriteTheSameFile)
+{
+    ZARNU_REQUIRE_TOOL();
+    const std::string old = test::ReadFile(dir.File("zarnu.pl"));
+    ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "0"}).status, 0);
+    const std::string sequential = test::ReadFile(dir.File("zarnu.pl"));
+    WriteFile(dir.File("zarnu.pl"), old);
+    ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "4"}).status, 0);
+    EXPECT_TRUE(test::ReadFile(dir.File("zarnu.pl")) == sequential);
+}
+
+TEST_F(RebuildTool, RejectsOtherArguments)
+{
+    ZARNU_REQUIRE_TOOL();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"rebuild", "x"}, {"rebuild", "--workers"}, {"rebuild", "--workers", "-1"},
+          {"rebuild", "--workers", "2x"}, {"rebuild", "--threads", "2"}}) {
+        const auto result = RunTool(dir, args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_NE(result.err, "");
+    }
+}
+
+TEST_F(RebuildTool, StartsWithoutALibraryFile)
+{
+    ZARNU_REQUIRE_TOOL();
+    std::filesystem::remove(dir.File("zarnu.pl"));
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    const TPlaylist list = Library();
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.File("Musik/a.mp3")))->Rating, NotRated);
+}
+
+} // namespace
+} // namespace zarnu

@@ -1,0 +1,452 @@
+// The settings dialog on the offscreen platform, with a main window stand-in
+// and the silent sound output.
+#include "common/LoadSave.h"
+#include "common/ScratchDir.h"
+#include "support/FakeSettingsHost.h"
+#include "support/ModalHelper.h"
+#include "support/SettingsState.h"
+#include "ui/DirSelectForm.h"
+#include "ui/SettingsForm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+using namespace zarnu;
+using Calls = std::vector<std::string>;
+using Folders = std::vector<std::string>;
+
+namespace {
+
+class SettingsFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::UseSettings();
+        test::FakeSettingsHost::StartSilentSound();
+        form.SetConfigFile(config);
+        form.SetFolderChooser([this] { return nextFolder; });
+    }
+    void TearDown() override {
+        test::DropTitles();
+        FSOUND_Close();
+    }
+
+    void Open() {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void Ok() { QTest::mouseClick(form.BOK, Qt::LeftButton); }
+    void Cancel() { QTest::mouseClick(form.BCancel, Qt::LeftButton); }
+    void TypeRate(const QString& text) {
+        form.CRate->lineEdit()->selectAll();
+        QTest::keyClicks(form.CRate->lineEdit(), text);
+    }
+    void ClickRow(QListWidget* list, int row) {
+        form.Pager->setCurrentWidget(form.PDirs);
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    static Folders Items(const QListWidget* list) {
+        Folders items;
+        for (int row = 0; row < list->count(); ++row) {
+            items.push_back(list->item(row)->text().toStdString());
+        }
+        return items;
+    }
+
+    test::ScratchDir dir;
+    std::string config = dir.File("zarnu.ini");
+    test::FakeSettingsHost host;
+    std::optional<std::string> nextFolder;
+    TSettingsForm form{host};
+};
+
+} // namespace
+
+TEST_F(SettingsFormTest, LooksAsDesigned) {
+    Open();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("zarnu::Einstellungen"));
+    EXPECT_EQ(form.size(), QSize(376, 266));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(form.Pager->count(), 2);
+    EXPECT_EQ(form.Pager->tabText(0), QStringLiteral("Allgemein"));
+    EXPECT_EQ(form.Pager->tabText(1), QStringLiteral("Playlist-Ordner"));
+    EXPECT_EQ(form.Pager->currentWidget(), form.PMisc);
+    EXPECT_EQ(form.Pager->geometry(), QRect(4, 4, 368, 226));
+    EXPECT_EQ(form.BCancel->geometry(), QRect(217, 237, 75, 25));
+    EXPECT_EQ(form.BOK->geometry(), QRect(297, 237, 75, 25));
+    EXPECT_EQ(form.BCancel->text(), QStringLiteral("A&bbrechen"));
+    EXPECT_EQ(form.BOK->text(), QStringLiteral("O&K"));
+    EXPECT_TRUE(form.BOK->font().bold());
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+    }
+    // Every control is there under its name.
+    for (const char* name :
+         {"LTitleTemplate", "ETitleTemplate", "LTitleExpl", "LMaxVotings", "CMaxVotings",
+          "LFadeout", "CFadeout", "LDevice", "CDevice", "LRate", "CRate", "LOutput", "COutput",
+          "PDInclude", "LInclude", "DInclude", "BAddInclude", "BDelInclude", "PDSplitter",
+          "PDExclude", "LExclude", "DExclude", "BAddExclude", "BDelExclude"}) {
+        EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    EXPECT_EQ(form.CMaxVotings->minimum(), 1);
+    EXPECT_EQ(form.CMaxVotings->maximum(), 99);
+    EXPECT_FALSE(form.CMaxVotings->wrapping());
+    ASSERT_NE(form.EMaxVotings, nullptr);
+    EXPECT_EQ(form.EMaxVotings->text(), QStringLiteral("3"));
+    EXPECT_EQ(form.CFadeout->count(), 3);
+    EXPECT_EQ(form.CFadeout->itemText(2), QStringLiteral("optisch und akustisch"));
+    EXPECT_TRUE(form.CRate->isEditable());
+    EXPECT_FALSE(form.CDevice->isEditable());
+    const QStringList outputs{"(automatisch)", "Dummy (kein Sound)", "PulseAudio", "ALSA",
+                              "PipeWire", "OSS"};
+    ASSERT_EQ(form.COutput->count(), outputs.size());
+    for (int i = 0; i < outputs.size(); ++i) {
+        EXPECT_EQ(form.COutput->itemText(i), outputs[i]);
+    }
+    EXPECT_TRUE(form.LInclude->font().bold());
+    EXPECT_EQ(form.LExclude->text(),
+              QStringLiteral("Diese Verzeichnisse aus der Playlist ausschließen:"));
+    EXPECT_EQ(form.BAddInclude->text(), QStringLiteral("Hinzufügen ..."));
+    EXPECT_EQ(form.BDelExclude->text(), QStringLiteral("Entfernen"));
+}
+
+TEST_F(SettingsFormTest, FolderPageSplitsAtTheDesignHeight) {
+    Open();
+    form.Pager->setCurrentWidget(form.PDirs);
+    EXPECT_EQ(form.PDSplitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(form.PDSplitter->handleWidth(), 4);
+    EXPECT_EQ(form.PDSplitter->sizes().at(0), 97);
+    EXPECT_GE(form.PDSplitter->sizes().at(1), 73);
+    EXPECT_EQ(form.PDInclude->minimumHeight(), 73);
+    EXPECT_EQ(form.PDExclude->minimumHeight(), 73);
+    EXPECT_EQ(form.DInclude->geometry(), QRect(4, 20, 268, 73));
+    EXPECT_EQ(form.BAddInclude->geometry().topLeft(), QPoint(277, 20));
+    EXPECT_EQ(form.DInclude->visualItemRect(form.DInclude->item(0)).height(), 13);
+
+    // Dragging the splitter down keeps the list filling its panel.
+    form.PDSplitter->setSizes({120, form.PDSplitter->height() - 124});
+    EXPECT_EQ(form.DInclude->height(), 120 - 24);
+}
+
+TEST_F(SettingsFormTest, OpeningFillsFromTheSettingsAndTheSoundInUse) {
+    Open();
+    EXPECT_EQ(Items(form.DInclude), IncludeDirs);
+    EXPECT_EQ(Items(form.DExclude), ExcludeDirs);
+    EXPECT_FALSE(form.BDelInclude->isEnabled());
+    EXPECT_FALSE(form.BDelExclude->isEnabled());
+    EXPECT_EQ(form.ETitleTemplate->text(), QStringLiteral("$artist - $title"));
+    EXPECT_EQ(form.CMaxVotings->value(), 3);
+    EXPECT_EQ(form.CFadeout->currentIndex(), 1);
+    // What the sound library uses, not the stored settings.
+    ASSERT_EQ(form.CDevice->count(), FSOUND_GetNumDrivers());
+    EXPECT_EQ(form.CDevice->currentIndex(), FSOUND_GetDriver());
+    EXPECT_EQ(form.CRate->currentText(), QStringLiteral("44100"));
+    EXPECT_EQ(form.COutput->currentText(), QStringLiteral("Dummy (kein Sound)"));
+    EXPECT_FALSE(form.SoundChanged);
+    EXPECT_FALSE(form.RebuildNeeded);
+}
+
+TEST_F(SettingsFormTest, ClickingARowEnablesItsRemoveButton) {
+    Open();
+    ClickRow(form.DInclude, 1);
+    EXPECT_TRUE(form.BDelInclude->isEnabled());
+    EXPECT_FALSE(form.BDelExclude->isEnabled());
+    QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
+    EXPECT_EQ(Items(form.DInclude), (Folders{"/music/a"}));
+    EXPECT_TRUE(form.RebuildNeeded);
+}
+
+TEST_F(SettingsFormTest, OkWithoutEditsWritesTheFileOnly) {
+    Open();
+    Ok();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(host.calls.empty());
+    ASSERT_TRUE(std::filesystem::exists(config));
+    EXPECT_NE(test::ReadFile(config).find("/music/a/skip"), std::string::npos);
+    // The controls showed other sound values than the stored ones.
+    EXPECT_EQ(SoundDevice, "stored device");
+    EXPECT_EQ(SoundRate, 22050);
+    EXPECT_EQ(SoundOutput, -1);
+}
+
+TEST_F(SettingsFormTest, TemplateEditedBackIsNoChange) {
+    Open();
+    form.ETitleTemplate->selectAll();
+    QTest::keyClicks(form.ETitleTemplate, "$title");
+    form.ETitleTemplate->selectAll();
+    QTest::keyClicks(form.ETitleTemplate, "$artist - $title");
+    Ok();
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(SettingsFormTest, ChangedTemplateRebuilds) {
+    Open();
+    QTest::keyClicks(form.ETitleTemplate, " $year");
+    Ok();
+    EXPECT_EQ(TitleTemplate, "$artist - $title $year");
+    EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
+}
+
+TEST_F(SettingsFormTest, AddingThenCancellingChangesNothing) {
+    Open();
+    nextFolder = "/music/new";
+    QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
+    QTest::mouseClick(form.BAddExclude, Qt::LeftButton);
+    EXPECT_EQ(Items(form.DInclude), (Folders{"/music/a", "/music/b", "/music/new"}));
+    EXPECT_EQ(Items(form.DExclude), (Folders{"/music/a/skip", "/music/new"}));
+    EXPECT_TRUE(form.RebuildNeeded);
+    Cancel();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(ExcludeDirs, (Folders{"/music/a/skip"}));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(config));
+
+    Open();
+    EXPECT_EQ(Items(form.DInclude), (Folders{"/music/a", "/music/b"}));
+    EXPECT_FALSE(form.RebuildNeeded);
+}
+
+TEST_F(SettingsFormTest, AddedFolderLosesOneTrailingSlash) {
+    struct Case {
+        const char* chosen;
+        const char* added;
+    };
+    const Case cases[] = {{"/music/new/", "/music/new"}, {"/music/new", "/music/new"},
+                          {"/", "/"}, {"/music//", "/music/"}};
+    for (const Case& c : cases) {
+        Open();
+        nextFolder = c.chosen;
+        QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
+        EXPECT_EQ(form.DInclude->item(2)->text().toStdString(), c.added) << c.chosen;
+        Cancel();
+    }
+}
+
+TEST_F(SettingsFormTest, NothingChosenAddsNothing) {
+    Open();
+    nextFolder = std::nullopt; // cancelled
+    QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
+    nextFolder = ""; // taken over with no folder selected
+    QTest::mouseClick(form.BAddExclude, Qt::LeftButton);
+    EXPECT_EQ(form.DInclude->count(), 2);
+    EXPECT_EQ(form.DExclude->count(), 1);
+    EXPECT_FALSE(form.RebuildNeeded);
+    Ok();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(ExcludeDirs, (Folders{"/music/a/skip"}));
+}
+
+TEST_F(SettingsFormTest, RemovingAndAddingTheSameFolderRebuilds) {
+    Open();
+    ClickRow(form.DInclude, 1);
+    QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
+    nextFolder = "/music/b";
+    QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
+    Ok();
+    EXPECT_EQ(IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
+}
+
+TEST_F(SettingsFormTest, TypedRatesAreCheckedOnOk) {
+    struct Case {
+        const char* typed;
+        std::int32_t stored;
+    };
+    for (const Case& c : {Case{"96000", 44100}, Case{"schnell", 44100}, Case{"8000", 8000},
+                          Case{"65536", 65536}}) {
+        SoundRate = 22050;
+        host.calls.clear();
+        Open();
+        TypeRate(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(form.SoundChanged);
+        Ok();
+        EXPECT_EQ(SoundRate, c.stored) << c.typed;
+        EXPECT_EQ(host.calls, (Calls{"InitSound"})) << c.typed;
+    }
+}
+
+TEST_F(SettingsFormTest, ChosenOutputSystemStoresItsCode) {
+    struct Case {
+        Qt::Key key;
+        int code;
+    };
+    for (const Case& c : {Case{Qt::Key_Home, -1}, Case{Qt::Key_End, 7}}) {
+        SoundOutput = 99;
+        Open();
+        form.COutput->setFocus();
+        QTest::keyClick(form.COutput, c.key);
+        EXPECT_TRUE(form.SoundChanged);
+        Ok();
+        EXPECT_EQ(SoundOutput, c.code);
+        // The whole sound state is taken from the controls once one changed.
+        EXPECT_EQ(SoundRate, 44100);
+        EXPECT_EQ(SoundDevice, form.CDevice->currentText().toStdString());
+    }
+}
+
+TEST_F(SettingsFormTest, SoundChangeWithEmptyLibraryStartsNoTitle) {
+    test::UseTitles(0);
+    Open();
+    TypeRate("48000");
+    Ok();
+    EXPECT_EQ(host.calls, (Calls{"InitSound"}));
+    EXPECT_EQ(SoundRate, 48000);
+}
+
+TEST_F(SettingsFormTest, RemovingEveryFolderEmptiesTheLibrary) {
+    test::UseTitles(3);
+    CurItem = MainPlaylist->GetItem(1);
+    host.onRebuild = [] {
+        CurItem = nullptr;
+        MainPlaylist = std::make_unique<TPlaylist>();
+    };
+    host.onPlayNext = [] {
+        if (MainPlaylist->Count() > 0) {
+            CurItem = MainPlaylist->GetItem(0);
+        }
+    };
+    Open();
+    for (int folder = 0; folder < 2; ++folder) {
+        ClickRow(form.DInclude, 0);
+        QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
+    }
+    EXPECT_EQ(form.DInclude->count(), 0);
+    Ok();
+    EXPECT_TRUE(IncludeDirs.empty());
+    EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
+    EXPECT_EQ(MainPlaylist->Count(), 0);
+    EXPECT_EQ(CurItem, nullptr);
+}
+
+TEST_F(SettingsFormTest, SoundChangeWhilePausedRestartsTheCurrentTitle) {
+    test::UseTitles(3);
+    CurItem = MainPlaylist->GetItem(2);
+    Paused = true;
+    PausePos = 5000;
+    Open();
+    TypeRate("32000");
+    Ok();
+    EXPECT_EQ(host.calls, (Calls{"InitSound", "PlayTitle 2"}));
+    // Reopening the title unstarted is the window's part: the pause stays.
+    EXPECT_TRUE(Paused);
+    EXPECT_EQ(PausePos, 5000);
+}
+
+TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
+    test::UseTitles(2);
+    CurItem = MainPlaylist->GetItem(1);
+    const std::string unwritable = dir.File("missing/zarnu.ini");
+    form.SetConfigFile(unwritable);
+    QString message;
+    Calls callsWhileShown;
+    test::WhenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            return false;
+        }
+        message = box->text();
+        callsWhileShown = host.calls;
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    Open();
+    TypeRate("24000");
+    Ok();
+    EXPECT_TRUE(message.contains(QString::fromStdString(unwritable))) << message.toStdString();
+    EXPECT_EQ(callsWhileShown, (Calls{"InitSound", "PlayTitle 1"}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(SoundRate, 24000); // held in memory
+}
+
+TEST_F(SettingsFormTest, EnterAndEscapePressNeitherButton) {
+    Open();
+    form.ETitleTemplate->setFocus();
+    QTest::keyClicks(form.ETitleTemplate, "x");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(form.ETitleTemplate, key);
+        QTest::keyClick(&form, key);
+        EXPECT_TRUE(form.isVisible()) << key;
+    }
+    EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_EQ(TitleTemplate, "$artist - $title");
+}
+
+TEST_F(SettingsFormTest, CloseBoxCancels) {
+    Open();
+    QTest::keyClicks(form.ETitleTemplate, "x");
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(TitleTemplate, "$artist - $title");
+    EXPECT_FALSE(std::filesystem::exists(config));
+}
+
+TEST_F(SettingsFormTest, PageAndSplitterStayBetweenOpenings) {
+    Open();
+    form.Pager->setCurrentWidget(form.PDirs);
+    form.PDSplitter->setSizes({110, form.PDSplitter->height() - 114});
+    Cancel();
+    Open();
+    EXPECT_EQ(form.Pager->currentWidget(), form.PDirs);
+    EXPECT_EQ(form.PDSplitter->sizes().at(0), 110);
+}
+
+TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
+    const std::filesystem::path picked = dir.path() / "picked";
+    std::filesystem::create_directory(picked);
+    // No user folder settings: the chooser starts without a preselection.
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    TSettingsForm real{host};
+    real.SetConfigFile(config);
+    real.show();
+    EXPECT_EQ(real.DirSelectForm(), nullptr);
+
+    TDirSelectForm* seen = nullptr;
+    test::WhenModalOpens([&](QWidget* modal) {
+        seen = qobject_cast<TDirSelectForm*>(modal);
+        if (seen == nullptr) {
+            return false;
+        }
+        EXPECT_EQ(seen->TreePath(), "");
+        seen->SetTreePath(picked.string());
+        seen->BOK->click();
+        return true;
+    });
+    QTest::mouseClick(real.BAddInclude, Qt::LeftButton);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(real.DirSelectForm(), seen);
+    EXPECT_EQ(real.DInclude->item(2)->text().toStdString(), picked.string());
+
+    std::string kept;
+    test::WhenModalOpens([&](QWidget* modal) {
+        auto* chooser = qobject_cast<TDirSelectForm*>(modal);
+        if (chooser == nullptr) {
+            return false;
+        }
+        kept = chooser->TreePath();
+        chooser->BCancel->click();
+        return true;
+    });
+    QTest::mouseClick(real.BAddExclude, Qt::LeftButton);
+    EXPECT_EQ(kept, picked.string());
+    EXPECT_EQ(real.DirSelectForm(), seen);
+    EXPECT_EQ(real.DExclude->count(), 1);
+    real.close();
+}

@@ -1,0 +1,56 @@
+// A main window stand-in for the settings dialog: records each call with the
+// state the dialog left at that moment, and runs the silent sound output.
+#pragma once
+
+#include "common/Globals.h"
+#include "sound/Sound.h"
+#include "ui/SettingsHost.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zarnu::test {
+
+class FakeSettingsHost : public ISettingsHost {
+public:
+    std::vector<std::string> calls;
+    std::function<void()> onRebuild;
+    std::function<void()> onPlayNext;
+    std::function<void()> onInitSound;
+    // CurStream as InitSound found it: the dialog must have closed it.
+    std::uint32_t streamAtInit = 0xFFFFFFFF;
+
+    void RebuildLibrary() override {
+        calls.push_back("RebuildLibrary");
+        if (onRebuild) {
+            onRebuild();
+        }
+    }
+    void PlayNext() override {
+        calls.push_back("PlayNext");
+        if (onPlayNext) {
+            onPlayNext();
+        }
+    }
+    void InitSound() override {
+        calls.push_back("InitSound");
+        streamAtInit = CurStream;
+        StartSilentSound();
+        if (onInitSound) {
+            onInitSound();
+        }
+    }
+    void PlayTitle(std::int32_t index) override {
+        calls.push_back("PlayTitle " + std::to_string(index));
+    }
+
+    // Tests never reach a real sound device, whatever output the dialog stored.
+    static void StartSilentSound() {
+        FSOUND_SetOutput(kOutputSilent);
+        FSOUND_Init(44100, 1, kInitKeepPlaying);
+    }
+};
+
+} // namespace zarnu::test

@@ -1,0 +1,143 @@
+// zarnu-tool rebuild: the library rebuild of the jukebox, without its window.
+#include "Command.h"
+#include "ToolSupport.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "common/TextFormat.h"
+#include "sound/Sound.h"
+#include "update/Update.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace zarnu::tool {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A progress bar on the terminal: the files so far and their rate. The total
+// is not known before the walk ends, so the previous library's count serves
+// as the estimate; without one the bar just runs back and forth.
+class TerminalProgress : public IRebuildObserver {
+public:
+    TerminalProgress(std::FILE* out, std::int32_t expected) : out_(out), expected_(expected) {}
+
+    void Step() override
+    {
+        if (finished_)
+            return;
+        ++files_;
+        const Clock::time_point now = Clock::now();
+        if (now - lastDraw_ >= std::chrono::milliseconds(100)) {
+            lastDraw_ = now;
+            Draw(now);
+        }
+    }
+
+    void RowsReset(std::int32_t) override { finished_ = true; }
+
+    void Finish()
+    {
+        Draw(Clock::now());
+        std::fputc('\n', out_);
+        std::fflush(out_);
+    }
+
+    double Seconds(Clock::time_point now) const
+    {
+        return std::chrono::duration<double>(now - start_).count();
+    }
+
+private:
+    void Draw(Clock::time_point now)
+    {
+        constexpr int width = 30;
+        std::string bar(width, '.');
+        if (finished_ || expected_ > 0) {
+            const std::int64_t done = finished_ ? width
+                                                : std::min<std::int64_t>(files_, expected_) * width / expected_;
+            bar.replace(0, static_cast<std::size_t>(done), static_cast<std::size_t>(done), '#');
+        } else {
+            const int cycle = 2 * (width - 3);
+            const int phase = static_cast<int>((files_ / 50) % cycle);
+            bar.replace(static_cast<std::size_t>(phase < width - 3 ? phase : cycle - phase), 3, 3, '#');
+        }
+        const double seconds = Seconds(now);
+        const auto rate = static_cast<std::int64_t>(seconds > 0 ? files_ / seconds : 0);
+        std::fprintf(out_, "\r[%s] %s Dateien, %s/s ", bar.c_str(), FormatThousands(files_).c_str(),
+                     FormatThousands(rate).c_str());
+        std::fflush(out_);
+    }
+
+    std::FILE* out_;
+    std::int32_t expected_;
+    std::int64_t files_ = 0;
+    bool finished_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point lastDraw_ = start_;
+};
+
+int ParseWorkers(const std::vector<std::string>& args, const std::string& usage)
+{
+    ExpectArgs(args, 0, 2, usage);
+    if (args.empty())
+        return RebuildOptions::kAutoWorkers;
+    if (args.size() != 2 || args[0] != "--workers")
+        throw UsageError("usage: zarnu-tool " + usage);
+    std::size_t used = 0;
+    int workers = -1;
+    try {
+        workers = std::stoi(args[1], &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != args[1].size() || workers < 0)
+        throw UsageError("--workers needs a number of 0 or more (0 reads on one thread)");
+    return workers;
+}
+
+int Rebuild(const std::vector<std::string>& args)
+{
+    const std::string usage = "rebuild [--workers N]";
+    RebuildOptions options;
+    options.workers = ParseWorkers(args, usage);
+
+    LoadSettings(ConfigFileName);
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(LibraryFileName);
+    CheckWritable(LibraryFileName);
+
+    // Files other than MPEG are read through the sound library, which wants to
+    // be started; the silent output plays nothing.
+    FSOUND_SetOutput(kOutputSilent);
+    const bool soundStarted = FSOUND_Init(44100, 1, kInitKeepPlaying);
+
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    TerminalProgress progress(stdout, MainPlaylist->Count());
+    const RebuildStats stats = UpdatePlaylist(terminal ? &progress : nullptr, options);
+    if (soundStarted)
+        FSOUND_Close();
+    SaveLibrary(*MainPlaylist, LibraryFileName);
+
+    if (terminal) {
+        progress.Finish();
+        const std::int32_t titles = MainPlaylist->Count();
+        std::cout << FormatThousands(titles) << " Titel (" << FormatThousands(stats.known)
+                  << " bekannt, " << FormatThousands(titles - stats.known) << " neu) aus "
+                  << FormatThousands(stats.folders) << " Ordnern in "
+                  << FormatOneDecimal(progress.Seconds(Clock::now())) << " s\n";
+    }
+    return 0;
+}
+
+const CommandRegistrar registrar({"rebuild", "rebuild [--workers N]        rebuild zarnu.pl from the folders of zarnu.ini",
+                                  Rebuild});
+
+} // namespace
+} // namespace zarnu::tool
