@@ -8,6 +8,8 @@ preset=default
 bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build "build$([ "$preset" = asan ] && echo -asan)" -j "$(nproc)"
+# The tests need no display and no sound device.
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

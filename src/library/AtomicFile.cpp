@@ -107,6 +107,8 @@ void SyncFolder(const std::string& folder) {
 } // namespace
 
 bool ReplaceFileContent(const std::string& path, std::string_view data) {
+    if (path.empty())
+        return false; // no file can be created under an empty name
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
 

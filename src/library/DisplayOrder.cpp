@@ -4,7 +4,6 @@
 #include "library/Weight.h"
 
 #include <algorithm>
-#include <numeric>
 #include <span>
 #include <string>
 

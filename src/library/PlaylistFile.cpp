@@ -14,14 +14,18 @@ namespace zarnu {
 namespace {
 
 // Reads the whole file; false when it cannot be opened for reading and
-// writing (absent, a folder, or read-only: such a file is left alone).
+// writing (absent, a folder, or read-only: such a file is left alone) or is
+// no regular file (a pipe or device could block or never end).
 bool ReadWholeFile(const std::string& fileName, std::string& data) {
     const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

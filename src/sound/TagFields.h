@@ -23,7 +23,7 @@ std::vector<TagField> ReadTagFields(const char* path, Container container);
 
 // An ID3v1 block (128 bytes, beginning "TAG"): TITLE, ARTIST, ALBUM, YEAR,
 // COMMENT, TRACK (ID3v1.1 only) and GENRE (the code in decimal). Fields that are
-// empty, and a genre of 255 (none), are left out so that they do not blank the
+// empty or blank, and a genre of 255 (none), are left out so that they do not blank the
 // values of other tags.
 std::vector<TagField> ParseId3v1(const std::uint8_t* block);
 

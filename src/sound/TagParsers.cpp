@@ -32,7 +32,7 @@ std::vector<TagField> ParseId3v1(const std::uint8_t* b)
 {
     std::vector<TagField> fields;
     auto add = [&](const char* name, std::string value) {
-        if (!value.empty())
+        if (value.find_first_not_of(' ') != std::string::npos)
             fields.push_back({kTagId3v1, name, std::move(value)});
     };
     add("TITLE", Id3v1Text(b + 3, 30));

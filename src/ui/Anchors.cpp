@@ -1,6 +1,7 @@
 #include "ui/Anchors.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QWidget>
 
 namespace zarnu {
@@ -48,7 +49,10 @@ static void PlaceAxis(int designPos, int designSize, int designExtent, int exten
 
 void Anchors::Place(const Entry& entry) const
 {
-    const QRect client = parent_->contentsRect();
+    // A frame's children sit inside its border; other containers (a group
+    // box that keeps room for its caption, the window) place them on their whole area.
+    const auto* frame = qobject_cast<const QFrame*>(parent_);
+    const QRect client = frame ? frame->contentsRect() : parent_->rect();
     int x, y, w, h;
     PlaceAxis(entry.design.x(), entry.design.width(), designClient_.width(), client.width(),
               entry.edges & Left, entry.edges & Right, x, w);

@@ -13,7 +13,7 @@ namespace zarnu {
 // Keeps child controls at the distances to their parent's edges that their
 // anchors name: a control anchored left and right stretches with the parent,
 // one anchored only right moves with the right edge. Positions are given in
-// the parent's client area (inside its frame), at the parent's design size.
+// the parent's client area (inside a frame's border), at the parent's design size.
 class Anchors : public QObject {
 public:
     enum Edge : unsigned { Left = 1, Top = 2, Right = 4, Bottom = 8 };

@@ -72,8 +72,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent) : QDialog(parent) {
 
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BOK, &QPushButton::clicked, this, &TDirSelectForm::BOKClick);
-    connect(ShellTreeView, &QTreeView::doubleClicked, this,
-            &TDirSelectForm::ShellTreeViewDblClick);
+    connect(ShellTreeView, &QTreeView::doubleClicked, this, &TDirSelectForm::ShellTreeViewDblClick);
 
     const std::string start = PreferredStartFolder();
     if (!start.empty()) {

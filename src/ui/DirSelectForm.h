@@ -16,7 +16,7 @@ namespace zarnu {
 class TDirSelectForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Preselects the user's music (or documents) folder when it exists.
     explicit TDirSelectForm(QWidget* parent = nullptr);
 
@@ -33,10 +33,10 @@ public:
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void BOKClick();
     void ShellTreeViewDblClick();
 

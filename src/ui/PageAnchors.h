@@ -15,7 +15,7 @@ namespace zarnu {
 // differs from the design size (a tab page sized by the style, a panel
 // resized by a splitter). Unanchored edges keep their design position.
 class PageAnchors : public QObject {
-public:
+  public:
     enum Edge : unsigned { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     static constexpr unsigned LeftTop = Left | Top;
     static constexpr unsigned All = Left | Top | Right | Bottom;
@@ -27,7 +27,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Entry {
         QWidget* widget;
         QRect design;

@@ -32,14 +32,14 @@ namespace {
 using Edge = PageAnchors::Edge;
 
 constexpr QSize ClientSize(376, 266);
-constexpr QSize PageSize(360, 198);   // inside the page control
+constexpr QSize PageSize(360, 198); // inside the page control
 constexpr QSize FolderPanelSize(360, 97);
 constexpr int FolderPanelMinHeight = 73;
 constexpr int SplitterHandle = 4;
 
 // The folder lists draw their rows 13 px high, as many as the panel shows.
 class RowHeightDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -48,8 +48,7 @@ public:
     }
 };
 
-template <class Widget>
-Widget* Named(Widget* widget, const char* name) {
+template <class Widget> Widget* Named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
@@ -86,8 +85,8 @@ struct FolderPanel {
 };
 
 FolderPanel CreateFolderPanel(QWidget* parent, const char* panelName, const char* labelName,
-                              const QString& labelText, const char* listName,
-                              const char* addName, const char* removeName) {
+                              const QString& labelText, const char* listName, const char* addName,
+                              const char* removeName) {
     FolderPanel p{};
     p.panel = Named(new QWidget(parent), panelName);
     p.panel->setMinimumHeight(FolderPanelMinHeight);
@@ -125,12 +124,13 @@ std::vector<std::string> ListItems(const QListWidget* list) {
     return folders;
 }
 
-bool HasSelectedRow(const QListWidget* list) { return !list->selectedItems().isEmpty(); }
+bool HasSelectedRow(const QListWidget* list) {
+    return !list->selectedItems().isEmpty();
+}
 
 } // namespace
 
-TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent)
-    : QDialog(parent), host_(host) {
+TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("zarnu::Einstellungen"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -238,14 +238,14 @@ void TSettingsForm::CreateDirsPage() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PDSplitter);
 
-    const FolderPanel include = CreateFolderPanel(
-        PDSplitter, "PDInclude", "LInclude",
-        QStringLiteral("Diese Verzeichnisse in die Playlist aufnehmen:"), "DInclude",
-        "BAddInclude", "BDelInclude");
-    const FolderPanel exclude = CreateFolderPanel(
-        PDSplitter, "PDExclude", "LExclude",
-        QStringLiteral("Diese Verzeichnisse aus der Playlist ausschließen:"), "DExclude",
-        "BAddExclude", "BDelExclude");
+    const FolderPanel include =
+        CreateFolderPanel(PDSplitter, "PDInclude", "LInclude",
+                          QStringLiteral("Diese Verzeichnisse in die Playlist aufnehmen:"),
+                          "DInclude", "BAddInclude", "BDelInclude");
+    const FolderPanel exclude =
+        CreateFolderPanel(PDSplitter, "PDExclude", "LExclude",
+                          QStringLiteral("Diese Verzeichnisse aus der Playlist ausschließen:"),
+                          "DExclude", "BAddExclude", "BDelExclude");
     PDInclude = include.panel;
     LInclude = include.label;
     DInclude = include.list;
@@ -263,9 +263,13 @@ void TSettingsForm::CreateDirsPage() {
     PDSplitter->setStretchFactor(1, 1);
 }
 
-void TSettingsForm::SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+void TSettingsForm::SetFolderChooser(FolderChooser chooser) {
+    chooser_ = std::move(chooser);
+}
 
-void TSettingsForm::SetConfigFile(std::string fileName) { configFile_ = std::move(fileName); }
+void TSettingsForm::SetConfigFile(std::string fileName) {
+    configFile_ = std::move(fileName);
+}
 
 void TSettingsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

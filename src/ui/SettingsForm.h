@@ -6,7 +6,6 @@
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,7 +30,7 @@ class TDirSelectForm;
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Asks for a folder to add; nothing when the user cancels.
     using FolderChooser = std::function<std::optional<std::string>()>;
 
@@ -54,7 +53,7 @@ public:
     QLineEdit* ETitleTemplate = nullptr;
     QLabel* LTitleExpl = nullptr;
     QLabel* LMaxVotings = nullptr;
-    QSpinBox* CMaxVotings = nullptr; // the up-down with its edit
+    QSpinBox* CMaxVotings = nullptr;  // the up-down with its edit
     QLineEdit* EMaxVotings = nullptr; // the edit inside CMaxVotings
     QLabel* LFadeout = nullptr;
     QComboBox* CFadeout = nullptr;
@@ -81,11 +80,11 @@ public:
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void CreateMiscPage();
     void CreateDirsPage();
 

@@ -19,9 +19,9 @@ struct SettingsEdits {
     std::string titleTemplate;
     std::int32_t maxVotings = 1;
     std::uint8_t fadeout = 0;
-    std::string soundDevice; // text of the selected device, empty when none
-    std::string rateText;    // the rate as typed or chosen
-    int outputCode = -1;     // SoundOutput code of the selected output system
+    std::string soundDevice;    // text of the selected device, empty when none
+    std::string rateText;       // the rate as typed or chosen
+    int outputCode = -1;        // SoundOutput code of the selected output system
     bool rebuildNeeded = false; // a folder was added or removed
     bool soundChanged = false;  // a sound control was changed by the user
 };

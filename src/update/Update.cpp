@@ -21,19 +21,24 @@ constexpr unsigned kMaxWorkers = 16;
 
 class Rebuild {
 public:
-    Rebuild(IRebuildObserver* observer, const TPlaylist& oldPlaylist, TPlaylist& newPlaylist)
+    Rebuild(IRebuildObserver* observer, TPlaylist& oldPlaylist, TPlaylist& newPlaylist)
         : observer_(observer), old_(oldPlaylist), new_(newPlaylist)
     {
     }
 
     // The record as the listing gives it, or the whole stored record of a known
-    // file, before its title information is read again.
+    // file, before its title information is read again. The stored record is
+    // moved, not copied: the previous library dies with the rebuild, and only
+    // its keys are still needed, for the lookups of later files. A file met a
+    // second time thus finds a hollow record, which is harmless, since the new
+    // library keeps the record of the first meeting anyway.
     PendingFile Prepare(FoundFile& found)
     {
         PendingFile file;
         const std::int32_t i = old_.FindItem(found.fileName);
-        if (const TPlaylistItem* stored = old_.GetItem(i)) {
-            file.record = *stored;
+        if (TPlaylistItem* stored = old_.GetItem(i)) {
+            file.record = std::move(*stored);
+            stored->FileName = file.record.FileName;
             file.known = true;
         } else {
             InitItem(file.record);
@@ -66,7 +71,7 @@ public:
 
 private:
     IRebuildObserver* observer_;
-    const TPlaylist& old_;
+    TPlaylist& old_;
     TPlaylist& new_;
 };
 

@@ -191,9 +191,9 @@ TEST(LibraryFile, MissingOrShortFileLeavesTheLibraryAlone) {
     WriteBytes(dir.File("short"), "\x01\x00\x00");
     WriteBytes(dir.File("empty"), "");
     std::filesystem::create_directory(dir.File("folder"));
-    for (const char* name : {"absent", "short", "empty", "folder"}) {
+    for (const char* name : {"absent", "short", "empty", "folder", "/dev/zero"}) {
         TPlaylist list = WorkedExample();
-        list.LoadFromFile(dir.File(name));
+        list.LoadFromFile(name[0] == '/' ? name : dir.File(name));
         EXPECT_EQ(list.Count(), 1) << name;
         EXPECT_EQ(list.FindItem("D:\\Musik\\a.mp3"), 0) << name;
     }
@@ -322,6 +322,7 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
             list.SaveToFile(lockedFile);
             list.SaveToFile(dir.File("locked/new.pl"));
             list.SaveToFile(dir.File("absent/zarnu.pl"));
+            list.SaveToFile("");
             list.SaveToFile(dir.File("control.pl"));
         } catch (...) {
             return false;

@@ -1,6 +1,6 @@
 // The folder chooser and the lookup of the folder it starts at.
-#include "common/ScratchDir.h"
 #include "ui/DirSelectForm.h"
+#include "common/ScratchDir.h"
 #include "ui/UserFolders.h"
 
 #include <QFileSystemModel>
@@ -20,7 +20,7 @@ namespace {
 
 // A home folder and a configuration folder of the test's own.
 class UserFoldersTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home = dir.path() / "home";
         configHome = dir.path() / "config";
@@ -49,7 +49,7 @@ protected:
     fs::path home;
     fs::path configHome;
 
-private:
+  private:
     static void SaveVariable(const char* name, std::optional<std::string>& saved) {
         const char* value = std::getenv(name);
         saved = value ? std::optional<std::string>(value) : std::nullopt;
@@ -152,7 +152,9 @@ TEST_F(UserFoldersTest, ChooserShowsFoldersOnlyHiddenOnesIncluded) {
     auto* model = qobject_cast<QFileSystemModel*>(chooser.ShellTreeView->model());
     ASSERT_NE(model, nullptr);
     const QModelIndex parent = model->index(QString::fromStdString(music));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(parent) == 2; }));
+    chooser.ShellTreeView->expand(parent); // folders are read as they are opened
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(parent) == 2; }))
+        << model->rowCount(parent);
     QStringList names;
     for (int row = 0; row < model->rowCount(parent); ++row) {
         names << model->index(row, 0, parent).data().toString();
@@ -212,7 +214,11 @@ TEST_F(UserFoldersTest, CancelKeepsTheLastTakenFolderAndDoubleClickTakesOver) {
     const QModelIndex index = tree->currentIndex();
     tree->scrollTo(index);
     const QPoint at = tree->visualRect(index).center();
+    // A real double click: press and release, then the second press as a
+    // double click, and its release.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(chooser.isVisible());
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.SelectedDir(), second);

@@ -1,12 +1,12 @@
 // The settings dialog on the offscreen platform, with a main window stand-in
 // and the silent sound output.
+#include "ui/SettingsForm.h"
 #include "common/LoadSave.h"
 #include "common/ScratchDir.h"
 #include "support/FakeSettingsHost.h"
 #include "support/ModalHelper.h"
 #include "support/SettingsState.h"
 #include "ui/DirSelectForm.h"
-#include "ui/SettingsForm.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +32,7 @@ using Folders = std::vector<std::string>;
 namespace {
 
 class SettingsFormTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::UseSettings();
         test::FakeSettingsHost::StartSilentSound();
@@ -98,10 +98,11 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
     }
     // Every control is there under its name.
     for (const char* name :
-         {"LTitleTemplate", "ETitleTemplate", "LTitleExpl", "LMaxVotings", "CMaxVotings",
-          "LFadeout", "CFadeout", "LDevice", "CDevice", "LRate", "CRate", "LOutput", "COutput",
-          "PDInclude", "LInclude", "DInclude", "BAddInclude", "BDelInclude", "PDSplitter",
-          "PDExclude", "LExclude", "DExclude", "BAddExclude", "BDelExclude"}) {
+         {"LTitleTemplate", "ETitleTemplate", "LTitleExpl",  "LMaxVotings", "CMaxVotings",
+          "LFadeout",       "CFadeout",       "LDevice",     "CDevice",     "LRate",
+          "CRate",          "LOutput",        "COutput",     "PDInclude",   "LInclude",
+          "DInclude",       "BAddInclude",    "BDelInclude", "PDSplitter",  "PDExclude",
+          "LExclude",       "DExclude",       "BAddExclude", "BDelExclude"}) {
         EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
     EXPECT_EQ(form.CMaxVotings->minimum(), 1);
@@ -113,8 +114,8 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
     EXPECT_EQ(form.CFadeout->itemText(2), QStringLiteral("optisch und akustisch"));
     EXPECT_TRUE(form.CRate->isEditable());
     EXPECT_FALSE(form.CDevice->isEditable());
-    const QStringList outputs{"(automatisch)", "Dummy (kein Sound)", "PulseAudio", "ALSA",
-                              "PipeWire", "OSS"};
+    const QStringList outputs{"(automatisch)", "Dummy (kein Sound)", "PulseAudio",
+                              "ALSA",          "PipeWire",           "OSS"};
     ASSERT_EQ(form.COutput->count(), outputs.size());
     for (int i = 0; i < outputs.size(); ++i) {
         EXPECT_EQ(form.COutput->itemText(i), outputs[i]);
@@ -135,8 +136,13 @@ TEST_F(SettingsFormTest, FolderPageSplitsAtTheDesignHeight) {
     EXPECT_GE(form.PDSplitter->sizes().at(1), 73);
     EXPECT_EQ(form.PDInclude->minimumHeight(), 73);
     EXPECT_EQ(form.PDExclude->minimumHeight(), 73);
-    EXPECT_EQ(form.DInclude->geometry(), QRect(4, 20, 268, 73));
-    EXPECT_EQ(form.BAddInclude->geometry().topLeft(), QPoint(277, 20));
+    // The page's width comes from the style; the list and the buttons keep
+    // their distances to the panel's right edge.
+    const int width = form.PDInclude->width();
+    EXPECT_EQ(form.DInclude->geometry(), QRect(4, 20, width - 92, 73));
+    EXPECT_EQ(form.BAddInclude->geometry(), QRect(width - 83, 20, 79, 23));
+    EXPECT_EQ(form.BDelInclude->geometry(), QRect(width - 83, 46, 79, 23));
+    EXPECT_EQ(form.PDExclude->y(), 97 + 4);
     EXPECT_EQ(form.DInclude->visualItemRect(form.DInclude->item(0)).height(), 13);
 
     // Dragging the splitter down keeps the list filling its panel.
@@ -229,8 +235,10 @@ TEST_F(SettingsFormTest, AddedFolderLosesOneTrailingSlash) {
         const char* chosen;
         const char* added;
     };
-    const Case cases[] = {{"/music/new/", "/music/new"}, {"/music/new", "/music/new"},
-                          {"/", "/"}, {"/music//", "/music/"}};
+    const Case cases[] = {{"/music/new/", "/music/new"},
+                          {"/music/new", "/music/new"},
+                          {"/", "/"},
+                          {"/music//", "/music/"}};
     for (const Case& c : cases) {
         Open();
         nextFolder = c.chosen;
@@ -270,8 +278,8 @@ TEST_F(SettingsFormTest, TypedRatesAreCheckedOnOk) {
         const char* typed;
         std::int32_t stored;
     };
-    for (const Case& c : {Case{"96000", 44100}, Case{"schnell", 44100}, Case{"8000", 8000},
-                          Case{"65536", 65536}}) {
+    for (const Case& c :
+         {Case{"96000", 44100}, Case{"schnell", 44100}, Case{"8000", 8000}, Case{"65536", 65536}}) {
         SoundRate = 22050;
         host.calls.clear();
         Open();

@@ -1,10 +1,10 @@
 // Taking the settings dialog's edits over, without a window: the order of the
 // steps, what counts as a change, the rate check and a failed write.
+#include "ui/SettingsTakeOver.h"
 #include "common/LoadSave.h"
 #include "common/ScratchDir.h"
 #include "support/FakeSettingsHost.h"
 #include "support/SettingsState.h"
-#include "ui/SettingsTakeOver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using Calls = std::vector<std::string>;
 namespace {
 
 class TakeOverTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::UseSettings();
         test::FakeSettingsHost::StartSilentSound();
@@ -54,10 +54,10 @@ TEST(ParseSoundRate, AcceptsWholeNumbersFrom8000To65536) {
         std::int32_t rate;
     };
     const Case cases[] = {
-        {"8000", 8000},     {"7999", 44100},  {"65536", 65536}, {"65537", 44100},
-        {"48000", 48000},   {"96000", 44100}, {"junk", 44100},  {"", 44100},
-        {"4800O", 44100},   {"48000 Hz", 44100}, {" 32000 ", 32000}, {"+24000", 24000},
-        {"-8000", 44100},   {"+-8000", 44100}, {"99999999999", 44100}, {"0x1F40", 44100},
+        {"8000", 8000},   {"7999", 44100},     {"65536", 65536},       {"65537", 44100},
+        {"48000", 48000}, {"96000", 44100},    {"junk", 44100},        {"", 44100},
+        {"4800O", 44100}, {"48000 Hz", 44100}, {" 32000 ", 32000},     {"+24000", 24000},
+        {"-8000", 44100}, {"+-8000", 44100},   {"99999999999", 44100}, {"0x1F40", 44100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseSoundRate(c.text), c.rate) << '"' << c.text << '"';

@@ -14,7 +14,7 @@
 namespace zarnu::test {
 
 class FakeSettingsHost : public ISettingsHost {
-public:
+  public:
     std::vector<std::string> calls;
     std::function<void()> onRebuild;
     std::function<void()> onPlayNext;

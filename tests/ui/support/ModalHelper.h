@@ -16,12 +16,12 @@ inline void WhenModalOpens(std::function<bool(QWidget*)> action) {
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer,
                      [timer, ticks = 0, action = std::move(action)]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if ((modal != nullptr && action(modal)) || ++ticks > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if ((modal != nullptr && action(modal)) || ++ticks > 1000) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
     timer->start();
 }
 

@@ -1,0 +1,118 @@
+#include "info/GetInfo.h"
+
+#include "common/TextCodec.h"
+#include "common/TextFormat.h"
+#include "info/MP3Tags.h"
+#include "info/TagDescription.h"
+#include "info/TitleTemplate.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace zarnu {
+namespace {
+
+std::size_t CodePoints(std::string_view text)
+{
+    std::size_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// Drops `count` characters (UTF-8 code points) from the end of text.
+std::string DropLastChars(const std::string& text, std::size_t count)
+{
+    std::size_t end = text.size();
+    while (count > 0 && end > 0) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80)
+            --count;
+    }
+    return text.substr(0, end);
+}
+
+// A text the sound layer reports, made valid UTF-8: tags may carry any bytes.
+std::string ReportedText(const char* text) { return text == nullptr ? std::string() : SanitizeUtf8(text); }
+
+// The own reader's route: header estimate and ID3v1 tag, no sound library.
+void ReadOwnRoute(TPlaylistItem& item)
+{
+    TMpegInfo info;
+    TID3v1Tag tag;
+    ReadMpegFile(item.FileName, info, tag);
+    if (info.Valid && info.HasDuration) {
+        item.Length = info.Duration;
+        UpdateItemTexts(item);
+    }
+    if (tag.Present)
+        item.Title = ApplyTitleTemplate(tag.Artist, tag.Title, tag.Album, "", tag.Year, std::to_string(tag.Genre),
+                                        tag.Comment);
+}
+
+std::vector<TagField> ReadTagFields(TSoundStream stream)
+{
+    int count = 0;
+    if (!FSOUND_Stream_GetNumTagFields(stream, &count) || count < 0)
+        count = 0;
+    std::vector<TagField> fields;
+    fields.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int kind = -1;
+        const char* name = nullptr;
+        const char* value = nullptr;
+        int length = 0; // the texts end at their zero byte; the length is not needed
+        FSOUND_Stream_GetTagField(stream, i, &kind, &name, &value, &length);
+        fields.push_back({kind, ReportedText(name), ReportedText(value)});
+    }
+    return fields;
+}
+
+TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode)
+{
+    const TSoundStream stream = FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
+    if (stream == 0)
+        return 0;
+    item.Length = FSOUND_Stream_GetLengthMs(stream);
+    UpdateItemTexts(item);
+    if (lines != nullptr)
+        lines->push_back(DurationLine(item.Length));
+
+    const std::vector<TagField> fields = ReadTagFields(stream);
+    const TemplateSlots slots = DescribeTagFields(fields, lines);
+    if (!fields.empty())
+        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
+    if (mode == 2)
+        return stream;
+    FSOUND_Stream_Close(stream);
+    return 0; // closed: hand out no handle that could be used again
+}
+
+} // namespace
+
+TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext, std::vector<std::string>* lines,
+                           std::uint8_t mode)
+{
+    if (item == nullptr)
+        return 0;
+    const std::string_view fileName = item->FileName;
+    const std::size_t slash = fileName.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    item->Title = SanitizeUtf8(fileName.substr(nameStart));
+    if (lines != nullptr) {
+        lines->clear();
+        lines->push_back(SanitizeUtf8(fileName.substr(0, nameStart)));
+        lines->push_back(item->Title);
+        lines->push_back("Größe: " + FormatThousands(item->FileSize));
+    }
+    item->Title = DropLastChars(item->Title, CodePoints(ext));
+
+    if (mode == 0 && (ext == ".mp3" || ext == ".mp2")) {
+        ReadOwnRoute(*item);
+        return 0;
+    }
+    return ReadSoundRoute(*item, lines, mode);
+}
+
+} // namespace zarnu

@@ -1,0 +1,194 @@
+#include "info/MP3Tags.h"
+
+#include "common/TextCodec.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarnu {
+namespace {
+
+// kbit/s by group (MPEG 1 / MPEG 2 and 2.5), layer column (I, II, III) and
+// index. Index 15 is forbidden and reads as 65535.
+constexpr std::uint16_t kBitrates[2][3][16] = {
+    {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 65535},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 65535},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 65535},
+    },
+    {
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 65535},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
+    },
+};
+
+// Hz by version (0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1) and index.
+constexpr std::uint16_t kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0},
+    {44100, 48000, 32000, 0},
+    {22050, 24000, 16000, 0},
+    {44100, 48000, 32000, 0},
+};
+
+constexpr std::uint16_t kForbiddenBitrate = 65535;
+
+// Rounds to the nearest integer, halves to the even neighbour, whatever the
+// floating-point environment is set to.
+long double RoundHalfEven(long double x)
+{
+    const long double below = std::floor(x);
+    const long double rest = x - below;
+    if (rest > 0.5L)
+        return below + 1;
+    if (rest < 0.5L)
+        return below;
+    return std::fmod(below, 2.0L) == 0 ? below : below + 1;
+}
+
+// The text of one ID3v1 field: up to the first zero byte, or without its
+// trailing blanks when it has none; then from code page 1252 to UTF-8.
+std::string FieldText(const std::uint8_t* bytes, std::size_t size)
+{
+    std::string_view raw(reinterpret_cast<const char*>(bytes), size);
+    if (const std::size_t zero = raw.find('\0'); zero != std::string_view::npos)
+        raw = raw.substr(0, zero);
+    else
+        while (!raw.empty() && raw.back() == ' ')
+            raw.remove_suffix(1);
+    return Cp1252ToUtf8(raw);
+}
+
+// Reads up to `size` bytes at `offset`; a short count at the end of the file
+// is not an error. Returns the count, or -1 on a read error.
+ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, TMpegInfo& info)
+{
+    info.Valid = b0 == 255 && b1 >= 224;
+    info.Version = (b1 >> 3) & 3;
+    info.Layer = static_cast<std::uint8_t>(4 - ((b1 >> 1) & 3));
+    info.Protected = (b1 & 1) == 0;
+    const int group = (info.Version == 3 || info.Version == 1) ? 0 : 1;
+    const int column = info.Layer == 4 ? 2 : info.Layer - 1; // the reserved layer reads as layer III
+    info.Bitrate = kBitrates[group][column][b2 >> 4];
+    info.SampleRate = kSampleRates[info.Version][(b2 >> 2) & 3];
+    info.PaddingBit = (b2 >> 1) & 1;
+    info.Private = b2 & 1;
+    info.ChannelMode = b3 >> 6;
+    info.IntensityStereo = (b3 >> 4) & 1;
+    info.MSStereo = (b3 >> 5) & 1;
+    info.RightsBit = (b3 >> 3) & 1;
+    info.OriginalBit = (b3 >> 2) & 1;
+    info.Emphasis = b3 & 3;
+    if (!info.Valid)
+        return;
+
+    // Neither a reserved sampling rate (0 Hz) nor the forbidden bit rate
+    // describes real frames: no frame length and no duration from them.
+    if (info.SampleRate == 0 || info.Bitrate == kForbiddenBitrate) {
+        info.FrameLength = 0;
+        info.HasDuration = false;
+        return;
+    }
+    const std::uint32_t factor = group == 0 ? 144000 : 72000;
+    const std::uint32_t samplesPerFrame = group == 0 ? 1152 : 576;
+    info.FrameLength = static_cast<std::uint16_t>(info.Bitrate * factor / info.SampleRate + info.PaddingBit);
+
+    // Left to right in extended precision; the divisor is the frame length plus one.
+    long double duration = static_cast<long double>(info.FileSize) / (info.FrameLength + 1);
+    duration = duration * samplesPerFrame / info.SampleRate * 1000;
+    duration = RoundHalfEven(duration);
+    if (duration < 0 || duration > std::numeric_limits<std::int32_t>::max()) {
+        info.HasDuration = false;
+        return;
+    }
+    info.Duration = static_cast<std::int32_t>(duration);
+    info.HasDuration = true;
+}
+
+void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag)
+{
+    tag.Present = block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
+    tag.Title = FieldText(block + 3, 30);
+    tag.Artist = FieldText(block + 33, 30);
+    tag.Album = FieldText(block + 63, 30);
+    tag.Year = FieldText(block + 93, 4);
+    tag.Comment = FieldText(block + 97, 29);
+    tag.Track = block[126];
+    tag.Genre = block[127];
+}
+
+bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag)
+{
+    info.Valid = false;
+    info.HasDuration = false;
+    tag.Present = false;
+    ReadOnlyFile file(fileName);
+    struct stat status {};
+    // A folder opens on this system but is no file to read.
+    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const off_t size = status.st_size;
+    // Sizes beyond the 32-bit field count as its largest value.
+    info.FileSize = static_cast<std::int32_t>(std::min<off_t>(size, std::numeric_limits<std::int32_t>::max()));
+
+    std::memset(info.Header, 0, sizeof info.Header);
+    if (ReadAt(file.fd(), info.Header, sizeof info.Header, 0) < 0)
+        return false;
+    DecodeMpegHeader(info.Header[0], info.Header[1], info.Header[2], info.Header[3], info);
+
+    // A file of 128 bytes or less has no room for a tag behind any audio.
+    if (size <= 128)
+        return true;
+    std::uint8_t block[128];
+    if (ReadAt(file.fd(), block, sizeof block, size - 128) != static_cast<ssize_t>(sizeof block)) {
+        info.Valid = false;
+        info.HasDuration = false;
+        return false;
+    }
+    ParseID3v1(block, tag);
+    if (tag.Present)
+        info.FileSize -= 128; // the duration stays as derived from the full size
+    return true;
+}
+
+} // namespace zarnu

@@ -1,0 +1,92 @@
+#include "info/TagDescription.h"
+
+#include "info/TitleTemplate.h"
+#include "library/PlaylistItem.h"
+#include "sound/Sound.h"
+
+#include <optional>
+#include <string_view>
+
+namespace zarnu {
+namespace {
+
+struct SlotName {
+    std::string_view field;
+    std::string_view caption;
+};
+
+// In the order of TemplateSlots.
+constexpr std::array<SlotName, 7> kSlots = {{
+    {"ARTIST", "Interpret"},
+    {"TITLE", "Titel"},
+    {"ALBUM", "Album"},
+    {"TRACK", "Album-Titelnummer"},
+    {"YEAR", "Jahr"},
+    {"GENRE", "Genre"},
+    {"COMMENT", "Kommentar"},
+}};
+constexpr std::size_t kGenreSlot = 5;
+
+std::optional<std::size_t> SlotOf(std::string_view name)
+{
+    for (std::size_t i = 0; i < kSlots.size(); ++i)
+        if (kSlots[i].field == name)
+            return i;
+    return std::nullopt;
+}
+
+std::string_view HeadingOf(int kind)
+{
+    switch (kind) {
+    case kTagVorbis: return "Vorbis-Kommentare:";
+    case kTagId3v1: return "ID3v1-Tag:";
+    case kTagId3v2: return "ID3v2-Tag:";
+    case kTagAsf: return "ASF-Header:";
+    default: return {};
+    }
+}
+
+std::string FieldLine(const TagField& field)
+{
+    const std::optional<std::size_t> slot = SlotOf(field.name);
+    if (!slot)
+        return field.name + ": " + field.value;
+    if (*slot == kGenreSlot)
+        return "Genre: " + GenreName(field.value);
+    return std::string(kSlots[*slot].caption) + ": " + field.value;
+}
+
+} // namespace
+
+TemplateSlots DescribeTagFields(const std::vector<TagField>& fields, std::vector<std::string>* lines)
+{
+    TemplateSlots slots;
+    std::optional<int> previousKind; // none yet: the first field always starts a kind
+    for (const TagField& field : fields) {
+        if (const std::optional<std::size_t> slot = SlotOf(field.name);
+            slot && (slots[*slot].empty() || field.kind != kTagId3v2))
+            slots[*slot] = field.value;
+        if (lines == nullptr)
+            continue;
+        if (field.kind != previousKind) {
+            previousKind = field.kind;
+            lines->emplace_back();
+            if (const std::string_view heading = HeadingOf(field.kind); !heading.empty())
+                lines->emplace_back(heading);
+        }
+        lines->push_back(FieldLine(field));
+    }
+    return slots;
+}
+
+std::string DurationLine(std::int32_t length)
+{
+    const std::int64_t ms = length < 0 ? -static_cast<std::int64_t>(length) : length;
+    std::string line = "Spieldauer: " + FormatDuration(length) + ".";
+    line += static_cast<char>('0' + ms / 100 % 10);
+    line += static_cast<char>('0' + ms / 10 % 10);
+    line += static_cast<char>('0' + ms % 10);
+    return line;
+}
+
+} // namespace zarnu

@@ -1,0 +1,497 @@
+// Whole runs of titles through the playback and voting logic, on generated
+// files and the silent output, with the window replaced by a fake.
+#include "ui/Player.h"
+
+#include "common/Globals.h"
+#include "common/TextFormat.h"
+#include "fixtures/Fixtures.h"
+#include "library/Random.h"
+#include "support/PlayerTesting.h"
+#include "support/TitleLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeSoundClock;
+using test::FakeView;
+
+// Draws by a script of numbers in [0, 1): with equal weights 0.1 picks the
+// first title of two, 0.9 the second.
+class ScriptedRandom : public RandomSource {
+public:
+    explicit ScriptedRandom(std::deque<double> values) : values_(std::move(values)) {}
+    double Next() override
+    {
+        if (values_.empty())
+            return 0.5;
+        const double v = values_.front();
+        values_.pop_front();
+        return v;
+    }
+
+private:
+    std::deque<double> values_;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new fixtures::TempDir;
+        tones_ = test::WriteTones(*dir_, 3, 1.5);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        InitGlobals();
+        MaxVotings = 2;
+        Fadeout = 1;
+        test::UseFiles(tones_);
+        test::StartSilentSound();
+        player_.SetRandom(&random_);
+        player_.SetSleep([this](std::chrono::milliseconds ms) {
+            slept_ += ms;
+            ++sleeps_;
+        });
+        player_.SetLibraryFile(dir_->file("zarnu.pl"));
+    }
+    void TearDown() override
+    {
+        test::StopSound();
+        test::DropLibrary();
+        Paused = false;
+    }
+
+    TPlaylistItem* Item(std::int32_t index) { return MainPlaylist->GetItem(index); }
+    std::int32_t Now() const { return FSOUND_Stream_GetTime(CurStream); }
+
+    // Moves the title to just before its end, lets the clock pass the end and ticks.
+    void PlayToEnd()
+    {
+        ASSERT_GT(CurLength, 100);
+        FSOUND_Stream_SetTime(CurStream, CurLength - 20);
+        player_.UpdateTimerTimer();
+        ASSERT_LT(Now(), CurLength) << "the run must not end before its length";
+        clock_.Advance(40ms);
+        player_.UpdateTimerTimer();
+    }
+
+    static fixtures::TempDir* dir_;
+    static std::vector<std::string> tones_;
+
+    FakeSoundClock clock_;
+    FakeView view_;
+    SeededRandom random_{7};
+    JukeboxPlayer player_{view_};
+    std::chrono::milliseconds slept_{0};
+    int sleeps_ = 0;
+};
+
+fixtures::TempDir* PlayerTest::dir_ = nullptr;
+std::vector<std::string> PlayerTest::tones_;
+
+TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays)
+{
+    player_.PlayTitle(1);
+    ASSERT_EQ(CurItem, Item(1));
+    EXPECT_NE(CurStream, 0u);
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_NEAR(CurLength, 1500, 30);
+    EXPECT_EQ(CurItem->Length, CurLength);
+    EXPECT_EQ(view_.title, CurItem->Title);
+    EXPECT_EQ(view_.caption, "zarnu :: " + CurItem->Title);
+    EXPECT_EQ(view_.total, FormatDuration(CurLength));
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    EXPECT_EQ(view_.elapsed, "\u2014");
+    EXPECT_EQ(view_.bar, 0);
+    EXPECT_TRUE(view_.timer);
+    EXPECT_EQ(VoteCount, 0);
+    EXPECT_EQ(player_.LastSeekX, JukeboxPlayer::kNoSeek);
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+
+    clock_.Advance(750ms);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(view_.elapsed, FormatDuration(Now()));
+    EXPECT_EQ(view_.bar, std::int64_t{Now()} * view_.trackWidth / CurLength);
+}
+
+TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun)
+{
+    MaxVotings = 2;
+    player_.PlayTitle(0);
+    TPlaylistItem* item = CurItem;
+    player_.Vote(1);
+    player_.Vote(1);
+    player_.Vote(1); // over the limit
+    EXPECT_EQ(item->Rating, 2);
+    EXPECT_EQ(item->Plays, 1);
+    EXPECT_EQ(VoteCount, 2);
+    EXPECT_EQ(view_.titleShows, 1) << "an up vote does not move on";
+
+    const TSoundStream first = CurStream;
+    PlayToEnd();
+    EXPECT_EQ(item->Rating, 2);
+    EXPECT_EQ(item->Plays, 1);
+    EXPECT_EQ(view_.titleShows, 2);
+    EXPECT_NE(CurStream, first);
+    EXPECT_EQ(VoteCount, 0);
+    EXPECT_EQ(Now(), 0);
+    EXPECT_EQ(item->RatingText, [&] {
+        TPlaylistItem copy = *item;
+        UpdateItemTexts(copy);
+        return copy.RatingText;
+    }());
+}
+
+// Effect of one run on a title, for the vote sequences that matter.
+TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay)
+{
+    struct Case {
+        const char* name;
+        std::int32_t rating, plays, limit;
+        std::vector<std::int32_t> votes;
+        std::int32_t ratingAfter, playsAfter;
+        bool movedOn;
+    };
+    const Case cases[] = {
+        {"skip on a never voted title", NotRated, 0, 2, {0}, 0, 1, true},
+        {"skip on a rated title", 5, 3, 2, {0}, 5, 4, true},
+        {"vote down first, never voted", NotRated, 0, 2, {-1}, -1, 1, true},
+        {"vote down first, rated", 4, 2, 2, {-1}, 3, 3, true},
+        {"one up, then down", NotRated, 0, 2, {1, -1}, 0, 1, true},
+        {"two ups, then skip", 1, 1, 2, {1, 1, 0}, 3, 2, true},
+        {"limit 1: second up and down ignored", NotRated, 0, 1, {1, 1, -1}, 1, 1, false},
+        {"limit 1: skip still moves on", NotRated, 0, 1, {1, 1, -1, 0}, 1, 1, true},
+        {"limit 0: up and down ignored", NotRated, 0, 0, {1, -1}, NotRated, 0, false},
+        {"limit 0: skip still moves on", NotRated, 0, 0, {1, -1, 0}, 0, 1, true},
+        {"negative limit", 2, 1, -3, {1, -1, 0}, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlaylistItem* item = Item(0);
+        item->Rating = c.rating;
+        item->Plays = c.plays;
+        MaxVotings = c.limit;
+        player_.PlayTitle(0);
+        const int shows = view_.titleShows;
+        for (std::int32_t v : c.votes) {
+            if (CurItem == item && view_.titleShows == shows)
+                player_.Vote(v);
+        }
+        EXPECT_EQ(item->Rating, c.ratingAfter);
+        EXPECT_EQ(item->Plays, c.playsAfter);
+        EXPECT_EQ(view_.titleShows > shows, c.movedOn);
+    }
+}
+
+TEST_F(PlayerTest, ARunCutShortByPlayTitleCountsNothing)
+{
+    player_.PlayTitle(0);
+    player_.PlayTitle(1);
+    EXPECT_EQ(Item(0)->Rating, NotRated);
+    EXPECT_EQ(Item(0)->Plays, 0);
+}
+
+TEST_F(PlayerTest, TheFirstTickAtTheLengthClosesTheRunAndSelectsTheNextRow)
+{
+    player_.PlayTitle(0);
+    TPlaylistItem* item = CurItem;
+    PlayToEnd();
+    EXPECT_EQ(item->Rating, 0);
+    EXPECT_EQ(item->Plays, 1);
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_TRUE(view_.timer);
+    EXPECT_EQ(view_.selectedRow, CurItem->Index); // ViewOrder is the identity here
+}
+
+TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning)
+{
+    test::UseFiles({tones_[0]});
+    player_.PlayNext();
+    TPlaylistItem* item = CurItem;
+    ASSERT_EQ(item, Item(0));
+    for (int run = 1; run <= 3; ++run) {
+        PlayToEnd();
+        EXPECT_EQ(CurItem, item);
+        EXPECT_EQ(item->Plays, run);
+        EXPECT_EQ(item->Rating, 0);
+        EXPECT_EQ(Now(), 0);
+        EXPECT_NE(CurChannel, 0);
+    }
+    EXPECT_EQ(view_.selectedRow, 0);
+}
+
+TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere)
+{
+    player_.PlayTitle(0);
+    clock_.Advance(500ms);
+    player_.BPauseClick();
+    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(view_.paused);
+    EXPECT_FALSE(view_.timer);
+    EXPECT_EQ(CurChannel, 0);
+    EXPECT_EQ(PausePos, 500);
+    const std::string shown = view_.elapsed;
+
+    clock_.Advance(3000ms);
+    EXPECT_EQ(Now(), 500);
+    EXPECT_EQ(view_.elapsed, shown);
+
+    player_.BPauseClick();
+    EXPECT_FALSE(Paused);
+    EXPECT_FALSE(view_.paused);
+    EXPECT_TRUE(view_.timer);
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(Now(), 500);
+    clock_.Advance(200ms);
+    EXPECT_EQ(Now(), 700);
+}
+
+TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted)
+{
+    player_.PlayTitle(0);
+    TPlaylistItem* item = CurItem;
+    const TSoundStream first = CurStream;
+    FSOUND_Stream_SetTime(CurStream, CurLength - 20);
+    clock_.Advance(60ms); // past the end, before the next tick
+    player_.BPauseClick();
+    EXPECT_EQ(item->Plays, 1);
+    EXPECT_EQ(item->Rating, 0);
+    EXPECT_NE(CurStream, first);
+    EXPECT_TRUE(Paused);
+    EXPECT_EQ(CurChannel, 0);
+    EXPECT_EQ(PausePos, 0);
+    EXPECT_TRUE(view_.timer) << "the new title's start switches the timer on";
+
+    clock_.Advance(1000ms);
+    EXPECT_EQ(Now(), 0) << "the new title stays silent";
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(view_.titleShows, 2);
+
+    player_.BPauseClick();
+    EXPECT_NE(CurChannel, 0);
+    clock_.Advance(300ms);
+    EXPECT_EQ(Now(), 300);
+}
+
+TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedPosition)
+{
+    player_.PlayTitle(0);
+    clock_.Advance(700ms);
+    player_.BPauseClick();
+    TPlaylistItem* paused = CurItem;
+    player_.Vote(0);
+    EXPECT_EQ(paused->Plays, 1);
+    EXPECT_EQ(view_.titleShows, 2);
+    EXPECT_EQ(view_.title, CurItem->Title);
+    EXPECT_EQ(view_.total, FormatDuration(CurLength));
+    EXPECT_EQ(CurChannel, 0);
+    clock_.Advance(1000ms);
+    EXPECT_EQ(Now(), 0);
+
+    player_.BPauseClick();
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(Now(), 700);
+    clock_.Advance(100ms);
+    EXPECT_EQ(Now(), 800);
+}
+
+TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges)
+{
+    view_.trackWidth = 2000;
+    player_.PlayTitle(0);
+    const std::int32_t length = CurLength;
+    using Panel = JukeboxPlayer::SeekPanel;
+
+    clock_.Advance(600ms);
+    player_.PPosMouseDown(Panel::Track, 1); // the track's inner left edge
+    EXPECT_EQ(Now(), 0);
+    clock_.Advance(300ms);
+    player_.PPosMouseDown(Panel::Bar, 0); // the same inner x: no second seek
+    EXPECT_EQ(Now(), 300);
+
+    player_.PPosMouseMove(Panel::Bar, false, 1000); // no held button
+    EXPECT_EQ(Now(), 300);
+    player_.PPosMouseMove(Panel::Bar, true, 1000);
+    EXPECT_EQ(Now(), length / 2);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(view_.bar, 1000);
+    clock_.Advance(100ms);
+    player_.PPosMouseMove(Panel::Track, true, 1001); // same inner x again
+    EXPECT_EQ(Now(), length / 2 + 100);
+
+    player_.PPosMouseMove(Panel::Bar, true, 1500);
+    EXPECT_EQ(Now(), std::int64_t{1500} * length / 2000);
+
+    // A drag to the left of the track seeks before the start; the stream
+    // starts again from its beginning.
+    player_.PPosMouseMove(Panel::Track, true, -40);
+    EXPECT_LE(Now(), 0);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(view_.bar, 0);
+
+    // The right end of the track is the title's end: the next tick closes the run.
+    TPlaylistItem* item = CurItem;
+    player_.PPosMouseMove(Panel::Track, true, 2001);
+    EXPECT_GE(Now(), length);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(item->Plays, 1);
+
+    // A new title forgets the last seek position.
+    player_.PlayTitle(0);
+    clock_.Advance(200ms);
+    player_.PPosMouseDown(Panel::Track, 2001);
+    EXPECT_GE(Now(), CurLength);
+}
+
+TEST_F(PlayerTest, NoStreamNoSeek)
+{
+    player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Track, 10);
+    EXPECT_EQ(player_.LastSeekX, JukeboxPlayer::kNoSeek);
+}
+
+TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary)
+{
+    Fadeout = 2;
+    player_.PlayTitle(2);
+    player_.Vote(1);
+    player_.BPauseClick();
+    player_.FormClose();
+    EXPECT_EQ(sleeps_, 0);
+    EXPECT_TRUE(view_.opacities.empty());
+
+    std::remove(dir_->file("zarnu.pl").c_str());
+    player_.FormDestroy();
+    EXPECT_EQ(CurStream, 0u);
+    TPlaylist saved;
+    saved.LoadFromFile(dir_->file("zarnu.pl"));
+    ASSERT_EQ(saved.Count(), 3);
+    EXPECT_EQ(saved.GetItem(2)->Rating, 1);
+    EXPECT_EQ(saved.GetItem(2)->Plays, 1);
+    EXPECT_EQ(saved.GetItem(0)->Rating, NotRated);
+}
+
+TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds)
+{
+    std::vector<int> windowSteps{255};
+    for (int v = 251; v >= 3; v -= 4)
+        windowSteps.push_back(v);
+    windowSteps.push_back(0);
+
+    struct Case {
+        std::uint8_t fadeout;
+        int sleeps;
+        std::vector<int> opacities;
+    };
+    const Case cases[] = {{0, 0, {}}, {1, 63, {}}, {2, 63, windowSteps}, {7, 63, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.fadeout});
+        FakeView view;
+        JukeboxPlayer player(view);
+        int sleeps = 0;
+        std::chrono::milliseconds slept{0};
+        player.SetSleep([&](std::chrono::milliseconds ms) {
+            ++sleeps;
+            slept += ms;
+        });
+        Fadeout = c.fadeout;
+        player.PlayTitle(0);
+        player.FormClose();
+        player.FormClose(); // a second close request fades no more
+        EXPECT_EQ(sleeps, c.sleeps);
+        EXPECT_EQ(slept, c.sleeps * 10ms);
+        EXPECT_EQ(view.opacities, c.opacities);
+    }
+}
+
+TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater)
+{
+    test::UseFiles({dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
+    player_.SetRetryDelay(1000ms);
+    player_.PlayNext();
+    EXPECT_TRUE(player_.RetryPending());
+    ASSERT_TRUE(view_.retry.has_value());
+    EXPECT_EQ(*view_.retry, 1000ms);
+    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(CurChannel, 0);
+    EXPECT_FALSE(view_.timer);
+    // The design texts stay until a title starts.
+    EXPECT_EQ(view_.titleShows, 0);
+    EXPECT_EQ(view_.title, "Zarnu-Jukebox");
+    EXPECT_EQ(view_.info.caption, "Willkommen!");
+    EXPECT_EQ(view_.info.lines, (std::vector<std::string>{"Willkommen zu", "Zarnu-Jukebox!"}));
+
+    for (std::int32_t v : {1, -1, 0})
+        player_.Vote(v);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        player_.RetryNext();
+    EXPECT_EQ(view_.retryRequests, 6);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Item(i)->Rating, NotRated);
+        EXPECT_EQ(Item(i)->Plays, 0);
+    }
+}
+
+TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts)
+{
+    test::UseFiles({dir_->file("gone.mp3"), tones_[1]});
+    ScriptedRandom script({0.1, 0.9});
+    player_.SetRandom(&script);
+    player_.PlayNext();
+    ASSERT_TRUE(player_.RetryPending());
+    EXPECT_EQ(view_.selectedRow, -1);
+    player_.RetryNext();
+    EXPECT_FALSE(player_.RetryPending());
+    EXPECT_FALSE(view_.retry.has_value());
+    EXPECT_EQ(CurItem, Item(1));
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(view_.titleShows, 1);
+    EXPECT_EQ(view_.selectedRow, 1);
+    EXPECT_EQ(Item(0)->Plays, 0);
+}
+
+TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart)
+{
+    // A WAV header that announces no samples at all.
+    const std::string empty = dir_->file("empty.wav");
+    const std::string header("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\0\0\0\0",
+                             44);
+    ASSERT_TRUE(fixtures::WriteBytes(empty, header));
+    test::UseFiles({empty});
+    player_.PlayNext();
+    EXPECT_TRUE(player_.RetryPending());
+    EXPECT_EQ(view_.titleShows, 0);
+    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(Item(0)->Plays, 0);
+    player_.UpdateTimerTimer(); // a stray tick divides by nothing and votes nothing
+    EXPECT_EQ(view_.bar, 0);
+    EXPECT_EQ(Item(0)->Plays, 0);
+}
+
+TEST_F(PlayerTest, AnEmptyLibraryPlaysNothingAndIgnoresVotes)
+{
+    test::UseFiles({});
+    player_.PlayNext();
+    EXPECT_EQ(CurItem, nullptr);
+    player_.Vote(0);
+    player_.Vote(1);
+    EXPECT_EQ(view_.titleShows, 0);
+    EXPECT_FALSE(view_.timer);
+    EXPECT_FALSE(view_.retry.has_value());
+    player_.UpdateStatusLine();
+    EXPECT_EQ(view_.status, " 0 Titel, ca. " + FormatTimeSpan(0));
+}
+
+} // namespace
+} // namespace zarnu

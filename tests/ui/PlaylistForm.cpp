@@ -1,0 +1,414 @@
+// The main window on the offscreen platform: layout, compact layout, menu,
+// statistics, and a start-up from a working folder through to shutdown.
+#include "ui/PlaylistForm.h"
+
+#include "common/Globals.h"
+#include "common/Statistics.h"
+#include "common/TextFormat.h"
+#include "fixtures/Fixtures.h"
+#include "support/PlayerTesting.h"
+#include "support/TitleLibrary.h"
+#include "ui/SeekPanel.h"
+#include "ui/SignalClose.h"
+#include "ui/StatusLine.h"
+#include "ui/TitleListModel.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+QStringList MemoLines(const TPlaylistForm& form)
+{
+    return form.MInfo->toPlainText().split('\n');
+}
+
+// The window's client area at a size, with the resize handled.
+void ResizeClient(TPlaylistForm& form, int width, int height)
+{
+    form.resize(width, height);
+    QApplication::processEvents();
+    ASSERT_EQ(form.size(), QSize(width, height));
+}
+
+class PlaylistFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitGlobals();
+        test::DropLibrary();
+    }
+    void TearDown() override { test::DropLibrary(); }
+};
+
+TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts)
+{
+    TPlaylistForm form;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(657, 366));
+    EXPECT_EQ(form.windowTitle(), "Zarnu-Jukebox");
+    EXPECT_EQ(form.LTitle->text(), "Zarnu-Jukebox");
+    EXPECT_EQ(form.LElapsed->text(), "\u2014");
+    EXPECT_EQ(form.LTotal->text(), "\u2014");
+    EXPECT_EQ(form.GInfo->title(), "Willkommen!");
+    EXPECT_EQ(MemoLines(form), (QStringList{"Willkommen zu", "Zarnu-Jukebox!"}));
+    EXPECT_TRUE(form.LTitle->isVisible());
+    EXPECT_FALSE(form.LMiniTitle->isVisible());
+    EXPECT_FALSE(form.PPos1->isVisible());
+    EXPECT_FALSE(form.UpdateTimer->isActive());
+    EXPECT_EQ(form.UpdateTimer->interval(), 100);
+    EXPECT_EQ(form.LListRows->rowCount(), 0);
+}
+
+TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces)
+{
+    TPlaylistForm form;
+    form.show();
+    QApplication::processEvents();
+    const int b = form.PDisp->frameWidth();
+    struct Case {
+        const char* name;
+        QWidget* control;
+        QRect rect;
+    };
+    const Case cases[] = {
+        {"PDisp", form.PDisp, {0, 0, 657, 51}},
+        {"LTitle", form.LTitle, {b + 0, b + 2, 653, 23}},
+        {"LMiniTitle", form.LMiniTitle, {b + 0, b + 7, 653, 13}},
+        {"LElapsed", form.LElapsed, {b + 0, b + 27, 50, 16}},
+        {"LTotal", form.LTotal, {b + 600, b + 27, 50, 16}},
+        {"PPos0", form.PPos0, {b + 56, b + 28, 545, 16}},
+        {"BVoteDown", form.BVoteDown, {469, 54, 50, 50}},
+        {"BSkip", form.BSkip, {523, 54, 50, 50}},
+        {"BVoteUp", form.BVoteUp, {577, 54, 50, 50}},
+        {"BPause", form.BPause, {631, 54, 26, 26}},
+        {"BMenu", form.BMenu, {631, 84, 26, 20}},
+        {"GInfo", form.GInfo, {469, 108, 188, 239}},
+        {"MInfo", form.MInfo, {5, 15, 181, 222}},
+        {"PList", form.PList, {0, 53, 465, 313}},
+        {"Stats", form.Stats, {469, 347, 188, 19}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.control->geometry(), c.rect) << c.name;
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(form.PHeaders->height(), 17);
+    EXPECT_EQ(form.HRating->width(), form.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
+    EXPECT_EQ(form.HTitle->width() + form.HRating->width(), form.PList->contentsRect().width());
+    EXPECT_EQ(form.PPos1->pos(), QPoint(1, 1));
+    EXPECT_EQ(form.PPos1->height(), 14);
+}
+
+TEST_F(PlaylistFormTest, LooksAndFonts)
+{
+    TPlaylistForm form;
+    const QColor light(0, 192, 255);
+    EXPECT_EQ(form.LTitle->palette().color(QPalette::WindowText), light);
+    EXPECT_EQ(form.LTotal->palette().color(QPalette::WindowText), light);
+    EXPECT_EQ(form.PPos1->palette().color(QPalette::Window), light);
+    EXPECT_EQ(form.PPos0->palette().color(QPalette::Window), QColor(0, 96, 128));
+    EXPECT_EQ(form.PDisp->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(form.PPos0->cursor().shape(), Qt::UpArrowCursor);
+    EXPECT_EQ(form.PPos1->cursor().shape(), Qt::UpArrowCursor);
+    EXPECT_EQ(form.Stats->cursor().shape(), Qt::PointingHandCursor);
+
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(form.font()).family(), "Tahoma");
+    EXPECT_EQ(form.LTitle->font().pixelSize(), 19);
+    EXPECT_EQ(form.LElapsed->font().pixelSize(), 13);
+    EXPECT_TRUE(form.LElapsed->font().bold());
+    EXPECT_TRUE(form.LMiniTitle->font().bold());
+    EXPECT_EQ(form.LMiniTitle->font().pixelSize(), 11);
+    EXPECT_TRUE(form.GInfo->font().bold());
+    EXPECT_FALSE(form.MInfo->font().bold());
+    EXPECT_TRUE(form.MInfo->isReadOnly());
+    EXPECT_EQ(form.MInfo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.LTitle->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(form.LElapsed->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    struct Button {
+        QToolButton* button;
+        QSize picture;
+        QVariant tag;
+    };
+    const Button buttons[] = {{form.BVoteDown, {48, 48}, -1}, {form.BSkip, {48, 48}, 0},
+                              {form.BVoteUp, {48, 48}, 1},    {form.BPause, {24, 24}, {}},
+                              {form.BMenu, {23, 11}, {}}};
+    for (const Button& b : buttons) {
+        EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
+        EXPECT_TRUE(b.button->autoRaise());
+        EXPECT_EQ(b.button->iconSize(), b.picture);
+        EXPECT_FALSE(b.button->icon().isNull());
+        EXPECT_EQ(b.button->icon().pixmap(b.picture).size(), b.picture);
+        EXPECT_EQ(b.button->property("Tag"), b.tag);
+    }
+    EXPECT_TRUE(form.BPause->isCheckable());
+    EXPECT_EQ(form.LList->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(form.LList->uniformItemSizes());
+}
+
+TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
+{
+    TPlaylistForm form;
+    form.show();
+    ResizeClient(form, 800, 500);
+    const int dx = 800 - 657, dy = 500 - 366, b = 2;
+    EXPECT_EQ(form.PDisp->geometry(), QRect(0, 0, 657 + dx, 51));
+    EXPECT_EQ(form.LTitle->geometry(), QRect(b, b + 2, 653 + dx, 23));
+    EXPECT_EQ(form.LElapsed->geometry(), QRect(b, b + 27, 50, 16));
+    EXPECT_EQ(form.LTotal->geometry(), QRect(b + 600 + dx, b + 27, 50, 16));
+    EXPECT_EQ(form.PPos0->geometry(), QRect(b + 56, b + 28, 545 + dx, 16));
+    EXPECT_EQ(form.BVoteDown->pos(), QPoint(469 + dx, 54));
+    EXPECT_EQ(form.BPause->pos(), QPoint(631 + dx, 54));
+    EXPECT_EQ(form.BMenu->pos(), QPoint(631 + dx, 84));
+    EXPECT_EQ(form.GInfo->geometry(), QRect(469 + dx, 108, 188, 239 + dy));
+    EXPECT_EQ(form.MInfo->geometry(), QRect(5, 15, 181, 222 + dy));
+    EXPECT_EQ(form.PList->geometry(), QRect(0, 53, 465 + dx, 313 + dy));
+    EXPECT_EQ(form.Stats->geometry(), QRect(469 + dx, 347 + dy, 188, 19));
+
+    // The smallest window keeps a track of more than two pixels.
+    form.resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), form.minimumSize());
+    EXPECT_GT(form.PPos0->width(), 2);
+}
+
+TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels)
+{
+    TPlaylistForm form;
+    form.show();
+    struct Case {
+        int width, height;
+        bool wideTitle, infoPanel;
+    };
+    const Case cases[] = {{657, 366, true, true}, {319, 366, false, true}, {320, 366, true, true},
+                          {320, 159, true, false}, {320, 160, true, true}, {300, 140, false, false},
+                          {657, 366, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ResizeClient(form, c.width, c.height);
+        EXPECT_EQ(form.LTitle->isVisible(), c.wideTitle);
+        EXPECT_EQ(form.LMiniTitle->isVisible(), !c.wideTitle);
+        EXPECT_EQ(form.GInfo->isVisible(), c.infoPanel);
+        EXPECT_EQ(form.MInfo->isVisible(), c.infoPanel);
+    }
+}
+
+TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton)
+{
+    TPlaylistForm form;
+    form.PopupMenu->addAction("Ein Eintrag mit etwas Text");
+    form.move(40, 30); // the whole window on the offscreen screen
+    form.show();
+    QApplication::processEvents();
+    const QPoint corner = form.MenuPoint();
+    EXPECT_EQ(corner, form.mapToGlobal(QPoint(656, 104)));
+    QTest::mouseClick(form.BMenu, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.PopupMenu->isVisible());
+    const QRect menu = form.PopupMenu->geometry();
+    EXPECT_EQ(menu.right(), corner.x());
+    EXPECT_EQ(menu.top(), corner.y());
+    form.PopupMenu->close();
+
+    // A right click on the window opens nothing.
+    QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(300, 30));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.PopupMenu->isVisible());
+}
+
+TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary)
+{
+    test::UseLibrary({{"a", 3, 2, 1'000'000}, {"b", 0, 1, 1'000'000}, {"c", -2, 3, 1'000'000},
+                      {"d", NotRated, 0, 725'000}});
+    for (std::int32_t i = 0; i < 4; ++i)
+        MainPlaylist->GetItem(i)->FileSize = 1'250'000;
+    TPlaylistForm form;
+    form.show();
+    form.UpdateStatusLine();
+    EXPECT_EQ(form.Stats->text().toStdString(), " 4 Titel, ca. " + FormatTimeSpan(3725));
+    QTest::mouseClick(form.Stats, Qt::LeftButton);
+    EXPECT_EQ(form.GInfo->title(), "Gesamtstatistik");
+    const QStringList expected{
+        "4 Titel in der Playlist",
+        "Positiv bewertet: 1 (25.0%)",
+        "Mittelmäßig bewertet: 1 (25.0%)",
+        "Negativ bewertet: 1 (25.0%)",
+        "Unbewertet: 1 (25.0%)",
+        "Bewertungen abgegeben: 5",
+        "Titel abgespielt: 6",
+        "",
+        QString::fromStdString("Gesamtspielzeit: ca. " + FormatTimeSpan(3725)),
+        "  = 1:.2:.5",
+        "  = 1 Audio-CDs (ca. 0.1 cm)",
+        "",
+        "Gesamtdatengröße: 4.8 MiB",
+        "  = 5'000'000 Bytes",
+        "  = 1 Daten-CDs (ca. 0.1 cm)",
+    };
+    EXPECT_EQ(MemoLines(form), expected);
+}
+
+// A working folder with a configuration that includes a folder of tones.
+class WorkingFolder {
+public:
+    WorkingFolder(int tones, double seconds, int fadeout = 0)
+    {
+        tones_ = test::WriteTones(dir_, tones, seconds);
+        std::ofstream ini(dir_.file("zarnu.ini"));
+        ini << "[zarnu]\nMaxVotings=2\nFadeout=" << fadeout
+            << "\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir_.path() << "\n";
+        char buffer[4096];
+        previous_ = getcwd(buffer, sizeof buffer) ? buffer : "";
+        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    ~WorkingFolder()
+    {
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
+    }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    const std::vector<std::string>& tones() const { return tones_; }
+
+private:
+    fixtures::TempDir dir_;
+    std::vector<std::string> tones_;
+    std::string previous_;
+};
+
+TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder)
+{
+    WorkingFolder folder(3, 1.0);
+    {
+        auto form = std::make_unique<TPlaylistForm>();
+        PlaylistForm = form.get();
+        form->FormCreate();
+        form->show();
+        QApplication::processEvents();
+
+        ASSERT_NE(CurItem, nullptr);
+        ASSERT_EQ(MainPlaylist->Count(), 3);
+        EXPECT_EQ(form->LListRows->rowCount(), 3);
+        EXPECT_NE(CurChannel, 0);
+        EXPECT_TRUE(form->UpdateTimer->isActive());
+        EXPECT_EQ(form->LTitle->text().toStdString(), CurItem->Title);
+        EXPECT_EQ(form->windowTitle().toStdString(), "zarnu :: " + CurItem->Title);
+        EXPECT_EQ(form->GInfo->title(), "Datei-Informationen");
+        const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
+        EXPECT_EQ(form->LList->currentIndex().row(), row - ViewOrder.begin());
+        EXPECT_EQ(form->Stats->text().toStdString(), StatusLineText(*MainPlaylist));
+
+        TPlaylistItem* first = CurItem;
+        QTest::mouseClick(form->BVoteUp, Qt::LeftButton);
+        QTest::mouseClick(form->BSkip, Qt::LeftButton);
+        EXPECT_EQ(first->Rating, 1);
+        EXPECT_EQ(first->Plays, 1);
+
+        // The pause button's down state is the pause flag, pressed or not.
+        QTest::mouseClick(form->BPause, Qt::LeftButton);
+        EXPECT_TRUE(Paused);
+        EXPECT_TRUE(form->BPause->isChecked());
+        EXPECT_FALSE(form->UpdateTimer->isActive());
+        form->Player().BPauseClick();
+        EXPECT_FALSE(Paused);
+        EXPECT_FALSE(form->BPause->isChecked());
+
+        // Any button pressed on the track seeks; the bar follows at the next tick.
+        const int inner = form->PPos0->width() - 2;
+        QTest::mousePress(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
+        QTest::mouseRelease(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
+        EXPECT_NEAR(FSOUND_Stream_GetTime(CurStream), CurLength / 2, 30);
+        form->Player().UpdateTimerTimer();
+        EXPECT_TRUE(form->PPos1->isVisible());
+        EXPECT_NEAR(form->PPos1->width(), inner / 2, 20);
+
+        form->close();
+        PlaylistForm = nullptr;
+    }
+    TPlaylist saved;
+    saved.LoadFromFile(folder.file("zarnu.pl"));
+    ASSERT_EQ(saved.Count(), 3);
+    std::int32_t plays = 0, rated = 0;
+    for (std::int32_t i = 0; i < saved.Count(); ++i) {
+        plays += saved.GetItem(i)->Plays;
+        rated += saved.GetItem(i)->Rating == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(rated, 1);
+    EXPECT_EQ(CurStream, 0u);
+}
+
+TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
+{
+    WorkingFolder folder(0, 1.0);
+    std::remove(folder.file("zarnu.ini").c_str());
+    {
+        TPlaylistForm form;
+        form.FormCreate();
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.LTitle->text(), "Zarnu-Jukebox");
+        EXPECT_EQ(form.GInfo->title(), "Willkommen!");
+        EXPECT_EQ(form.LTotal->text(), "\u2014");
+        EXPECT_EQ(form.Stats->text().toStdString(), " 0 Titel, ca. " + FormatTimeSpan(0));
+        QTest::mouseClick(form.BSkip, Qt::LeftButton);
+        EXPECT_EQ(CurItem, nullptr);
+        form.close();
+    }
+    EXPECT_EQ(fixtures::ReadBytes(folder.file("zarnu.pl")), std::string(4, '\0'));
+}
+
+TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop)
+{
+    WorkingFolder folder(1, 1.0);
+    TPlaylistForm form;
+    form.Player().SetRetryDelay(20ms);
+    form.FormCreate();
+    ASSERT_NE(CurItem, nullptr);
+    TPlaylistItem* item = CurItem;
+    // The file vanishes while the library still holds it.
+    std::remove(folder.tones()[0].c_str());
+    form.Player().PlayTitle(item->Index);
+    EXPECT_TRUE(form.Player().RetryPending());
+    EXPECT_FALSE(form.UpdateTimer->isActive());
+    QTest::qWait(60); // the retry's own timer runs from the event loop
+    EXPECT_TRUE(form.Player().RetryPending()) << "the next attempt is due again, not spinning";
+    EXPECT_EQ(item->Plays, 0);
+}
+
+TEST_F(PlaylistFormTest, SignalsCloseTheWindowAsItsCloseBoxDoes)
+{
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        TPlaylistForm form;
+        SignalClose closer(&form);
+        form.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isVisible());
+        ::raise(number);
+        for (int i = 0; i < 50 && form.isVisible(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+} // namespace
+} // namespace zarnu
