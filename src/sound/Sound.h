@@ -37,15 +37,23 @@ bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);
 void FSOUND_Close();
 int FSOUND_GetOutputRate();
 
+// Opens a file without decoding it whole; 0 when it is missing, unreadable, no
+// regular file or holds no decodable audio. Any thread may open, measure, read
+// the tags of and close streams. The length of MPEG audio is exact: the samples
+// that decoding its frames yields, less the encoder delay and padding an info
+// frame declares; for other files the container's length.
 TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
 int FSOUND_Stream_GetLengthMs(TSoundStream stream);
 bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count);
+// Fields in this order: the container's own tag (Vorbis comments, ASF
+// attributes or ID3v2 frames), then ID3v1, then APE, then RIFF INFO. Name and
+// value stay valid until the stream is closed; length is the value's in bytes.
 bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const char** name,
                                const char** value, int* length);
 int FSOUND_Stream_Play(int channel, TSoundStream stream); // channel handle, not 0 while it plays
 bool FSOUND_Stream_Stop(TSoundStream stream);
 bool FSOUND_Stream_SetTime(TSoundStream stream, int ms);
-int FSOUND_Stream_GetTime(TSoundStream stream);
+int FSOUND_Stream_GetTime(TSoundStream stream); // as heard; the length once the end is reached
 bool FSOUND_Stream_Close(TSoundStream stream);
 bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
 

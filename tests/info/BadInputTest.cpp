@@ -1,0 +1,206 @@
+#include "info/GetInfo.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "common/TextCodec.h"
+#include "fixtures/Fixtures.h"
+#include "info/SoundSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace zarnu {
+namespace {
+
+using fixtures::Format;
+using fixtures::TagKind;
+using fixtures::TempDir;
+using fixtures::ToneSpec;
+using fixtures::WriteBytes;
+using fixtures::WriteTone;
+
+constexpr std::int32_t kUnknown = 4242;
+
+class BadInputTest : public test::SoundSession {
+protected:
+    void SetUp() override
+    {
+        saved_ = TitleTemplate;
+        TitleTemplate = DefaultTitleTemplate;
+    }
+    void TearDown() override { TitleTemplate = saved_; }
+
+    // Reads name in every mode and expects the fallback: the file name as
+    // title (cut by the extension in mode 0), the length untouched, and in
+    // modes 1 and 2 only the three lines about the file itself.
+    void ExpectFallback(const std::string& name)
+    {
+        const std::string path = dir_.file(name);
+        const std::string ext = std::filesystem::path(name).extension().string();
+        for (const std::uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(name + " mode " + std::to_string(mode));
+            TPlaylistItem item;
+            InitItem(item);
+            item.FileName = path;
+            item.Length = kUnknown;
+            std::vector<std::string> lines;
+            const TSoundStream stream = ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode);
+            EXPECT_EQ(stream, 0u);
+            EXPECT_EQ(item.Title, mode == 0 ? std::filesystem::path(name).stem().string() : name);
+            EXPECT_EQ(item.Length, kUnknown);
+            if (mode != 0)
+                EXPECT_EQ(lines.size(), 3u);
+        }
+    }
+
+    std::string Random(std::size_t size, unsigned seed)
+    {
+        std::mt19937 engine(seed);
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(engine());
+        bytes[0] = 'R'; // not a frame sync
+        return bytes;
+    }
+
+    TempDir dir_;
+
+private:
+    std::string saved_;
+};
+
+TEST_F(BadInputTest, MissingFile)
+{
+    ExpectFallback("missing.mp3");
+    ExpectFallback("missing.ogg");
+}
+
+TEST_F(BadInputTest, FolderNamedLikeAnAudioFile)
+{
+    for (const char* name : {"folder.mp3", "folder.ogg", "folder.wma"}) {
+        std::filesystem::create_directory(dir_.file(name));
+        ExpectFallback(name);
+    }
+}
+
+TEST_F(BadInputTest, ZeroLengthFile)
+{
+    for (const char* name : {"empty.mp3", "empty.mp2", "empty.ogg", "empty.wma", "empty.wav"}) {
+        ASSERT_TRUE(WriteBytes(dir_.file(name), ""));
+        ExpectFallback(name);
+    }
+}
+
+TEST_F(BadInputTest, RandomBytes)
+{
+    unsigned seed = 1;
+    for (const char* name : {"noise.mp3", "noise.mp2", "noise.ogg", "noise.wma", "noise.wav"}) {
+        ASSERT_TRUE(WriteBytes(dir_.file(name), Random(20'000, seed++)));
+        ExpectFallback(name);
+    }
+}
+
+TEST_F(BadInputTest, FileCutInsideItsHeader)
+{
+    // Cut before the first audio packet: nothing is left to play.
+    for (const auto& [format, name] : {std::pair{Format::Ogg, "cut.ogg"}, std::pair{Format::Wma, "cut.wma"}}) {
+        ToneSpec spec;
+        spec.format = format;
+        spec.seconds = 0.5;
+        const std::string path = dir_.file(name);
+        ASSERT_TRUE(WriteTone(path, spec));
+        ASSERT_TRUE(WriteBytes(path, fixtures::ReadBytes(path).substr(0, 60)));
+        ExpectFallback(name);
+    }
+}
+
+TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash)
+{
+    for (const auto& [format, name] : {std::pair{Format::Mp3, "half.mp3"}, std::pair{Format::Ogg, "half.ogg"},
+                                       std::pair{Format::Wma, "half.wma"}, std::pair{Format::Wav, "half.wav"}}) {
+        SCOPED_TRACE(name);
+        ToneSpec spec;
+        spec.format = format;
+        spec.seconds = 1.0;
+        const std::string path = dir_.file(name);
+        ASSERT_TRUE(WriteTone(path, spec));
+        const std::string bytes = fixtures::ReadBytes(path);
+        ASSERT_TRUE(WriteBytes(path, bytes.substr(0, bytes.size() / 2)));
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = path;
+        std::vector<std::string> lines;
+        ReadTitleInfo(&item, "", &lines, 1);
+        EXPECT_EQ(item.Title, name);
+        EXPECT_GE(item.Length, 0);
+        EXPECT_LE(item.Length, 1100);
+    }
+}
+
+TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio)
+{
+    const std::string huge(1 << 20, 'x');
+    ASSERT_TRUE(WriteBytes(dir_.file("tagonly.mp3"), fixtures::RawId3v2({{"TIT2", huge}})));
+    ExpectFallback("tagonly.mp3");
+}
+
+TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio)
+{
+    ToneSpec spec;
+    spec.format = Format::Mp3;
+    spec.seconds = 0.5;
+    spec.tags = TagKind::Id3v2;
+    spec.tag.title = "Lied";
+    spec.tag.comment = std::string(1 << 20, 'k');
+    const std::string path = dir_.file("big.mp3");
+    ASSERT_TRUE(WriteTone(path, spec));
+    TitleTemplate = "$title";
+    TPlaylistItem item;
+    InitItem(item);
+    item.FileName = path;
+    std::vector<std::string> lines;
+    ReadTitleInfo(&item, "", &lines, 1);
+    EXPECT_EQ(item.Title, "Lied");
+    EXPECT_GT(item.Length, 0);
+}
+
+TEST_F(BadInputTest, InvalidUtf8InTagsAndNames)
+{
+    // A frame that claims UTF-8 but holds a lone continuation byte and an
+    // overlong form, in front of real audio.
+    ToneSpec spec;
+    spec.format = Format::Mp3;
+    spec.seconds = 0.5;
+    spec.xingHeader = false;
+    const std::string audioPath = dir_.file("audio.mp3");
+    ASSERT_TRUE(WriteTone(audioPath, spec));
+    const std::string bad = "Lied \x80 \xC0\xAF \xFF";
+    const std::string name = "B\xE4nd.mp3"; // a code page 1252 name, invalid as UTF-8
+    const std::string path = dir_.file(name);
+    ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", bad}, {"TPE1", bad}}) + fixtures::ReadBytes(audioPath)));
+    for (const std::uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(int(mode));
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = path;
+        std::vector<std::string> lines;
+        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", &lines, mode);
+        EXPECT_TRUE(IsValidUtf8(item.Title)) << item.Title;
+        for (const std::string& line : lines)
+            EXPECT_TRUE(IsValidUtf8(line)) << line;
+        if (mode == 0)
+            EXPECT_EQ(item.Title, "B\xEF\xBF\xBDnd"); // no ID3v1: the name, made valid
+        else
+            EXPECT_GT(item.Length, 0);
+    }
+}
+
+TEST_F(BadInputTest, NullItemIsIgnored)
+{
+    EXPECT_EQ(ReadTitleInfo(nullptr, ".mp3", nullptr, 0), 0u);
+}
+
+} // namespace
+} // namespace zarnu

@@ -1,0 +1,62 @@
+// The jukebox program itself in a working folder of its own: a SIGTERM (a
+// logout, a shutdown, a kill) still writes the votes of the session.
+#include "fixtures/Fixtures.h"
+#include "library/Playlist.h"
+#include "support/PlayerTesting.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+namespace zarnu {
+namespace {
+
+QString ZarnuProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/../src/ui/zarnu";
+}
+
+TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession)
+{
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    // Short titles, so that runs end (each with its vote of 0) while we wait.
+    test::WriteTones(dir, 2, 0.3);
+    {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=1\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
+    }
+    QProcess zarnu;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    zarnu.setProcessEnvironment(env);
+    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+
+    // Wait until a few runs have certainly ended, the start-up included.
+    zarnu.waitForFinished(2500);
+    ASSERT_EQ(zarnu.state(), QProcess::Running) << zarnu.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zarnu.exitCode(), 0);
+
+    TPlaylist saved;
+    saved.LoadFromFile(dir.file("zarnu.pl"));
+    ASSERT_EQ(saved.Count(), 2);
+    std::int32_t plays = 0;
+    for (std::int32_t i = 0; i < saved.Count(); ++i)
+        plays += saved.GetItem(i)->Plays;
+    EXPECT_GE(plays, 2);
+}
+
+} // namespace
+} // namespace zarnu
