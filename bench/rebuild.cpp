@@ -309,7 +309,7 @@ BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadInfo)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_Rebuild)
-    ->ArgsProduct({{0, 1, 2, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, RebuildOptions::kAutoWorkers}, {0, 1}})
     ->ArgNames({"workers", "second"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -11,8 +11,12 @@ namespace zarnu {
 
 // Reads a title's length and tags. Mode 0: the library scan (own reader for
 // ".mp3"/".mp2"); mode 1: a click on a list row; mode 2: about to play, the open
-// stream is returned and owned by the caller. Safe to call from worker threads
-// in mode 0 (it only reads the global TitleTemplate).
+// stream is returned and owned by the caller; modes 0 and 1 return 0. Safe to
+// call from worker threads in mode 0 (it only reads the global TitleTemplate;
+// files other than ".mp3"/".mp2" are opened through the sound library, which
+// then has to be thread-safe). The file name is the text behind the last "/";
+// titles and description lines are always valid UTF-8 (invalid bytes in file
+// names or tags become U+FFFD).
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
                            std::vector<std::string>* lines, std::uint8_t mode);
 

@@ -24,7 +24,11 @@ struct TMpegInfo {
     std::uint16_t FrameLength = 0;
     std::int32_t FileSize = 0;
     std::int32_t Duration = 0;
-    bool HasDuration = false; // false when no duration could be derived
+    // Whether Duration holds an estimate from this header. A valid header
+    // with sampling-rate index 3 (0 Hz) or the forbidden bit-rate index 15
+    // gets FrameLength 0 and no duration; so does an estimate outside
+    // 0 .. 2^31-1 ms (free format on a large file).
+    bool HasDuration = false;
 };
 
 // Texts are UTF-8, converted from code page 1252 after cutting to the field size.
@@ -35,9 +39,18 @@ struct TID3v1Tag {
     std::uint8_t Genre = 0;
 };
 
+// Reads the first 4 and the last 128 bytes of a file (two reads, nothing
+// else). True when the file was opened and read; false, with Valid and
+// Present false and nothing else changed, for a file that cannot be opened,
+// is no regular file (a folder), or fails to read. A file of 128 bytes or
+// less has no tag. FileSize saturates at 2^31-1 for larger files.
 bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag);
+// Decodes the header bytes; the duration is derived from info.FileSize, which
+// must be set first. With an invalid sync only the header fields change.
 void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
                       TMpegInfo& info);
+// Decodes one ID3v1(.1) block of 128 bytes; every field is filled, whether or
+// not the block begins with "TAG".
 void ParseID3v1(const std::uint8_t* block128, TID3v1Tag& tag);
 
 } // namespace zarnu

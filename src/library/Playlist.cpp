@@ -53,6 +53,13 @@ std::size_t TPlaylist::Capacity() const {
     return room_;
 }
 
+void TPlaylist::ReserveStorage(std::size_t count) {
+    if (count > items_.capacity()) {
+        items_.reserve(count);
+        pathIndex_.Reserve(count);
+    }
+}
+
 std::size_t TPlaylist::MemoryBytes() const {
     return items_.capacity() * sizeof(TPlaylistItem) + pathIndex_.MemoryBytes();
 }

@@ -80,6 +80,8 @@ public:
     // exceeds it, exactly the stored count after loading. Pointers from
     // GetItem stay valid while the room does not change.
     std::size_t Capacity() const;
+    // Makes the array hold count titles without moving; the room is unchanged.
+    void ReserveStorage(std::size_t count);
     // Heap bytes held by the array and the index (strings' own heap excluded).
     std::size_t MemoryBytes() const;
 

@@ -8,6 +8,9 @@ namespace {
 
 // The demuxers of the file types a library holds; no others are probed.
 constexpr const char* kFormats = "mp3,ogg,asf,wav";
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+constexpr int kMaxChannels = 32;
 // Read errors in a row after which the rest of a damaged file is given up.
 constexpr int kMaxReadErrors = 64;
 
@@ -44,7 +47,9 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path)
     if (!reader->codec_)
         return nullptr;
     reader->sampleRate_ = reader->codec_->get()->sample_rate;
-    if (reader->sampleRate_ <= 0 || reader->Channels() <= 0)
+    // Damaged headers claim rates and channel counts that no resampler can take.
+    if (reader->sampleRate_ < kMinRate || reader->sampleRate_ > kMaxRate || reader->Channels() <= 0 ||
+        reader->Channels() > kMaxChannels)
         return nullptr;
     reader->startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     return reader;

@@ -29,7 +29,7 @@ extern "C" void OnSignal(int)
 } // namespace
 
 SignalClose::SignalClose(QWidget* window, std::initializer_list<int> signalNumbers)
-    : QObject(window), window_(window)
+    : window_(window)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0)
         return;

@@ -6,6 +6,8 @@
 #include "update/PendingFile.h"
 #include "update/ReadAhead.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -129,11 +131,23 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
         consumeOldest();
 }
 
+// The cores this process may run on, which may be fewer than the machine has.
+unsigned AvailableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+// The calling thread reads too while it waits, so one core is left to it.
 unsigned WorkerCount(int requested)
 {
     if (requested >= 0)
         return std::min(static_cast<unsigned>(requested), kMaxWorkers);
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+    const unsigned cores = AvailableCores();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
 }
 
 } // namespace
@@ -150,6 +164,11 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     auto oldPlaylist = MainPlaylist ? std::make_unique<TPlaylist>(std::move(*MainPlaylist))
                                     : std::make_unique<TPlaylist>();
     MainPlaylist = std::make_unique<TPlaylist>();
+    // Mostly the tree is what it was: room for as many titles as before keeps
+    // the array from moving while both libraries are alive (the room may run
+    // up to 128 titles ahead of the count).
+    if (oldPlaylist->Count() > 0)
+        MainPlaylist->ReserveStorage(static_cast<std::size_t>(oldPlaylist->Count()) + 128);
 
     // An empty entry would walk the whole file system from "/" on.
     std::vector<std::string> folders;

@@ -19,7 +19,9 @@ public:
 struct RebuildOptions {
     static constexpr int kAutoWorkers = -1;
     // Worker threads that read title information ahead of the folder walk:
-    // 0 reads every file on the calling thread, kAutoWorkers one per core.
+    // 0 reads every file on the calling thread in walk order; otherwise the
+    // calling thread reads too while it waits. kAutoWorkers: one fewer than
+    // the cores the process may use, at least one.
     int workers = kAutoWorkers;
 };
 

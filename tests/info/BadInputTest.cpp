@@ -50,8 +50,9 @@ protected:
             EXPECT_EQ(stream, 0u);
             EXPECT_EQ(item.Title, mode == 0 ? std::filesystem::path(name).stem().string() : name);
             EXPECT_EQ(item.Length, kUnknown);
-            if (mode != 0)
+            if (mode != 0) {
                 EXPECT_EQ(lines.size(), 3u);
+            }
         }
     }
 
@@ -190,10 +191,11 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames)
         EXPECT_TRUE(IsValidUtf8(item.Title)) << item.Title;
         for (const std::string& line : lines)
             EXPECT_TRUE(IsValidUtf8(line)) << line;
-        if (mode == 0)
+        if (mode == 0) {
             EXPECT_EQ(item.Title, "B\xEF\xBF\xBDnd"); // no ID3v1: the name, made valid
-        else
+        } else {
             EXPECT_GT(item.Length, 0);
+        }
     }
 }
 

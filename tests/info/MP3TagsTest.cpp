@@ -99,8 +99,9 @@ TEST(DecodeMpegHeader, VersionsLayersAndRates)
         EXPECT_EQ(info.SampleRate, c.sampleRate);
         EXPECT_EQ(info.FrameLength, c.frameLength);
         EXPECT_EQ(info.HasDuration, c.hasDuration);
-        if (c.hasDuration)
+        if (c.hasDuration) {
             EXPECT_EQ(info.Duration, c.duration);
+        }
     }
 }
 

@@ -192,10 +192,11 @@ TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds)
         ReadTitleInfo(&item, "", &lines, 1);
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ(lines[4], "");
-        if (c.heading != nullptr)
+        if (c.heading != nullptr) {
             EXPECT_EQ(lines[5], c.heading);
-        else
+        } else {
             EXPECT_NE(lines[5].back(), ':');
+        }
         EXPECT_NE(item.Length, kUnknown);
     }
 }
@@ -243,6 +244,34 @@ TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads)
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].Title, "A – T" + std::to_string(i));
         EXPECT_EQ(items[i].Length, 258); // 4132 / 418 * 1152 / 44100 * 1000 = 258.2
+    }
+}
+
+TEST_F(ReadTitleInfoTest, ModeZeroThroughTheSoundLibraryOnManyThreads)
+{
+    // Files other than MPEG reach the sound library from the scan's workers.
+    std::vector<TPlaylistItem> items;
+    for (int i = 0; i < 4; ++i) {
+        ToneSpec spec;
+        spec.format = i % 2 == 0 ? Format::Ogg : Format::Wav;
+        spec.seconds = 0.2;
+        spec.tags = i % 2 == 0 ? TagKind::Vorbis : TagKind::None;
+        spec.tag.title = "T" + std::to_string(i);
+        const std::string path = dir_.file("f" + std::to_string(i) + (i % 2 == 0 ? ".ogg" : ".wav"));
+        ASSERT_TRUE(WriteTone(path, spec));
+        items.push_back(ItemFor(path));
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < items.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round)
+                ReadTitleInfo(&items[t], t % 2 == 0 ? ".ogg" : ".wav", nullptr, 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].Length, 200);
+        EXPECT_EQ(items[i].Title, i % 2 == 0 ? "– T" + std::to_string(i) : "f" + std::to_string(i));
     }
 }
 

@@ -132,7 +132,10 @@ TEST_F(DiskOutputTest, SeekLandsWhereItShould)
     const auto capture = Finish();
 
     const auto stretches = test::FrequencyStretches(capture, rate_, known);
-    ASSERT_EQ(stretches.size(), 3u);
+    std::string seen;
+    for (const auto& s : stretches)
+        seen += std::to_string(s.frequency) + " Hz from " + std::to_string(s.startFrame) + " for " + std::to_string(s.Ms(rate_)) + " ms; ";
+    ASSERT_EQ(stretches.size(), 3u) << seen;
     EXPECT_EQ(stretches[0].frequency, 500);
     EXPECT_NEAR(stretches[0].Ms(rate_), 100.0, 4.0);
     EXPECT_EQ(stretches[1].frequency, 700);

@@ -94,8 +94,12 @@ std::vector<Stretch> FrequencyStretches(const std::vector<float>& capture, int r
     if (span.first < 0)
         return stretches;
     const auto crossings = RisingCrossings(capture, span.first, span.last);
+    const double lowest = *std::min_element(known.begin(), known.end());
     for (std::size_t i = 1; i < crossings.size(); ++i) {
         const double frequency = rate / (crossings[i] - crossings[i - 1]);
+        if (frequency < lowest / 1.5)
+            continue; // a gap of silence (as after a seek), no pitch
+
         const double nearest = *std::min_element(known.begin(), known.end(), [&](double a, double b) {
             return std::fabs(a - frequency) < std::fabs(b - frequency);
         });

@@ -89,7 +89,8 @@ Span SoundingSpan(const std::vector<float>& capture, float threshold = 0.05f);
 // Rising zero crossings of the left channel within [from, to], in frames (interpolated).
 std::vector<double> RisingCrossings(const std::vector<float>& capture, long from, long to);
 
-// Consecutive stretches of one frequency, each matched to the nearest of `known`.
+// Consecutive stretches of one frequency, each matched to the nearest of `known`;
+// short gaps of silence between them are left out.
 struct Stretch {
     double frequency = 0;
     double startFrame = 0;

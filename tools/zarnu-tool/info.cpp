@@ -92,7 +92,8 @@ int Info(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"info", "info [--mode 0|1] [--template T] AUDIOFILE  title, length and description of a file", Info});
+const CommandRegistrar registrar(
+    {"info", "info [OPTIONS] AUDIOFILE     title, length, description (--mode 0|1, --template T)", Info});
 
 } // namespace
 } // namespace zarnu::tool

@@ -1,0 +1,143 @@
+// Reading one title's information as the library scan does (mode 0) on an
+// MP3 file, beside a plain open, stat and close of the same file, and beside
+// the sound-library route (mode 1). The counters reads/call and bytes/call
+// come from the kernel's own accounting of this process (/proc/self/io), so
+// they show every read the call makes, whoever makes it.
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "fixtures/Fixtures.h"
+#include "info/GetInfo.h"
+#include "sound/Sound.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zarnu;
+
+namespace {
+
+struct IoCount {
+    long long reads = 0; // read system calls
+    long long bytes = 0; // bytes they returned
+};
+
+IoCount ReadIoCount()
+{
+    std::ifstream in("/proc/self/io");
+    IoCount count;
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value) {
+        if (key == "syscr:")
+            count.reads = value;
+        else if (key == "rchar:")
+            count.bytes = value;
+    }
+    return count;
+}
+
+// A 4 MB constant-bit-rate MP3 with an ID3v1 tag, made once.
+struct Files {
+    fixtures::TempDir dir;
+    std::string mp3;
+    Files()
+    {
+        fixtures::ToneSpec spec;
+        spec.format = fixtures::Format::Mp3;
+        spec.seconds = 250.0;
+        spec.xingHeader = false;
+        spec.tags = fixtures::TagKind::Id3v1;
+        spec.tag.title = "Lied";
+        spec.tag.artist = "Band";
+        mp3 = dir.file("Lied.mp3");
+        fixtures::WriteTone(mp3, spec);
+        FSOUND_SetOutput(kOutputSilent);
+        FSOUND_Init(44100, 1, kInitKeepPlaying);
+        TitleTemplate = DefaultTitleTemplate;
+    }
+};
+
+Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+// Runs body per iteration and reports the reads it made per call.
+template <typename Body>
+void Measure(benchmark::State& state, Body body)
+{
+    // /proc reads of the counter itself count too: measure them once and take them off.
+    const IoCount a = ReadIoCount();
+    const IoCount b = ReadIoCount();
+    const IoCount overhead{b.reads - a.reads, b.bytes - a.bytes};
+    long long reads = 0;
+    long long bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const IoCount before = ReadIoCount();
+        state.ResumeTiming();
+        body();
+        state.PauseTiming();
+        const IoCount after = ReadIoCount();
+        reads += after.reads - before.reads - overhead.reads;
+        bytes += after.bytes - before.bytes - overhead.bytes;
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["reads/call"] = static_cast<double>(reads) / n;
+    state.counters["bytes/call"] = static_cast<double>(bytes) / n;
+}
+
+void BM_OpenStatClose(benchmark::State& state)
+{
+    const std::string& path = TheFiles().mp3;
+    Measure(state, [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct stat status {};
+        ::fstat(fd, &status);
+        ::close(fd);
+        benchmark::DoNotOptimize(status.st_size);
+    });
+}
+BENCHMARK(BM_OpenStatClose);
+
+void BM_ReadTitleInfoScanMp3(benchmark::State& state)
+{
+    const std::string& path = TheFiles().mp3;
+    TPlaylistItem item;
+    Measure(state, [&] {
+        InitItem(item);
+        item.FileName = path;
+        ReadTitleInfo(&item, ".mp3", nullptr, 0);
+        benchmark::DoNotOptimize(item.Length);
+    });
+    state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");
+}
+BENCHMARK(BM_ReadTitleInfoScanMp3);
+
+void BM_ReadTitleInfoClickMp3(benchmark::State& state)
+{
+    const std::string& path = TheFiles().mp3;
+    TPlaylistItem item;
+    std::vector<std::string> lines;
+    Measure(state, [&] {
+        InitItem(item);
+        item.FileName = path;
+        ReadTitleInfo(&item, "", &lines, 1);
+        benchmark::DoNotOptimize(item.Length);
+    });
+    state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");
+}
+BENCHMARK(BM_ReadTitleInfoClickMp3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,276 @@
+// The jukebox window with a library of 20,000 titles: start-up to the first
+// sound, a skip to the next title, the timer tick and the idle window with a
+// title playing, each beside a reference measured in the same run.
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "fixtures/Fixtures.h"
+#include "info/GetInfo.h"
+#include "sound/Sound.h"
+#include "ui/PlaylistForm.h"
+#include "update/Update.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zarnu;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 20000;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// A working folder with zarnu.ini and a zarnu.pl just written by a rebuild of
+// 20,000 files (hard links to a few generated pieces of every kind).
+struct WorkingFolder {
+    fixtures::TempDir dir;
+    std::string music = dir.path() + "/Musik";
+    bool ok = true;
+
+    WorkingFolder()
+    {
+        const fixtures::Format formats[] = {fixtures::Format::Mp3, fixtures::Format::Mp3,
+                                            fixtures::Format::Ogg, fixtures::Format::Wma,
+                                            fixtures::Format::Wav};
+        const char* extensions[] = {".mp3", ".mp3", ".ogg", ".wma", ".wav"};
+        std::vector<std::string> sources;
+        for (int k = 0; k < 5; ++k) {
+            fixtures::ToneSpec spec;
+            spec.format = formats[k];
+            spec.seconds = 20.0;
+            spec.tags = k == 2 ? fixtures::TagKind::Vorbis
+                        : k == 3 ? fixtures::TagKind::Asf
+                        : k == 4 ? fixtures::TagKind::RiffInfo
+                                 : fixtures::TagKind::Id3v2AndId3v1;
+            spec.tag.title = "Lied";
+            spec.tag.artist = "Band";
+            const std::string path = dir.file("source" + std::to_string(k) + extensions[k]);
+            ok = ok && fixtures::WriteTone(path, spec);
+            sources.push_back(path);
+        }
+        for (int i = 0; i < kFiles && ok; ++i) {
+            const std::string folder = music + "/Album " + std::to_string(i / 50);
+            if (i % 50 == 0)
+                std::filesystem::create_directories(folder);
+            const int k = i % 5;
+            std::filesystem::create_hard_link(sources[static_cast<std::size_t>(k)],
+                                              folder + "/Titel " + std::to_string(i) + extensions[k]);
+        }
+        std::ofstream(dir.file("zarnu.ini"))
+            << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music << "\n";
+        ok = ok && chdir(dir.path().c_str()) == 0;
+        // What `zarnu-tool rebuild` does: load, rebuild, save.
+        InitGlobals();
+        LoadSettings();
+        MainPlaylist = std::make_unique<TPlaylist>();
+        MainPlaylist->LoadFromFile(LibraryFileName);
+        FSOUND_SetOutput(kOutputSilent);
+        FSOUND_Init(44100, 1, kInitKeepPlaying);
+        UpdatePlaylist(nullptr);
+        MainPlaylist->SaveToFile(LibraryFileName);
+        FSOUND_Close();
+        ok = ok && MainPlaylist->Count() == kFiles;
+        CurItem = nullptr;
+        MainPlaylist.reset();
+    }
+};
+
+WorkingFolder& Folder()
+{
+    static WorkingFolder folder;
+    return folder;
+}
+
+// Start-up to the first sound, against the rebuild it contains.
+void BM_StartUpToFirstSound(benchmark::State& state)
+{
+    if (!Folder().ok) {
+        state.SkipWithError("could not make the library");
+        return;
+    }
+    double startup = 0, rebuild = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto form = std::make_unique<TPlaylistForm>();
+        PlaylistForm = form.get();
+        form->FormCreate();
+        const auto t1 = Clock::now();
+        if (CurChannel == 0)
+            state.SkipWithError("no title started");
+        state.PauseTiming();
+        form.reset();
+        PlaylistForm = nullptr;
+        // Reference: the rebuild alone, from the library file just written.
+        InitGlobals();
+        LoadSettings();
+        MainPlaylist = std::make_unique<TPlaylist>();
+        MainPlaylist->LoadFromFile(LibraryFileName);
+        FSOUND_SetOutput(kOutputSilent);
+        FSOUND_Init(44100, 1, kInitKeepPlaying);
+        const auto r0 = Clock::now();
+        UpdatePlaylist(nullptr);
+        const auto r1 = Clock::now();
+        FSOUND_Close();
+        CurItem = nullptr;
+        MainPlaylist.reset();
+        state.ResumeTiming();
+        startup += Seconds(t1 - t0);
+        rebuild += Seconds(r1 - r0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["startup_s"] = startup / n;
+    state.counters["rebuild_s"] = rebuild / n;
+    state.counters["startup_per_rebuild"] = startup / rebuild;
+    state.counters["startup_per_target_3s"] = startup / n / 3.0;
+}
+BENCHMARK(BM_StartUpToFirstSound)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One window with the big library, started once for the remaining benchmarks.
+TPlaylistForm& Jukebox()
+{
+    static std::unique_ptr<TPlaylistForm> form = [] {
+        (void)Folder();
+        auto f = std::make_unique<TPlaylistForm>();
+        PlaylistForm = f.get();
+        f->FormCreate();
+        f->show();
+        QApplication::processEvents();
+        return f;
+    }();
+    return *form;
+}
+
+// A skip closes the run and starts a newly drawn title, against what any
+// start must do: open the file and read its information.
+void BM_SkipStartsTheNextTitle(benchmark::State& state)
+{
+    TPlaylistForm& form = Jukebox();
+    double skip = 0, open = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        form.Player().Vote(0);
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        if (CurChannel == 0)
+            state.SkipWithError("no title started");
+        TPlaylistItem copy = *MainPlaylist->GetItem(static_cast<std::int32_t>(state.iterations() % kFiles));
+        std::vector<std::string> lines;
+        const auto r0 = Clock::now();
+        const TSoundStream stream = ReadTitleInfo(&copy, std::string(), &lines, 2);
+        FSOUND_Stream_Close(stream);
+        const auto r1 = Clock::now();
+        state.ResumeTiming();
+        skip += Seconds(t1 - t0);
+        open += Seconds(r1 - r0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["skip_ms"] = skip / n * 1000;
+    state.counters["open_ms"] = open / n * 1000;
+    state.counters["skip_per_open"] = skip / open;
+    state.counters["skip_per_target_50ms"] = skip / n / 0.050;
+}
+BENCHMARK(BM_SkipStartsTheNextTitle)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The 100 ms tick on the real window, against the position query it makes.
+void BM_TimerTick(benchmark::State& state)
+{
+    TPlaylistForm& form = Jukebox();
+    double tick = 0, query = 0;
+    int sink = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        form.Player().UpdateTimerTimer();
+        const auto t1 = Clock::now();
+        sink += FSOUND_Stream_GetTime(CurStream);
+        const auto t2 = Clock::now();
+        tick += Seconds(t1 - t0);
+        query += Seconds(t2 - t1);
+    }
+    benchmark::DoNotOptimize(sink);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["tick_us"] = tick / n * 1e6;
+    state.counters["query_us"] = query / n * 1e6;
+    state.counters["tick_per_query"] = tick / query;
+    state.counters["tick_per_target_100us"] = tick / n / 100e-6;
+}
+BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond);
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core the process uses while the event loop runs for `ms`.
+double CpuShare(int ms)
+{
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (CpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
+}
+
+// The idle window with a title playing through a real output (SDL's dummy
+// driver consumes the mixed sound in real time), against the same window
+// with the title paused.
+void BM_IdleWindowPlaying(benchmark::State& state)
+{
+    TPlaylistForm& form = Jukebox();
+    // Restart the sound library on a real output, as a sound setting change does.
+    if (CurStream != 0)
+        FSOUND_Stream_Close(CurStream);
+    CurStream = 0;
+    FSOUND_Close();
+    SoundOutput = kOutputAuto;
+    form.InitSound();
+    form.PlayNext();
+    double playing = 0, paused = 0;
+    for (auto _ : state) {
+        playing = CpuShare(static_cast<int>(state.range(0)));
+        form.Player().BPauseClick();
+        paused = CpuShare(static_cast<int>(state.range(0)));
+        form.Player().BPauseClick();
+    }
+    state.counters["cpu_percent_playing"] = playing * 100;
+    state.counters["cpu_percent_paused"] = paused * 100;
+    state.counters["playing_per_target_2pct"] = playing / 0.02;
+}
+BENCHMARK(BM_IdleWindowPlaying)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PlaylistForm = nullptr;
+    return 0;
+}
