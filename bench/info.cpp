@@ -28,8 +28,7 @@ struct IoCount {
     long long bytes = 0; // bytes they returned
 };
 
-IoCount ReadIoCount()
-{
+IoCount ReadIoCount() {
     std::ifstream in("/proc/self/io");
     IoCount count;
     std::string key;
@@ -47,8 +46,7 @@ IoCount ReadIoCount()
 struct Files {
     fixtures::TempDir dir;
     std::string mp3;
-    Files()
-    {
+    Files() {
         fixtures::ToneSpec spec;
         spec.format = fixtures::Format::Mp3;
         spec.seconds = 250.0;
@@ -64,16 +62,13 @@ struct Files {
     }
 };
 
-Files& TheFiles()
-{
+Files& TheFiles() {
     static Files files;
     return files;
 }
 
 // Runs body per iteration and reports the reads it made per call.
-template <typename Body>
-void Measure(benchmark::State& state, Body body)
-{
+template <typename Body> void Measure(benchmark::State& state, Body body) {
     // /proc reads of the counter itself count too: measure them once and take them off.
     const IoCount a = ReadIoCount();
     const IoCount b = ReadIoCount();
@@ -96,8 +91,7 @@ void Measure(benchmark::State& state, Body body)
     state.counters["bytes/call"] = static_cast<double>(bytes) / n;
 }
 
-void BM_OpenStatClose(benchmark::State& state)
-{
+void BM_OpenStatClose(benchmark::State& state) {
     const std::string& path = TheFiles().mp3;
     Measure(state, [&] {
         const int fd = ::open(path.c_str(), O_RDONLY);
@@ -109,8 +103,7 @@ void BM_OpenStatClose(benchmark::State& state)
 }
 BENCHMARK(BM_OpenStatClose);
 
-void BM_ReadTitleInfoScanMp3(benchmark::State& state)
-{
+void BM_ReadTitleInfoScanMp3(benchmark::State& state) {
     const std::string& path = TheFiles().mp3;
     TPlaylistItem item;
     Measure(state, [&] {
@@ -123,8 +116,7 @@ void BM_ReadTitleInfoScanMp3(benchmark::State& state)
 }
 BENCHMARK(BM_ReadTitleInfoScanMp3);
 
-void BM_ReadTitleInfoClickMp3(benchmark::State& state)
-{
+void BM_ReadTitleInfoClickMp3(benchmark::State& state) {
     const std::string& path = TheFiles().mp3;
     TPlaylistItem item;
     std::vector<std::string> lines;

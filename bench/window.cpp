@@ -34,8 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 20000;
 
-double Seconds(Clock::duration d)
-{
+double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
@@ -46,8 +45,7 @@ struct WorkingFolder {
     std::string music = dir.path() + "/Musik";
     bool ok = true;
 
-    WorkingFolder()
-    {
+    WorkingFolder() {
         const fixtures::Format formats[] = {fixtures::Format::Mp3, fixtures::Format::Mp3,
                                             fixtures::Format::Ogg, fixtures::Format::Wma,
                                             fixtures::Format::Wav};
@@ -57,7 +55,7 @@ struct WorkingFolder {
             fixtures::ToneSpec spec;
             spec.format = formats[k];
             spec.seconds = 20.0;
-            spec.tags = k == 2 ? fixtures::TagKind::Vorbis
+            spec.tags = k == 2   ? fixtures::TagKind::Vorbis
                         : k == 3 ? fixtures::TagKind::Asf
                         : k == 4 ? fixtures::TagKind::RiffInfo
                                  : fixtures::TagKind::Id3v2AndId3v1;
@@ -73,7 +71,8 @@ struct WorkingFolder {
                 std::filesystem::create_directories(folder);
             const int k = i % 5;
             std::filesystem::create_hard_link(sources[static_cast<std::size_t>(k)],
-                                              folder + "/Titel " + std::to_string(i) + extensions[k]);
+                                              folder + "/Titel " + std::to_string(i) +
+                                                  extensions[k]);
         }
         std::ofstream(dir.file("zarnu.ini"))
             << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music << "\n";
@@ -94,15 +93,13 @@ struct WorkingFolder {
     }
 };
 
-WorkingFolder& Folder()
-{
+WorkingFolder& Folder() {
     static WorkingFolder folder;
     return folder;
 }
 
 // Start-up to the first sound, against the rebuild it contains.
-void BM_StartUpToFirstSound(benchmark::State& state)
-{
+void BM_StartUpToFirstSound(benchmark::State& state) {
     if (!Folder().ok) {
         state.SkipWithError("could not make the library");
         return;
@@ -145,8 +142,7 @@ void BM_StartUpToFirstSound(benchmark::State& state)
 BENCHMARK(BM_StartUpToFirstSound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One window with the big library, started once for the remaining benchmarks.
-TPlaylistForm& Jukebox()
-{
+TPlaylistForm& Jukebox() {
     static std::unique_ptr<TPlaylistForm> form = [] {
         (void)Folder();
         auto f = std::make_unique<TPlaylistForm>();
@@ -161,8 +157,7 @@ TPlaylistForm& Jukebox()
 
 // A skip closes the run and starts a newly drawn title, against what any
 // start must do: open the file and read its information.
-void BM_SkipStartsTheNextTitle(benchmark::State& state)
-{
+void BM_SkipStartsTheNextTitle(benchmark::State& state) {
     TPlaylistForm& form = Jukebox();
     double skip = 0, open = 0;
     for (auto _ : state) {
@@ -172,7 +167,8 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state)
         state.PauseTiming();
         if (CurChannel == 0)
             state.SkipWithError("no title started");
-        TPlaylistItem copy = *MainPlaylist->GetItem(static_cast<std::int32_t>(state.iterations() % kFiles));
+        TPlaylistItem copy =
+            *MainPlaylist->GetItem(static_cast<std::int32_t>(state.iterations() % kFiles));
         std::vector<std::string> lines;
         const auto r0 = Clock::now();
         const TSoundStream stream = ReadTitleInfo(&copy, std::string(), &lines, 2);
@@ -191,8 +187,7 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state)
 BENCHMARK(BM_SkipStartsTheNextTitle)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The 100 ms tick on the real window, against the position query it makes.
-void BM_TimerTick(benchmark::State& state)
-{
+void BM_TimerTick(benchmark::State& state) {
     TPlaylistForm& form = Jukebox();
     double tick = 0, query = 0;
     int sink = 0;
@@ -214,8 +209,7 @@ void BM_TimerTick(benchmark::State& state)
 }
 BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond);
 
-double CpuSeconds()
-{
+double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -223,8 +217,7 @@ double CpuSeconds()
 }
 
 // Share of one core the process uses while the event loop runs for `ms`.
-double CpuShare(int ms)
-{
+double CpuShare(int ms) {
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -237,8 +230,7 @@ double CpuShare(int ms)
 // The idle window with a title playing through a real output (SDL's dummy
 // driver consumes the mixed sound in real time), against the same window
 // with the title paused.
-void BM_IdleWindowPlaying(benchmark::State& state)
-{
+void BM_IdleWindowPlaying(benchmark::State& state) {
     TPlaylistForm& form = Jukebox();
     // Restart the sound library on a real output, as a sound setting change does.
     if (CurStream != 0)
@@ -263,8 +255,7 @@ BENCHMARK(BM_IdleWindowPlaying)->Arg(3000)->Iterations(1)->Unit(benchmark::kSeco
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication app(argc, argv);

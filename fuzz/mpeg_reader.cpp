@@ -14,23 +14,21 @@
 
 namespace {
 
-const std::string& ScratchFile()
-{
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("zarnu-fuzz-mpeg-" + std::to_string(::getpid()) + ".mp3")).string();
+const std::string& ScratchFile() {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("zarnu-fuzz-mpeg-" + std::to_string(::getpid()) + ".mp3"))
+                                        .string();
     return path;
 }
 
-void Check(bool condition)
-{
+void Check(bool condition) {
     if (!condition)
         std::abort();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarnu;
     if (size >= 8) {
         TMpegInfo info;
@@ -44,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 128) {
         TID3v1Tag tag;
         ParseID3v1(data, tag);
-        for (const std::string* text : {&tag.Title, &tag.Artist, &tag.Album, &tag.Year, &tag.Comment})
+        for (const std::string* text :
+             {&tag.Title, &tag.Artist, &tag.Album, &tag.Year, &tag.Comment})
             Check(IsValidUtf8(*text));
     }
     {

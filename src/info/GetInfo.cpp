@@ -12,8 +12,7 @@
 namespace zarnu {
 namespace {
 
-std::size_t CodePoints(std::string_view text)
-{
+std::size_t CodePoints(std::string_view text) {
     std::size_t count = 0;
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
@@ -22,8 +21,7 @@ std::size_t CodePoints(std::string_view text)
 }
 
 // Drops `count` characters (UTF-8 code points) from the end of text.
-std::string DropLastChars(const std::string& text, std::size_t count)
-{
+std::string DropLastChars(const std::string& text, std::size_t count) {
     std::size_t end = text.size();
     while (count > 0 && end > 0) {
         --end;
@@ -34,11 +32,12 @@ std::string DropLastChars(const std::string& text, std::size_t count)
 }
 
 // A text the sound layer reports, made valid UTF-8: tags may carry any bytes.
-std::string ReportedText(const char* text) { return text == nullptr ? std::string() : SanitizeUtf8(text); }
+std::string ReportedText(const char* text) {
+    return text == nullptr ? std::string() : SanitizeUtf8(text);
+}
 
 // The own reader's route: header estimate and ID3v1 tag, no sound library.
-void ReadOwnRoute(TPlaylistItem& item)
-{
+void ReadOwnRoute(TPlaylistItem& item) {
     TMpegInfo info;
     TID3v1Tag tag;
     ReadMpegFile(item.FileName, info, tag);
@@ -47,12 +46,11 @@ void ReadOwnRoute(TPlaylistItem& item)
         UpdateItemTexts(item);
     }
     if (tag.Present)
-        item.Title = ApplyTitleTemplate(tag.Artist, tag.Title, tag.Album, "", tag.Year, std::to_string(tag.Genre),
-                                        tag.Comment);
+        item.Title = ApplyTitleTemplate(tag.Artist, tag.Title, tag.Album, "", tag.Year,
+                                        std::to_string(tag.Genre), tag.Comment);
 }
 
-std::vector<TagField> ReadTagFields(TSoundStream stream)
-{
+std::vector<TagField> ReadTagFields(TSoundStream stream) {
     int count = 0;
     if (!FSOUND_Stream_GetNumTagFields(stream, &count) || count < 0)
         count = 0;
@@ -69,9 +67,10 @@ std::vector<TagField> ReadTagFields(TSoundStream stream)
     return fields;
 }
 
-TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode)
-{
-    const TSoundStream stream = FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
+TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines,
+                            std::uint8_t mode) {
+    const TSoundStream stream =
+        FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
     if (stream == 0)
         return 0;
     item.Length = FSOUND_Stream_GetLengthMs(stream);
@@ -82,7 +81,8 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
     const std::vector<TagField> fields = ReadTagFields(stream);
     const TemplateSlots slots = DescribeTagFields(fields, lines);
     if (!fields.empty())
-        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
+        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
+                                        slots[6]);
     if (mode == 2)
         return stream;
     FSOUND_Stream_Close(stream);
@@ -91,9 +91,8 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
 
 } // namespace
 
-TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext, std::vector<std::string>* lines,
-                           std::uint8_t mode)
-{
+TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
+                           std::vector<std::string>* lines, std::uint8_t mode) {
     if (item == nullptr)
         return 0;
     const std::string_view fileName = item->FileName;

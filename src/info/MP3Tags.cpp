@@ -41,8 +41,7 @@ constexpr std::uint16_t kForbiddenBitrate = 65535;
 
 // Rounds to the nearest integer, halves to the even neighbour, whatever the
 // floating-point environment is set to.
-long double RoundHalfEven(long double x)
-{
+long double RoundHalfEven(long double x) {
     const long double below = std::floor(x);
     const long double rest = x - below;
     if (rest > 0.5L)
@@ -54,8 +53,7 @@ long double RoundHalfEven(long double x)
 
 // The text of one ID3v1 field: up to the first zero byte, or without its
 // trailing blanks when it has none; then from code page 1252 to UTF-8.
-std::string FieldText(const std::uint8_t* bytes, std::size_t size)
-{
+std::string FieldText(const std::uint8_t* bytes, std::size_t size) {
     std::string_view raw(reinterpret_cast<const char*>(bytes), size);
     if (const std::size_t zero = raw.find('\0'); zero != std::string_view::npos)
         raw = raw.substr(0, zero);
@@ -67,11 +65,11 @@ std::string FieldText(const std::uint8_t* bytes, std::size_t size)
 
 // Reads up to `size` bytes at `offset`; a short count at the end of the file
 // is not an error. Returns the count, or -1 on a read error.
-ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset)
-{
+ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -84,10 +82,10 @@ ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset)
 }
 
 class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
+  public:
+    explicit ReadOnlyFile(const std::string& name)
+        : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile() {
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -95,20 +93,21 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
 } // namespace
 
-void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, TMpegInfo& info)
-{
+void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                      TMpegInfo& info) {
     info.Valid = b0 == 255 && b1 >= 224;
     info.Version = (b1 >> 3) & 3;
     info.Layer = static_cast<std::uint8_t>(4 - ((b1 >> 1) & 3));
     info.Protected = (b1 & 1) == 0;
     const int group = (info.Version == 3 || info.Version == 1) ? 0 : 1;
-    const int column = info.Layer == 4 ? 2 : info.Layer - 1; // the reserved layer reads as layer III
+    const int column =
+        info.Layer == 4 ? 2 : info.Layer - 1; // the reserved layer reads as layer III
     info.Bitrate = kBitrates[group][column][b2 >> 4];
     info.SampleRate = kSampleRates[info.Version][(b2 >> 2) & 3];
     info.PaddingBit = (b2 >> 1) & 1;
@@ -131,7 +130,8 @@ void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
     }
     const std::uint32_t factor = group == 0 ? 144000 : 72000;
     const std::uint32_t samplesPerFrame = group == 0 ? 1152 : 576;
-    info.FrameLength = static_cast<std::uint16_t>(info.Bitrate * factor / info.SampleRate + info.PaddingBit);
+    info.FrameLength =
+        static_cast<std::uint16_t>(info.Bitrate * factor / info.SampleRate + info.PaddingBit);
 
     // Left to right in extended precision; the divisor is the frame length plus one.
     long double duration = static_cast<long double>(info.FileSize) / (info.FrameLength + 1);
@@ -145,8 +145,7 @@ void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
     info.HasDuration = true;
 }
 
-void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag)
-{
+void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag) {
     tag.Present = block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
     tag.Title = FieldText(block + 3, 30);
     tag.Artist = FieldText(block + 33, 30);
@@ -157,8 +156,7 @@ void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag)
     tag.Genre = block[127];
 }
 
-bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag)
-{
+bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) {
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
@@ -169,7 +167,8 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag)
         return false;
     const off_t size = status.st_size;
     // Sizes beyond the 32-bit field count as its largest value.
-    info.FileSize = static_cast<std::int32_t>(std::min<off_t>(size, std::numeric_limits<std::int32_t>::max()));
+    info.FileSize =
+        static_cast<std::int32_t>(std::min<off_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     std::memset(info.Header, 0, sizeof info.Header);
     if (ReadAt(file.fd(), info.Header, sizeof info.Header, 0) < 0)

@@ -27,27 +27,29 @@ constexpr std::array<SlotName, 7> kSlots = {{
 }};
 constexpr std::size_t kGenreSlot = 5;
 
-std::optional<std::size_t> SlotOf(std::string_view name)
-{
+std::optional<std::size_t> SlotOf(std::string_view name) {
     for (std::size_t i = 0; i < kSlots.size(); ++i)
         if (kSlots[i].field == name)
             return i;
     return std::nullopt;
 }
 
-std::string_view HeadingOf(int kind)
-{
+std::string_view HeadingOf(int kind) {
     switch (kind) {
-    case kTagVorbis: return "Vorbis-Kommentare:";
-    case kTagId3v1: return "ID3v1-Tag:";
-    case kTagId3v2: return "ID3v2-Tag:";
-    case kTagAsf: return "ASF-Header:";
-    default: return {};
+    case kTagVorbis:
+        return "Vorbis-Kommentare:";
+    case kTagId3v1:
+        return "ID3v1-Tag:";
+    case kTagId3v2:
+        return "ID3v2-Tag:";
+    case kTagAsf:
+        return "ASF-Header:";
+    default:
+        return {};
     }
 }
 
-std::string FieldLine(const TagField& field)
-{
+std::string FieldLine(const TagField& field) {
     const std::optional<std::size_t> slot = SlotOf(field.name);
     if (!slot)
         return field.name + ": " + field.value;
@@ -58,8 +60,8 @@ std::string FieldLine(const TagField& field)
 
 } // namespace
 
-TemplateSlots DescribeTagFields(const std::vector<TagField>& fields, std::vector<std::string>* lines)
-{
+TemplateSlots DescribeTagFields(const std::vector<TagField>& fields,
+                                std::vector<std::string>* lines) {
     TemplateSlots slots;
     std::optional<int> previousKind; // none yet: the first field always starts a kind
     for (const TagField& field : fields) {
@@ -79,8 +81,7 @@ TemplateSlots DescribeTagFields(const std::vector<TagField>& fields, std::vector
     return slots;
 }
 
-std::string DurationLine(std::int32_t length)
-{
+std::string DurationLine(std::int32_t length) {
     const std::int64_t ms = length < 0 ? -static_cast<std::int64_t>(length) : length;
     std::string line = "Spieldauer: " + FormatDuration(length) + ".";
     line += static_cast<char>('0' + ms / 100 % 10);

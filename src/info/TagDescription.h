@@ -24,7 +24,8 @@ using TemplateSlots = std::array<std::string, 7>;
 // kind replaces it. When lines is given, appends for each field its caption
 // line, preceded by an empty line and the kind's heading (if it has one)
 // whenever the kind differs from the field before.
-TemplateSlots DescribeTagFields(const std::vector<TagField>& fields, std::vector<std::string>* lines);
+TemplateSlots DescribeTagFields(const std::vector<TagField>& fields,
+                                std::vector<std::string>* lines);
 
 // "Spieldauer: " + FormatDuration(length) + "." + the three millisecond digits.
 std::string DurationLine(std::int32_t length);

@@ -10,8 +10,7 @@
 namespace zarnu {
 namespace {
 
-int DigitValue(char c, int base)
-{
+int DigitValue(char c, int base) {
     int value = -1;
     if (c >= '0' && c <= '9')
         value = c - '0';
@@ -24,8 +23,7 @@ int DigitValue(char c, int base)
 
 // A whole signed 32-bit integer: leading blanks, an optional sign, then
 // decimal digits or hexadecimal ones behind "$", "x" or "0x"; nothing after.
-std::optional<std::int64_t> ParseInteger(std::string_view text)
-{
+std::optional<std::int64_t> ParseInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -36,7 +34,8 @@ std::optional<std::int64_t> ParseInteger(std::string_view text)
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -59,10 +58,11 @@ std::optional<std::int64_t> ParseInteger(std::string_view text)
     return negative ? -value : value;
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
-std::string Trim(std::string_view text)
-{
+std::string Trim(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && IsTrimmed(text[first]))
@@ -72,11 +72,12 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, last - first));
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether text holds `upperKey` at `at`, ignoring the case of ASCII letters.
-bool MatchesAt(const std::string& text, std::size_t at, std::string_view upperKey)
-{
+bool MatchesAt(const std::string& text, std::size_t at, std::string_view upperKey) {
     if (at + upperKey.size() > text.size())
         return false;
     for (std::size_t k = 0; k < upperKey.size(); ++k)
@@ -87,8 +88,7 @@ bool MatchesAt(const std::string& text, std::size_t at, std::string_view upperKe
 
 // Replaces every occurrence left to right; the search goes on behind each
 // inserted text, so a replacement is never searched again in this step.
-std::string ReplaceAll(const std::string& text, std::string_view upperKey, const std::string& by)
-{
+std::string ReplaceAll(const std::string& text, std::string_view upperKey, const std::string& by) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -105,8 +105,7 @@ std::string ReplaceAll(const std::string& text, std::string_view upperKey, const
 
 } // namespace
 
-std::string GenreName(const std::string& text)
-{
+std::string GenreName(const std::string& text) {
     const std::optional<std::int64_t> code = ParseInteger(text);
     if (!code || *code < 0)
         return text;
@@ -117,10 +116,10 @@ std::string GenreName(const std::string& text)
     return text;
 }
 
-std::string ApplyTitleTemplate(const std::string& artist, const std::string& title, const std::string& album,
-                               const std::string& track, const std::string& year, const std::string& genre,
-                               const std::string& comment)
-{
+std::string ApplyTitleTemplate(const std::string& artist, const std::string& title,
+                               const std::string& album, const std::string& track,
+                               const std::string& year, const std::string& genre,
+                               const std::string& comment) {
     std::string result = TitleTemplate;
     result = ReplaceAll(result, "$ARTIST", Trim(artist));
     result = ReplaceAll(result, "$TITLE", Trim(title));

@@ -7,25 +7,21 @@
 namespace zarnu {
 
 Anchors::Anchors(QWidget* parent, QSize designClient)
-    : QObject(parent), parent_(parent), designClient_(designClient)
-{
+    : QObject(parent), parent_(parent), designClient_(designClient) {
     parent_->installEventFilter(this);
 }
 
-void Anchors::Add(QWidget* child, QRect design, unsigned edges)
-{
+void Anchors::Add(QWidget* child, QRect design, unsigned edges) {
     entries_.push_back({child, design, edges});
     Place(entries_.back());
 }
 
-void Anchors::Apply() const
-{
+void Anchors::Apply() const {
     for (const Entry& entry : entries_)
         Place(entry);
 }
 
-bool Anchors::eventFilter(QObject* watched, QEvent* event)
-{
+bool Anchors::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent_ && event->type() == QEvent::Resize)
         Apply();
     return false;
@@ -34,8 +30,7 @@ bool Anchors::eventFilter(QObject* watched, QEvent* event)
 // One axis: an edge anchored on both sides stretches, one anchored only at
 // the far side moves with it, otherwise the near distance stays.
 static void PlaceAxis(int designPos, int designSize, int designExtent, int extent, bool nearEdge,
-                      bool farEdge, int& pos, int& size)
-{
+                      bool farEdge, int& pos, int& size) {
     const int growth = extent - designExtent;
     pos = designPos;
     size = designSize;
@@ -47,8 +42,7 @@ static void PlaceAxis(int designPos, int designSize, int designExtent, int exten
         size = 0;
 }
 
-void Anchors::Place(const Entry& entry) const
-{
+void Anchors::Place(const Entry& entry) const {
     // A frame's children sit inside its border; other containers (a group
     // box that keeps room for its caption, the window) place them on their whole area.
     const auto* frame = qobject_cast<const QFrame*>(parent_);

@@ -15,7 +15,7 @@ namespace zarnu {
 // one anchored only right moves with the right edge. Positions are given in
 // the parent's client area (inside a frame's border), at the parent's design size.
 class Anchors : public QObject {
-public:
+  public:
     enum Edge : unsigned { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     static constexpr unsigned LeftTop = Left | Top;
     static constexpr unsigned TopRight = Top | Right;
@@ -32,7 +32,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Entry {
         QWidget* child;
         QRect design;

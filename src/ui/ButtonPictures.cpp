@@ -4,8 +4,7 @@
 #include <QSvgRenderer>
 
 // The resources live in this static library: register them before first use.
-static void RegisterPictures()
-{
+static void RegisterPictures() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(Pictures);
         return true;
@@ -15,8 +14,7 @@ static void RegisterPictures()
 
 namespace zarnu {
 
-QPixmap ButtonPicture(const QString& resource, QSize size)
-{
+QPixmap ButtonPicture(const QString& resource, QSize size) {
     RegisterPictures();
     QSvgRenderer renderer(resource);
     if (!renderer.isValid())

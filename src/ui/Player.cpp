@@ -17,8 +17,7 @@ namespace {
 const char* const kFileInfoCaption = "Datei-Informationen";
 const char* const kReadingLine = "Lese Informationen ...";
 
-std::int32_t ClampToInt32(std::int64_t value)
-{
+std::int32_t ClampToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
@@ -26,12 +25,9 @@ std::int32_t ClampToInt32(std::int64_t value)
 } // namespace
 
 JukeboxPlayer::JukeboxPlayer(IPlayerView& view)
-    : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); })
-{
-}
+    : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
 
-void JukeboxPlayer::InitSound()
-{
+void JukeboxPlayer::InitSound() {
     FSOUND_SetOutput(SoundOutput);
     const int n = FSOUND_GetNumDrivers();
     // Among drivers of equal name the highest number wins.
@@ -45,8 +41,7 @@ void JukeboxPlayer::InitSound()
     FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
 }
 
-void JukeboxPlayer::PlayTitle(std::int32_t index)
-{
+void JukeboxPlayer::PlayTitle(std::int32_t index) {
     view_.SetTimerActive(false);
     view_.CancelRetry();
     retryPending_ = false;
@@ -86,8 +81,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index)
     view_.SetTimerActive(true);
 }
 
-void JukeboxPlayer::FailTitle(const InfoPanel& before)
-{
+void JukeboxPlayer::FailTitle(const InfoPanel& before) {
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
@@ -105,27 +99,23 @@ void JukeboxPlayer::FailTitle(const InfoPanel& before)
     view_.ScheduleRetry(retryDelay_);
 }
 
-void JukeboxPlayer::RetryNext()
-{
+void JukeboxPlayer::RetryNext() {
     if (!retryPending_)
         return;
     retryPending_ = false;
     PlayNext();
 }
 
-void JukeboxPlayer::UpdateTimerTimer()
-{
+void JukeboxPlayer::UpdateTimerTimer() {
     const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
     view_.ShowElapsed(FormatDuration(pos));
-    const std::int64_t w =
-        CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
+    const std::int64_t w = CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
     view_.ShowBar(ClampToInt32(w));
     if (pos >= CurLength)
         Vote(0);
 }
 
-void JukeboxPlayer::BPauseClick()
-{
+void JukeboxPlayer::BPauseClick() {
     Paused = !Paused;
     if (Paused) {
         view_.SetTimerActive(false);
@@ -144,14 +134,12 @@ void JukeboxPlayer::BPauseClick()
     view_.ShowPaused(Paused);
 }
 
-void JukeboxPlayer::PPosMouseDown(SeekPanel sender, std::int32_t x)
-{
+void JukeboxPlayer::PPosMouseDown(SeekPanel sender, std::int32_t x) {
     // Any button pressed on the bar seeks like the left one.
     PPosMouseMove(sender, true, x);
 }
 
-void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x)
-{
+void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x) {
     if (CurStream == 0 || !leftHeld)
         return;
     // The bar's own coordinates start at the track's inner left edge.
@@ -165,8 +153,7 @@ void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t 
     FSOUND_Stream_SetTime(CurStream, ClampToInt32(std::int64_t{inner} * CurLength / width));
 }
 
-void JukeboxPlayer::Vote(std::int32_t v)
-{
+void JukeboxPlayer::Vote(std::int32_t v) {
     if (!CurItem || retryPending_)
         return;
     if (v != 0 && VoteCount >= MaxVotings)
@@ -181,11 +168,11 @@ void JukeboxPlayer::Vote(std::int32_t v)
         PlayNext();
 }
 
-void JukeboxPlayer::PlayNext()
-{
+void JukeboxPlayer::PlayNext() {
     if (!MainPlaylist)
         return;
-    TPlaylistItem* item = random_ ? MainPlaylist->ChooseRandom(*random_) : MainPlaylist->ChooseRandom();
+    TPlaylistItem* item =
+        random_ ? MainPlaylist->ChooseRandom(*random_) : MainPlaylist->ChooseRandom();
     if (!item)
         return;
     PlayTitle(item->Index);
@@ -196,19 +183,17 @@ void JukeboxPlayer::PlayNext()
         view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
 }
 
-void JukeboxPlayer::UpdateStatusLine()
-{
-    view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist) : StatusLineText(TPlaylist()));
+void JukeboxPlayer::UpdateStatusLine() {
+    view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist)
+                                      : StatusLineText(TPlaylist()));
 }
 
-void JukeboxPlayer::ShowStatistics()
-{
+void JukeboxPlayer::ShowStatistics() {
     view_.ShowInfo({"Gesamtstatistik",
                     MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
 }
 
-void JukeboxPlayer::FormClose()
-{
+void JukeboxPlayer::FormClose() {
     if (fadedOut_)
         return;
     fadedOut_ = true;
@@ -228,8 +213,7 @@ void JukeboxPlayer::FormClose()
         view_.SetOpacity(0);
 }
 
-bool JukeboxPlayer::SaveLibrary() noexcept
-{
+bool JukeboxPlayer::SaveLibrary() noexcept {
     if (!MainPlaylist)
         return true;
     try {
@@ -241,8 +225,7 @@ bool JukeboxPlayer::SaveLibrary() noexcept
     }
 }
 
-void JukeboxPlayer::FormDestroy()
-{
+void JukeboxPlayer::FormDestroy() {
     view_.SetTimerActive(false);
     view_.CancelRetry();
     SaveLibrary();

@@ -17,7 +17,7 @@ class RandomSource;
 // widgets: the window shows what it is told through IPlayerView and forwards
 // the listener's clicks and its timer here.
 class JukeboxPlayer {
-public:
+  public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
     // LastSeekX before the first seek of a title: no mouse position has it.
@@ -64,7 +64,7 @@ public:
 
     std::int32_t LastSeekX = kNoSeek;
 
-private:
+  private:
     void FailTitle(const InfoPanel& before);
 
     IPlayerView& view_;

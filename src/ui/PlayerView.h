@@ -16,7 +16,7 @@ struct InfoPanel {
 // What the playback and voting logic shows and drives in the main window.
 // The window implements it with its controls; tests implement it with a fake.
 class IPlayerView {
-public:
+  public:
     virtual ~IPlayerView() = default;
 
     // Sets the information panel and repaints it at once (a file is read next).

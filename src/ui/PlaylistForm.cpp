@@ -23,15 +23,13 @@ namespace zarnu {
 
 TPlaylistForm* PlaylistForm = nullptr;
 
-TPlaylistForm::TPlaylistForm() : player_(*this)
-{
+TPlaylistForm::TPlaylistForm() : player_(*this) {
     BuildControls();
     retryTimer_.setSingleShot(true);
     ConnectControls();
 }
 
-TPlaylistForm::~TPlaylistForm()
-{
+TPlaylistForm::~TPlaylistForm() {
     // FormDestroy: only a window that started the jukebox owns its state.
     if (created_)
         player_.FormDestroy();
@@ -39,8 +37,7 @@ TPlaylistForm::~TPlaylistForm()
         PlaylistForm = nullptr;
 }
 
-void TPlaylistForm::ConnectControls()
-{
+void TPlaylistForm::ConnectControls() {
     connect(UpdateTimer, &QTimer::timeout, this, [this] { player_.UpdateTimerTimer(); });
     connect(&retryTimer_, &QTimer::timeout, this, [this] { player_.RetryNext(); });
     for (QToolButton* button : {BVoteDown, BSkip, BVoteUp})
@@ -60,10 +57,9 @@ void TPlaylistForm::ConnectControls()
     connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
 }
 
-void TPlaylistForm::FormCreate()
-{
-    SeedProgramRandom(static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count()));
+void TPlaylistForm::FormCreate() {
+    SeedProgramRandom(
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
     InitGlobals();
     LoadSettings();
@@ -77,20 +73,17 @@ void TPlaylistForm::FormCreate()
     created_ = true;
 }
 
-void TPlaylistForm::closeEvent(QCloseEvent* event)
-{
+void TPlaylistForm::closeEvent(QCloseEvent* event) {
     player_.FormClose();
     event->accept();
 }
 
-void TPlaylistForm::resizeEvent(QResizeEvent* event)
-{
+void TPlaylistForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TPlaylistForm::FormResize()
-{
+void TPlaylistForm::FormResize() {
     RepaintList();
     GInfo->setVisible(height() >= kInfoPanelHeight);
     const bool wide = width() >= kWideTitleWidth;
@@ -98,57 +91,47 @@ void TPlaylistForm::FormResize()
     LMiniTitle->setVisible(!wide);
 }
 
-QPoint TPlaylistForm::MenuPoint() const
-{
+QPoint TPlaylistForm::MenuPoint() const {
     return mapToGlobal(QPoint(width() - 1, BMenu->y() + BMenu->height()));
 }
 
-void TPlaylistForm::BMenuClick()
-{
+void TPlaylistForm::BMenuClick() {
     const QPoint corner = MenuPoint();
     const int menuWidth = PopupMenu->sizeHint().width();
     PopupMenu->popup(QPoint(corner.x() - menuWidth + 1, corner.y()));
 }
 
-void TPlaylistForm::BVoteClick(QToolButton* sender)
-{
+void TPlaylistForm::BVoteClick(QToolButton* sender) {
     player_.Vote(sender->property("Tag").toInt());
 }
 
-void TPlaylistForm::StatsClick()
-{
+void TPlaylistForm::StatsClick() {
     player_.ShowStatistics();
 }
 
-void TPlaylistForm::UpdateStatusLine()
-{
+void TPlaylistForm::UpdateStatusLine() {
     player_.UpdateStatusLine();
 }
 
-void TPlaylistForm::RebuildLibrary()
-{
+void TPlaylistForm::RebuildLibrary() {
     RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
 }
 
-void TPlaylistForm::PlayNext()
-{
+void TPlaylistForm::PlayNext() {
     player_.PlayNext();
 }
 
-void TPlaylistForm::InitSound()
-{
+void TPlaylistForm::InitSound() {
     player_.InitSound();
 }
 
-void TPlaylistForm::PlayTitle(std::int32_t index)
-{
+void TPlaylistForm::PlayTitle(std::int32_t index) {
     player_.PlayTitle(index);
 }
 
 // IPlayerView
 
-void TPlaylistForm::ShowInfo(const InfoPanel& info)
-{
+void TPlaylistForm::ShowInfo(const InfoPanel& info) {
     GInfo->setTitle(QString::fromStdString(info.caption));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(info.lines.size()));
@@ -159,8 +142,7 @@ void TPlaylistForm::ShowInfo(const InfoPanel& info)
         GInfo->repaint();
 }
 
-InfoPanel TPlaylistForm::Info() const
-{
+InfoPanel TPlaylistForm::Info() const {
     InfoPanel info{GInfo->title().toStdString(), {}};
     const QString text = MInfo->toPlainText();
     if (!text.isEmpty()) {
@@ -171,8 +153,7 @@ InfoPanel TPlaylistForm::Info() const
 }
 
 void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total,
-                              const std::string& caption)
-{
+                              const std::string& caption) {
     const QString text = QString::fromStdString(title);
     LTitle->setText(text);
     LMiniTitle->setText(text);
@@ -182,16 +163,14 @@ void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void TPlaylistForm::ShowElapsed(const std::string& text)
-{
+void TPlaylistForm::ShowElapsed(const std::string& text) {
     if (text == elapsedText_)
         return;
     elapsedText_ = text;
     LElapsed->setText(QString::fromStdString(text));
 }
 
-void TPlaylistForm::ShowBar(std::int32_t width)
-{
+void TPlaylistForm::ShowBar(std::int32_t width) {
     if (width == barWidth_ && PPos1->isVisibleTo(PPos0) == (width > 0))
         return;
     barWidth_ = width;
@@ -203,23 +182,19 @@ void TPlaylistForm::ShowBar(std::int32_t width)
     }
 }
 
-std::int32_t TPlaylistForm::TrackWidth() const
-{
+std::int32_t TPlaylistForm::TrackWidth() const {
     return PPos0->width() - 2;
 }
 
-void TPlaylistForm::ShowStatusLine(const std::string& text)
-{
+void TPlaylistForm::ShowStatusLine(const std::string& text) {
     Stats->setText(QString::fromStdString(text));
 }
 
-void TPlaylistForm::RepaintList()
-{
+void TPlaylistForm::RepaintList() {
     LList->viewport()->update();
 }
 
-void TPlaylistForm::SelectRow(std::int32_t row)
-{
+void TPlaylistForm::SelectRow(std::int32_t row) {
     const QModelIndex index = LListRows->index(row);
     if (!index.isValid())
         return;
@@ -227,39 +202,33 @@ void TPlaylistForm::SelectRow(std::int32_t row)
     LList->scrollTo(index);
 }
 
-void TPlaylistForm::ShowPaused(bool paused)
-{
+void TPlaylistForm::ShowPaused(bool paused) {
     BPause->setChecked(paused);
 }
 
-void TPlaylistForm::SetOpacity(int opacity)
-{
+void TPlaylistForm::SetOpacity(int opacity) {
     const bool first = windowOpacity() >= 1.0 && opacity == 255;
     setWindowOpacity(opacity / 255.0);
     if (first)
         repaint();
 }
 
-void TPlaylistForm::SetTimerActive(bool active)
-{
+void TPlaylistForm::SetTimerActive(bool active) {
     if (active)
         UpdateTimer->start();
     else
         UpdateTimer->stop();
 }
 
-bool TPlaylistForm::TimerActive() const
-{
+bool TPlaylistForm::TimerActive() const {
     return UpdateTimer->isActive();
 }
 
-void TPlaylistForm::ScheduleRetry(std::chrono::milliseconds delay)
-{
+void TPlaylistForm::ScheduleRetry(std::chrono::milliseconds delay) {
     retryTimer_.start(delay);
 }
 
-void TPlaylistForm::CancelRetry()
-{
+void TPlaylistForm::CancelRetry() {
     retryTimer_.stop();
 }
 

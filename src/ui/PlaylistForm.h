@@ -31,7 +31,7 @@ class TitleListModel;
 // title list and the status line. It is a thin view over JukeboxPlayer.
 class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 657;
     static constexpr int kClientHeight = 366;
     // The window's outer minimum, and the frame of a sizeable window that it
@@ -95,11 +95,11 @@ public:
     void InitSound() override;
     void PlayTitle(std::int32_t index) override;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;  // FormClose
+  protected:
+    void closeEvent(QCloseEvent* event) override;   // FormClose
     void resizeEvent(QResizeEvent* event) override; // FormResize
 
-private:
+  private:
     void BuildControls();
     void ConnectControls();
 

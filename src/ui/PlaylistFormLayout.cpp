@@ -26,8 +26,7 @@ namespace {
 const QColor kDisplayText(0, 192, 255); // the display strip's letters and the bar
 const QColor kTrack(0, 96, 128);
 
-QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt::Alignment align)
-{
+QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt::Alignment align) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(align | Qt::AlignVCenter);
@@ -39,8 +38,7 @@ QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt
     return label;
 }
 
-QToolButton* FlatButton(QWidget* parent, const char* picture, QSize pictureSize)
-{
+QToolButton* FlatButton(QWidget* parent, const char* picture, QSize pictureSize) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -51,15 +49,13 @@ QToolButton* FlatButton(QWidget* parent, const char* picture, QSize pictureSize)
 }
 
 // A panel with a single-line (sunken, two-pixel) border.
-void SingleLineBorder(QFrame* frame)
-{
+void SingleLineBorder(QFrame* frame) {
     frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
 }
 
 } // namespace
 
-void TPlaylistForm::BuildControls()
-{
+void TPlaylistForm::BuildControls() {
     setFont(WindowFont());
     setWindowTitle(QStringLiteral("Zarnu-Jukebox"));
     resize(kClientWidth, kClientHeight);

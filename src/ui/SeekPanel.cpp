@@ -4,8 +4,7 @@
 
 namespace zarnu {
 
-SeekPanel::SeekPanel(QWidget* parent, const QColor& colour) : QFrame(parent)
-{
+SeekPanel::SeekPanel(QWidget* parent, const QColor& colour) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -14,14 +13,12 @@ SeekPanel::SeekPanel(QWidget* parent, const QColor& colour) : QFrame(parent)
     setCursor(Qt::UpArrowCursor);
 }
 
-void SeekPanel::mousePressEvent(QMouseEvent* event)
-{
+void SeekPanel::mousePressEvent(QMouseEvent* event) {
     emit pressed(static_cast<int>(event->position().x()));
     event->accept();
 }
 
-void SeekPanel::mouseMoveEvent(QMouseEvent* event)
-{
+void SeekPanel::mouseMoveEvent(QMouseEvent* event) {
     emit moved(event->buttons().testFlag(Qt::LeftButton), static_cast<int>(event->position().x()));
     event->accept();
 }

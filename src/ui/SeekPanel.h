@@ -10,14 +10,14 @@ namespace zarnu {
 // outside the panel, so a drag scrubs through the title.
 class SeekPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     SeekPanel(QWidget* parent, const QColor& colour);
 
-signals:
+  signals:
     void pressed(int x);
     void moved(bool leftHeld, int x);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 };

@@ -17,20 +17,18 @@ namespace {
 volatile std::sig_atomic_t writeFd = -1;
 struct sigaction previous[NSIG];
 
-extern "C" void OnSignal(int)
-{
+extern "C" void OnSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    if (writeFd >= 0)
-        [[maybe_unused]] const auto written = ::write(writeFd, &byte, 1);
+    if (writeFd >= 0) [[maybe_unused]]
+        const auto written = ::write(writeFd, &byte, 1);
     errno = saved;
 }
 
 } // namespace
 
 SignalClose::SignalClose(QWidget* window, std::initializer_list<int> signalNumbers)
-    : window_(window)
-{
+    : window_(window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0)
         return;
     writeFd = fds_[0];
@@ -50,8 +48,7 @@ SignalClose::SignalClose(QWidget* window, std::initializer_list<int> signalNumbe
     }
 }
 
-SignalClose::~SignalClose()
-{
+SignalClose::~SignalClose() {
     for (int i = 0; i < count_; ++i)
         ::sigaction(signals_[i], &previous[signals_[i]], nullptr);
     writeFd = -1;
@@ -62,8 +59,7 @@ SignalClose::~SignalClose()
     }
 }
 
-void SignalClose::Drain()
-{
+void SignalClose::Drain() {
     char buffer[64];
     while (::read(fds_[1], buffer, sizeof buffer) > 0) {
     }

@@ -15,13 +15,13 @@ namespace zarnu {
 // writes a byte into a socket pair; the window is closed from the event loop.
 // One instance at a time; the previous handlers come back when it goes.
 class SignalClose : public QObject {
-public:
+  public:
     explicit SignalClose(QWidget* window, std::initializer_list<int> signalNumbers = {});
     ~SignalClose() override;
     SignalClose(const SignalClose&) = delete;
     SignalClose& operator=(const SignalClose&) = delete;
 
-private:
+  private:
     void Drain();
 
     QPointer<QWidget> window_;

@@ -4,8 +4,7 @@
 
 namespace zarnu {
 
-StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
-{
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -13,8 +12,7 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void StatusLine::mouseReleaseEvent(QMouseEvent* event)
-{
+void StatusLine::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);

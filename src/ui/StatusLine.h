@@ -8,13 +8,13 @@ namespace zarnu {
 // statistics.
 class StatusLine : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit StatusLine(QWidget* parent);
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

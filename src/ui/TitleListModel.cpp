@@ -2,25 +2,21 @@
 
 namespace zarnu {
 
-int TitleListModel::rowCount(const QModelIndex& parent) const
-{
+int TitleListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }
 
-QVariant TitleListModel::data(const QModelIndex&, int) const
-{
+QVariant TitleListModel::data(const QModelIndex&, int) const {
     return {};
 }
 
-void TitleListModel::ResetRows(std::int32_t count)
-{
+void TitleListModel::ResetRows(std::int32_t count) {
     beginResetModel();
     rows_ = count > 0 ? count : 0;
     endResetModel();
 }
 
-QSize BlankRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
+QSize BlankRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return QSize(0, RowHeight);
 }
 

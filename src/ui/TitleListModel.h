@@ -12,7 +12,7 @@ namespace zarnu {
 // row is painted.
 class TitleListModel : public QAbstractListModel {
     Q_OBJECT
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -21,7 +21,7 @@ public:
     // Clears the list and gives it count empty rows (after a library rebuild).
     void ResetRows(std::int32_t count);
 
-private:
+  private:
     int rows_ = 0;
 };
 
@@ -29,7 +29,7 @@ private:
 // that paint only their background and selection.
 class BlankRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     static constexpr int RowHeight = 16;
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -10,20 +10,19 @@ namespace {
 // Where Debian's fonts-wine installs its fonts.
 const char* const kWineFontFolder = "/usr/share/wine/fonts/";
 
-void LoadTahoma()
-{
+void LoadTahoma() {
     static const bool loaded = [] {
         if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
             QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) + "tahoma.ttf");
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) + "tahomabd.ttf");
+            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) +
+                                              "tahomabd.ttf");
         }
         return true;
     }();
     (void)loaded;
 }
 
-QFont PixelFont(const QStringList& families, int pixels, bool bold)
-{
+QFont PixelFont(const QStringList& families, int pixels, bool bold) {
     LoadTahoma();
     QFont font;
     font.setFamilies(families);
@@ -32,35 +31,29 @@ QFont PixelFont(const QStringList& families, int pixels, bool bold)
     return font;
 }
 
-QStringList TahomaFamilies()
-{
+QStringList TahomaFamilies() {
     return {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")};
 }
 
-QStringList VerdanaFamilies()
-{
+QStringList VerdanaFamilies() {
     return {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
 }
 
 } // namespace
 
-QFont WindowFont()
-{
+QFont WindowFont() {
     return PixelFont(TahomaFamilies(), 11, false);
 }
 
-QFont MiniTitleFont()
-{
+QFont MiniTitleFont() {
     return PixelFont(TahomaFamilies(), 11, true);
 }
 
-QFont TitleFont()
-{
+QFont TitleFont() {
     return PixelFont(VerdanaFamilies(), 19, false);
 }
 
-QFont TimeFont()
-{
+QFont TimeFont() {
     return PixelFont(VerdanaFamilies(), 13, true);
 }
 

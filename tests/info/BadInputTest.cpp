@@ -24,9 +24,8 @@ using fixtures::WriteTone;
 constexpr std::int32_t kUnknown = 4242;
 
 class BadInputTest : public test::SoundSession {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         saved_ = TitleTemplate;
         TitleTemplate = DefaultTitleTemplate;
     }
@@ -35,8 +34,7 @@ protected:
     // Reads name in every mode and expects the fallback: the file name as
     // title (cut by the extension in mode 0), the length untouched, and in
     // modes 1 and 2 only the three lines about the file itself.
-    void ExpectFallback(const std::string& name)
-    {
+    void ExpectFallback(const std::string& name) {
         const std::string path = dir_.file(name);
         const std::string ext = std::filesystem::path(name).extension().string();
         for (const std::uint8_t mode : {0, 1, 2}) {
@@ -46,7 +44,8 @@ protected:
             item.FileName = path;
             item.Length = kUnknown;
             std::vector<std::string> lines;
-            const TSoundStream stream = ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode);
+            const TSoundStream stream =
+                ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode);
             EXPECT_EQ(stream, 0u);
             EXPECT_EQ(item.Title, mode == 0 ? std::filesystem::path(name).stem().string() : name);
             EXPECT_EQ(item.Length, kUnknown);
@@ -56,8 +55,7 @@ protected:
         }
     }
 
-    std::string Random(std::size_t size, unsigned seed)
-    {
+    std::string Random(std::size_t size, unsigned seed) {
         std::mt19937 engine(seed);
         std::string bytes(size, '\0');
         for (char& c : bytes)
@@ -68,34 +66,30 @@ protected:
 
     TempDir dir_;
 
-private:
+  private:
     std::string saved_;
 };
 
-TEST_F(BadInputTest, MissingFile)
-{
+TEST_F(BadInputTest, MissingFile) {
     ExpectFallback("missing.mp3");
     ExpectFallback("missing.ogg");
 }
 
-TEST_F(BadInputTest, FolderNamedLikeAnAudioFile)
-{
+TEST_F(BadInputTest, FolderNamedLikeAnAudioFile) {
     for (const char* name : {"folder.mp3", "folder.ogg", "folder.wma"}) {
         std::filesystem::create_directory(dir_.file(name));
         ExpectFallback(name);
     }
 }
 
-TEST_F(BadInputTest, ZeroLengthFile)
-{
+TEST_F(BadInputTest, ZeroLengthFile) {
     for (const char* name : {"empty.mp3", "empty.mp2", "empty.ogg", "empty.wma", "empty.wav"}) {
         ASSERT_TRUE(WriteBytes(dir_.file(name), ""));
         ExpectFallback(name);
     }
 }
 
-TEST_F(BadInputTest, RandomBytes)
-{
+TEST_F(BadInputTest, RandomBytes) {
     unsigned seed = 1;
     for (const char* name : {"noise.mp3", "noise.mp2", "noise.ogg", "noise.wma", "noise.wav"}) {
         ASSERT_TRUE(WriteBytes(dir_.file(name), Random(20'000, seed++)));
@@ -103,10 +97,10 @@ TEST_F(BadInputTest, RandomBytes)
     }
 }
 
-TEST_F(BadInputTest, FileCutInsideItsHeader)
-{
+TEST_F(BadInputTest, FileCutInsideItsHeader) {
     // Cut before the first audio packet: nothing is left to play.
-    for (const auto& [format, name] : {std::pair{Format::Ogg, "cut.ogg"}, std::pair{Format::Wma, "cut.wma"}}) {
+    for (const auto& [format, name] :
+         {std::pair{Format::Ogg, "cut.ogg"}, std::pair{Format::Wma, "cut.wma"}}) {
         ToneSpec spec;
         spec.format = format;
         spec.seconds = 0.5;
@@ -117,10 +111,10 @@ TEST_F(BadInputTest, FileCutInsideItsHeader)
     }
 }
 
-TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash)
-{
-    for (const auto& [format, name] : {std::pair{Format::Mp3, "half.mp3"}, std::pair{Format::Ogg, "half.ogg"},
-                                       std::pair{Format::Wma, "half.wma"}, std::pair{Format::Wav, "half.wav"}}) {
+TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash) {
+    for (const auto& [format, name] :
+         {std::pair{Format::Mp3, "half.mp3"}, std::pair{Format::Ogg, "half.ogg"},
+          std::pair{Format::Wma, "half.wma"}, std::pair{Format::Wav, "half.wav"}}) {
         SCOPED_TRACE(name);
         ToneSpec spec;
         spec.format = format;
@@ -140,15 +134,13 @@ TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash)
     }
 }
 
-TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio)
-{
+TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio) {
     const std::string huge(1 << 20, 'x');
     ASSERT_TRUE(WriteBytes(dir_.file("tagonly.mp3"), fixtures::RawId3v2({{"TIT2", huge}})));
     ExpectFallback("tagonly.mp3");
 }
 
-TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio)
-{
+TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio) {
     ToneSpec spec;
     spec.format = Format::Mp3;
     spec.seconds = 0.5;
@@ -167,8 +159,7 @@ TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio)
     EXPECT_GT(item.Length, 0);
 }
 
-TEST_F(BadInputTest, InvalidUtf8InTagsAndNames)
-{
+TEST_F(BadInputTest, InvalidUtf8InTagsAndNames) {
     // A frame that claims UTF-8 but holds a lone continuation byte and an
     // overlong form, in front of real audio.
     ToneSpec spec;
@@ -180,7 +171,8 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames)
     const std::string bad = "Lied \x80 \xC0\xAF \xFF";
     const std::string name = "B\xE4nd.mp3"; // a code page 1252 name, invalid as UTF-8
     const std::string path = dir_.file(name);
-    ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", bad}, {"TPE1", bad}}) + fixtures::ReadBytes(audioPath)));
+    ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", bad}, {"TPE1", bad}}) +
+                                     fixtures::ReadBytes(audioPath)));
     for (const std::uint8_t mode : {0, 1}) {
         SCOPED_TRACE(int(mode));
         TPlaylistItem item;
@@ -199,8 +191,7 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames)
     }
 }
 
-TEST_F(BadInputTest, NullItemIsIgnored)
-{
+TEST_F(BadInputTest, NullItemIsIgnored) {
     EXPECT_EQ(ReadTitleInfo(nullptr, ".mp3", nullptr, 0), 0u);
 }
 

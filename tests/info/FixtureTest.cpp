@@ -29,8 +29,7 @@ using fixtures::ToneSpec;
 using fixtures::WriteTone;
 
 // Duration in ms as FFmpeg's demuxer sees it, -1 when it cannot open the file.
-double ProbeMs(const std::string& path)
-{
+double ProbeMs(const std::string& path) {
     av_log_set_level(AV_LOG_ERROR); // no notes about estimated durations
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
@@ -49,8 +48,7 @@ struct ReadTag {
     unsigned year = 0;
 };
 
-ReadTag TagOf(const std::string& path)
-{
+ReadTag TagOf(const std::string& path) {
     ReadTag result;
     const auto take = [&](const TagLib::Tag& tag) {
         result = {tag.title().to8Bit(true), tag.artist().to8Bit(true), tag.album().to8Bit(true),
@@ -59,7 +57,8 @@ ReadTag TagOf(const std::string& path)
     if (path.ends_with(".wav")) {
         TagLib::RIFF::WAV::File file(path.c_str());
         if (file.isValid())
-            take(file.hasInfoTag() ? static_cast<const TagLib::Tag&>(*file.InfoTag()) : *file.tag());
+            take(file.hasInfoTag() ? static_cast<const TagLib::Tag&>(*file.InfoTag())
+                                   : *file.tag());
     } else {
         TagLib::FileRef file(path.c_str());
         if (!file.isNull())
@@ -69,8 +68,7 @@ ReadTag TagOf(const std::string& path)
 }
 
 // Walks an MPEG stream frame by frame from offset 0 (no tags in front).
-std::int64_t CountMpegFrames(const std::string& bytes)
-{
+std::int64_t CountMpegFrames(const std::string& bytes) {
     std::int64_t frames = 0;
     std::size_t at = 0;
     while (at + 4 <= bytes.size()) {
@@ -85,8 +83,7 @@ std::int64_t CountMpegFrames(const std::string& bytes)
     return at == bytes.size() ? frames : -1;
 }
 
-TEST(Fixtures, EveryFormatWithItsTagKind)
-{
+TEST(Fixtures, EveryFormatWithItsTagKind) {
     TempDir dir;
     struct Case {
         Format format;
@@ -119,8 +116,7 @@ TEST(Fixtures, EveryFormatWithItsTagKind)
     }
 }
 
-TEST(Fixtures, MpegFrameCountsWithoutXingHeader)
-{
+TEST(Fixtures, MpegFrameCountsWithoutXingHeader) {
     TempDir dir;
     for (const Format format : {Format::Mp3, Format::Mp2}) {
         ToneSpec spec;
@@ -143,8 +139,7 @@ TEST(Fixtures, MpegFrameCountsWithoutXingHeader)
     EXPECT_EQ(CountMpegFrames(fixtures::ReadBytes(path)), result.audioFrames + 1);
 }
 
-TEST(Fixtures, DemoLibrary)
-{
+TEST(Fixtures, DemoLibrary) {
     TempDir dir;
     const std::vector<std::string> paths = fixtures::MakeDemoLibrary(dir.file("demo"));
     ASSERT_EQ(paths.size(), 12u);

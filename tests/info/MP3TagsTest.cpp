@@ -13,16 +13,15 @@ using fixtures::Id3v1Block;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
 
-TMpegInfo Decode(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::int32_t fileSize)
-{
+TMpegInfo Decode(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                 std::int32_t fileSize) {
     TMpegInfo info;
     info.FileSize = fileSize;
     DecodeMpegHeader(b0, b1, b2, b3, info);
     return info;
 }
 
-TEST(DecodeMpegHeader, WorkedExampleOfFourMillionBytes)
-{
+TEST(DecodeMpegHeader, WorkedExampleOfFourMillionBytes) {
     const TMpegInfo info = Decode(0xFF, 0xFB, 0x90, 0x40, 4'000'000);
     EXPECT_TRUE(info.Valid);
     EXPECT_EQ(info.Version, 3);
@@ -37,8 +36,7 @@ TEST(DecodeMpegHeader, WorkedExampleOfFourMillionBytes)
     EXPECT_EQ(info.Duration, 249'976);
 }
 
-TEST(DecodeMpegHeader, FieldsOfTheHeaderBits)
-{
+TEST(DecodeMpegHeader, FieldsOfTheHeaderBits) {
     // FF F2: MPEG 2, layer III, CRC; A7: 96 kbit/s (group 2), 24000 Hz, padding,
     // private; 7F: joint stereo with both stereo bits, rights, original, emphasis 3.
     const TMpegInfo info = Decode(0xFF, 0xF2, 0xA7, 0x7F, 100'000);
@@ -71,8 +69,7 @@ struct HeaderCase {
     std::int32_t duration;
 };
 
-TEST(DecodeMpegHeader, VersionsLayersAndRates)
-{
+TEST(DecodeMpegHeader, VersionsLayersAndRates) {
     const HeaderCase cases[] = {
         // Reserved version 1 reads as MPEG 1, reserved layer code as layer III.
         {"reserved version", 0xEB, 0x90, 4'000'000, 1, 3, 128, 44100, 417, true, 249'976},
@@ -105,10 +102,10 @@ TEST(DecodeMpegHeader, VersionsLayersAndRates)
     }
 }
 
-TEST(DecodeMpegHeader, InvalidSyncKeepsFrameLengthAndDuration)
-{
-    for (const auto& header : {std::array<std::uint8_t, 2>{0xFF, 0xDF}, std::array<std::uint8_t, 2>{0xFE, 0xFB},
-                               std::array<std::uint8_t, 2>{'I', 'D'}}) {
+TEST(DecodeMpegHeader, InvalidSyncKeepsFrameLengthAndDuration) {
+    for (const auto& header :
+         {std::array<std::uint8_t, 2>{0xFF, 0xDF}, std::array<std::uint8_t, 2>{0xFE, 0xFB},
+          std::array<std::uint8_t, 2>{'I', 'D'}}) {
         TMpegInfo info;
         info.FileSize = 4'000'000;
         info.FrameLength = 7;
@@ -120,8 +117,7 @@ TEST(DecodeMpegHeader, InvalidSyncKeepsFrameLengthAndDuration)
     }
 }
 
-TEST(ParseID3v1, FieldsCutAtZeroOrTrimmedOfTrailingBlanks)
-{
+TEST(ParseID3v1, FieldsCutAtZeroOrTrimmedOfTrailingBlanks) {
     struct Case {
         const char* what;
         std::string title; // the 30 raw bytes
@@ -148,8 +144,7 @@ TEST(ParseID3v1, FieldsCutAtZeroOrTrimmedOfTrailingBlanks)
     }
 }
 
-TEST(ParseID3v1, AllFieldsAtTheirOffsets)
-{
+TEST(ParseID3v1, AllFieldsAtTheirOffsets) {
     const std::string block =
         Id3v1Block("Titel", "Interpret", "Album", "2004", "Kommentar", 7, 17, ' ');
     TID3v1Tag tag;
@@ -164,8 +159,7 @@ TEST(ParseID3v1, AllFieldsAtTheirOffsets)
     EXPECT_EQ(tag.Genre, 17);
 }
 
-TEST(ParseID3v1, Id3v10CommentGivesItsThirtiethByteAsTrack)
-{
+TEST(ParseID3v1, Id3v10CommentGivesItsThirtiethByteAsTrack) {
     std::string block = Id3v1Block("", "", "", "", "", 0, 0);
     block.replace(97, 30, std::string(29, 'c') + "d");
     TID3v1Tag tag;
@@ -174,10 +168,10 @@ TEST(ParseID3v1, Id3v10CommentGivesItsThirtiethByteAsTrack)
     EXPECT_EQ(tag.Track, 'd');
 }
 
-TEST(ParseID3v1, Cp1252BytesBecomeUtf8AfterTheCut)
-{
+TEST(ParseID3v1, Cp1252BytesBecomeUtf8AfterTheCut) {
     // 30 bytes of 0xE4 fill the field; as UTF-8 they are 60 bytes, all kept.
-    const std::string block = Id3v1Block(std::string(30, '\xE4'), "\x80 Band", "Caf\xE9", "", "\x96", 0, 0);
+    const std::string block =
+        Id3v1Block(std::string(30, '\xE4'), "\x80 Band", "Caf\xE9", "", "\x96", 0, 0);
     TID3v1Tag tag;
     ParseID3v1(reinterpret_cast<const std::uint8_t*>(block.data()), tag);
     std::string expectedTitle;
@@ -189,8 +183,7 @@ TEST(ParseID3v1, Cp1252BytesBecomeUtf8AfterTheCut)
     EXPECT_EQ(tag.Comment, "–");
 }
 
-TEST(ParseID3v1, FieldsAreFilledWithoutTheMarker)
-{
+TEST(ParseID3v1, FieldsAreFilledWithoutTheMarker) {
     std::string block = Id3v1Block("Titel", "", "", "", "", 3, 4);
     block[0] = 'X';
     TID3v1Tag tag;
@@ -201,13 +194,11 @@ TEST(ParseID3v1, FieldsAreFilledWithoutTheMarker)
     EXPECT_EQ(tag.Genre, 4);
 }
 
-std::string Header(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3 = 0x40)
-{
+std::string Header(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3 = 0x40) {
     return std::string{'\xFF', static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3)};
 }
 
-TEST(ReadMpegFile, WorkedExampleWithAndWithoutTag)
-{
+TEST(ReadMpegFile, WorkedExampleWithAndWithoutTag) {
     TempDir dir;
     std::string bytes = Header(0xFB, 0x90) + std::string(4'000'000 - 4, '\0');
     ASSERT_TRUE(WriteBytes(dir.file("a.mp3"), bytes));
@@ -233,11 +224,10 @@ TEST(ReadMpegFile, WorkedExampleWithAndWithoutTag)
     EXPECT_EQ(info.Header[2], 0x90);
 }
 
-TEST(ReadMpegFile, Id3v2AtTheStartGivesNoDurationButTheTag)
-{
+TEST(ReadMpegFile, Id3v2AtTheStartGivesNoDurationButTheTag) {
     TempDir dir;
-    const std::string bytes = "ID3\x04" + std::string(1000, '\0') + Header(0xFB, 0x90) + std::string(5000, '\0') +
-                              Id3v1Block("Lied", "", "", "", "", 0, 0);
+    const std::string bytes = "ID3\x04" + std::string(1000, '\0') + Header(0xFB, 0x90) +
+                              std::string(5000, '\0') + Id3v1Block("Lied", "", "", "", "", 0, 0);
     ASSERT_TRUE(WriteBytes(dir.file("a.mp3"), bytes));
     TMpegInfo info;
     TID3v1Tag tag;
@@ -247,8 +237,7 @@ TEST(ReadMpegFile, Id3v2AtTheStartGivesNoDurationButTheTag)
     EXPECT_TRUE(tag.Present);
 }
 
-TEST(ReadMpegFile, SmallFiles)
-{
+TEST(ReadMpegFile, SmallFiles) {
     TempDir dir;
     struct Case {
         const char* what;
@@ -274,8 +263,7 @@ TEST(ReadMpegFile, SmallFiles)
     }
 }
 
-TEST(ReadMpegFile, UnopenableFilesChangeOnlyTheFlags)
-{
+TEST(ReadMpegFile, UnopenableFilesChangeOnlyTheFlags) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("folder.mp3"));
     for (const std::string& name : {dir.file("missing.mp3"), dir.file("folder.mp3")}) {

@@ -27,16 +27,14 @@ using Lines = std::vector<std::string>;
 constexpr std::int32_t kUnknown = 4242; // a length no read could produce
 
 class ReadTitleInfoTest : public test::SoundSession {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         saved_ = TitleTemplate;
         TitleTemplate = DefaultTitleTemplate;
     }
     void TearDown() override { TitleTemplate = saved_; }
 
-    static TPlaylistItem ItemFor(const std::string& fileName, std::int32_t fileSize = 0)
-    {
+    static TPlaylistItem ItemFor(const std::string& fileName, std::int32_t fileSize = 0) {
         TPlaylistItem item;
         InitItem(item);
         item.FileName = fileName;
@@ -49,14 +47,15 @@ protected:
 
     TempDir dir_;
 
-private:
+  private:
     std::string saved_;
 };
 
-std::string WorkedExample() { return std::string("\xFF\xFB\x90\x40", 4) + std::string(4'000'000 - 4, '\0'); }
+std::string WorkedExample() {
+    return std::string("\xFF\xFB\x90\x40", 4) + std::string(4'000'000 - 4, '\0');
+}
 
-TEST_F(ReadTitleInfoTest, OwnRouteTakesTheHeaderEstimate)
-{
+TEST_F(ReadTitleInfoTest, OwnRouteTakesTheHeaderEstimate) {
     ASSERT_TRUE(WriteBytes(dir_.file("Lied.mp3"), WorkedExample()));
     TPlaylistItem item = ItemFor(dir_.file("Lied.mp3"));
     EXPECT_EQ(ReadTitleInfo(&item, ".mp3", nullptr, 0), 0u);
@@ -66,11 +65,10 @@ TEST_F(ReadTitleInfoTest, OwnRouteTakesTheHeaderEstimate)
     EXPECT_EQ(item.RatingText, "+3/2");
 }
 
-TEST_F(ReadTitleInfoTest, OwnRouteTitleFromId3v1EvenWithoutHeader)
-{
+TEST_F(ReadTitleInfoTest, OwnRouteTitleFromId3v1EvenWithoutHeader) {
     TitleTemplate = "$artist|$title|$album|$track|$year|$genre|$comment";
-    const std::string bytes =
-        "ID3\x04" + std::string(5000, '\0') + Id3v1Block("Lied", "B\xE4nd", "Platte", "2004", "gut", 9, 255);
+    const std::string bytes = "ID3\x04" + std::string(5000, '\0') +
+                              Id3v1Block("Lied", "B\xE4nd", "Platte", "2004", "gut", 9, 255);
     ASSERT_TRUE(WriteBytes(dir_.file("x.mp2"), bytes));
     TPlaylistItem item = ItemFor(dir_.file("x.mp2"));
     Lines lines = {"old"};
@@ -82,8 +80,7 @@ TEST_F(ReadTitleInfoTest, OwnRouteTitleFromId3v1EvenWithoutHeader)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(ReadTitleInfoTest, ExtensionIsComparedExactly)
-{
+TEST_F(ReadTitleInfoTest, ExtensionIsComparedExactly) {
     // ".MP3" is no own-route extension: the sound library cannot open these
     // zero bytes, so the length stays unknown though the header is valid.
     ASSERT_TRUE(WriteBytes(dir_.file("Lied.MP3"), WorkedExample()));
@@ -93,8 +90,7 @@ TEST_F(ReadTitleInfoTest, ExtensionIsComparedExactly)
     EXPECT_NE(item.Length, 249'976);
 }
 
-TEST_F(ReadTitleInfoTest, SoundRouteDescribesAVorbisFile)
-{
+TEST_F(ReadTitleInfoTest, SoundRouteDescribesAVorbisFile) {
     ToneSpec spec;
     spec.format = Format::Ogg;
     spec.seconds = 0.5;
@@ -114,8 +110,8 @@ TEST_F(ReadTitleInfoTest, SoundRouteDescribesAVorbisFile)
         EXPECT_EQ(item.LengthText, " 0:00");
         ASSERT_GE(lines.size(), 9u);
         const Lines head(lines.begin(), lines.begin() + 6);
-        const Lines expected = {dir_.path() + "/", "Lied.ogg", "Größe: 3'281'042", "Spieldauer:  0:00.500", "",
-                                "Vorbis-Kommentare:"};
+        const Lines expected = {dir_.path() + "/",       "Lied.ogg", "Größe: 3'281'042",
+                                "Spieldauer:  0:00.500", "",         "Vorbis-Kommentare:"};
         EXPECT_EQ(head, expected);
         EXPECT_THAT(lines, Contains("Titel: Lied"));
         EXPECT_THAT(lines, Contains("Interpret: Band"));
@@ -131,8 +127,7 @@ TEST_F(ReadTitleInfoTest, SoundRouteDescribesAVorbisFile)
     }
 }
 
-TEST_F(ReadTitleInfoTest, Id3v1WinsOverId3v2AndBothAreDescribed)
-{
+TEST_F(ReadTitleInfoTest, Id3v1WinsOverId3v2AndBothAreDescribed) {
     ToneSpec spec;
     spec.format = Format::Mp3;
     spec.seconds = 0.5;
@@ -166,8 +161,7 @@ TEST_F(ReadTitleInfoTest, Id3v1WinsOverId3v2AndBothAreDescribed)
     EXPECT_THAT(lines, Contains("Genre: Rock"));
 }
 
-TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds)
-{
+TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds) {
     struct Case {
         Format format;
         TagKind kind;
@@ -201,8 +195,7 @@ TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds)
     }
 }
 
-TEST_F(ReadTitleInfoTest, FileWithoutTagFields)
-{
+TEST_F(ReadTitleInfoTest, FileWithoutTagFields) {
     ToneSpec spec;
     spec.seconds = 0.25;
     const std::string path = dir_.file("Lied.wav");
@@ -220,14 +213,14 @@ TEST_F(ReadTitleInfoTest, FileWithoutTagFields)
     EXPECT_EQ(item.Length, 250);
 }
 
-TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads)
-{
+TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads) {
     // The scan reads its files on worker threads.
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {
         paths.push_back(dir_.file("f" + std::to_string(i) + ".mp3"));
-        ASSERT_TRUE(WriteBytes(paths.back(), std::string("\xFF\xFB\x90\x40", 4) + std::string(4000, '\0') +
-                                                 Id3v1Block("T" + std::to_string(i), "A", "", "", "", 0, 0)));
+        ASSERT_TRUE(WriteBytes(paths.back(),
+                               std::string("\xFF\xFB\x90\x40", 4) + std::string(4000, '\0') +
+                                   Id3v1Block("T" + std::to_string(i), "A", "", "", "", 0, 0)));
     }
     std::vector<TPlaylistItem> items;
     for (const std::string& path : paths)
@@ -247,8 +240,7 @@ TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads)
     }
 }
 
-TEST_F(ReadTitleInfoTest, ModeZeroThroughTheSoundLibraryOnManyThreads)
-{
+TEST_F(ReadTitleInfoTest, ModeZeroThroughTheSoundLibraryOnManyThreads) {
     // Files other than MPEG reach the sound library from the scan's workers.
     std::vector<TPlaylistItem> items;
     for (int i = 0; i < 4; ++i) {
@@ -257,7 +249,8 @@ TEST_F(ReadTitleInfoTest, ModeZeroThroughTheSoundLibraryOnManyThreads)
         spec.seconds = 0.2;
         spec.tags = i % 2 == 0 ? TagKind::Vorbis : TagKind::None;
         spec.tag.title = "T" + std::to_string(i);
-        const std::string path = dir_.file("f" + std::to_string(i) + (i % 2 == 0 ? ".ogg" : ".wav"));
+        const std::string path =
+            dir_.file("f" + std::to_string(i) + (i % 2 == 0 ? ".ogg" : ".wav"));
         ASSERT_TRUE(WriteTone(path, spec));
         items.push_back(ItemFor(path));
     }

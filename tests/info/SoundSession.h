@@ -9,9 +9,8 @@ namespace zarnu::test {
 // Tests that read files through the sound library start it once, on the
 // silent output.
 class SoundSession : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
     }

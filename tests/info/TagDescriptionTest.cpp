@@ -9,50 +9,58 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(DescribeTagFields, HeadingsAndEmptyLinesWhenTheKindChanges)
-{
+TEST(DescribeTagFields, HeadingsAndEmptyLinesWhenTheKindChanges) {
     const std::vector<TagField> fields = {
-        {kTagId3v1, "TITLE", "Eins"}, {kTagId3v1, "ARTIST", "Band"}, {kTagId3v2, "TITLE", "Zwei"},
-        {kTagId3v2, "TCOM", "Komponist"}, {kTagId3v1, "YEAR", "2004"},
+        {kTagId3v1, "TITLE", "Eins"}, {kTagId3v1, "ARTIST", "Band"},
+        {kTagId3v2, "TITLE", "Zwei"}, {kTagId3v2, "TCOM", "Komponist"},
+        {kTagId3v1, "YEAR", "2004"},
     };
     Lines lines;
     DescribeTagFields(fields, &lines);
-    const Lines expected = {"",          "ID3v1-Tag:",      "Titel: Eins", "Interpret: Band", "", "ID3v2-Tag:",
-                            "Titel: Zwei", "TCOM: Komponist", "",           "ID3v1-Tag:",      "Jahr: 2004"};
+    const Lines expected = {"", "ID3v1-Tag:", "Titel: Eins", "Interpret: Band",
+                            "", "ID3v2-Tag:", "Titel: Zwei", "TCOM: Komponist",
+                            "", "ID3v1-Tag:", "Jahr: 2004"};
     EXPECT_EQ(lines, expected);
 }
 
-TEST(DescribeTagFields, EveryKindsHeading)
-{
+TEST(DescribeTagFields, EveryKindsHeading) {
     const std::vector<TagField> fields = {
-        {kTagVorbis, "DATE", "2004"}, {kTagAsf, "WM/Composer", "K"}, {3, "X", "1"}, {kTagOther, "INAM", "Lied"},
-        {kTagOther, "IART", "Band"},
+        {kTagVorbis, "DATE", "2004"}, {kTagAsf, "WM/Composer", "K"}, {3, "X", "1"},
+        {kTagOther, "INAM", "Lied"},  {kTagOther, "IART", "Band"},
     };
     Lines lines;
     DescribeTagFields(fields, &lines);
-    const Lines expected = {"", "Vorbis-Kommentare:", "DATE: 2004", "", "ASF-Header:", "WM/Composer: K",
-                            "", "X: 1",               "",           "INAM: Lied", "IART: Band"};
+    const Lines expected = {
+        "", "Vorbis-Kommentare:", "DATE: 2004", "", "ASF-Header:", "WM/Composer: K", "", "X: 1",
+        "", "INAM: Lied",         "IART: Band"};
     EXPECT_EQ(lines, expected);
 }
 
-TEST(DescribeTagFields, CaptionsOfTheSlotNames)
-{
+TEST(DescribeTagFields, CaptionsOfTheSlotNames) {
     const std::vector<TagField> fields = {
-        {kTagVorbis, "ARTIST", "A"}, {kTagVorbis, "TITLE", "T"},    {kTagVorbis, "COMMENT", "C"},
-        {kTagVorbis, "ALBUM", "Al"}, {kTagVorbis, "TRACK", "3"},    {kTagVorbis, "YEAR", "2004"},
+        {kTagVorbis, "ARTIST", "A"}, {kTagVorbis, "TITLE", "T"},     {kTagVorbis, "COMMENT", "C"},
+        {kTagVorbis, "ALBUM", "Al"}, {kTagVorbis, "TRACK", "3"},     {kTagVorbis, "YEAR", "2004"},
         {kTagVorbis, "GENRE", "17"}, {kTagVorbis, "GENRE", "Jazz "}, {kTagVorbis, "title", "klein"},
         {kTagVorbis, "EMPTY", ""},
     };
     Lines lines;
     DescribeTagFields(fields, &lines);
-    const Lines expected = {"",           "Vorbis-Kommentare:", "Interpret: A", "Titel: T",     "Kommentar: C",
-                            "Album: Al",  "Album-Titelnummer: 3", "Jahr: 2004", "Genre: Rock", "Genre: Jazz ",
-                            "title: klein", "EMPTY: "};
+    const Lines expected = {"",
+                            "Vorbis-Kommentare:",
+                            "Interpret: A",
+                            "Titel: T",
+                            "Kommentar: C",
+                            "Album: Al",
+                            "Album-Titelnummer: 3",
+                            "Jahr: 2004",
+                            "Genre: Rock",
+                            "Genre: Jazz ",
+                            "title: klein",
+                            "EMPTY: "};
     EXPECT_EQ(lines, expected);
 }
 
-TEST(DescribeTagFields, SlotPriority)
-{
+TEST(DescribeTagFields, SlotPriority) {
     struct Case {
         const char* what;
         std::vector<TagField> fields;
@@ -62,8 +70,12 @@ TEST(DescribeTagFields, SlotPriority)
         {"ID3v2 then ID3v1", {{kTagId3v2, "TITLE", "v2"}, {kTagId3v1, "TITLE", "v1"}}, "v1"},
         {"ID3v1 then ID3v2", {{kTagId3v1, "TITLE", "v1"}, {kTagId3v2, "TITLE", "v2"}}, "v1"},
         {"two ID3v2: the first", {{kTagId3v2, "TITLE", "a"}, {kTagId3v2, "TITLE", "b"}}, "a"},
-        {"other kinds: the last", {{kTagVorbis, "TITLE", "a"}, {kTagAsf, "TITLE", "b"}, {3, "TITLE", "c"}}, "c"},
-        {"empty ID3v1 value leaves the slot open", {{kTagId3v1, "TITLE", ""}, {kTagId3v2, "TITLE", "v2"}}, "v2"},
+        {"other kinds: the last",
+         {{kTagVorbis, "TITLE", "a"}, {kTagAsf, "TITLE", "b"}, {3, "TITLE", "c"}},
+         "c"},
+        {"empty ID3v1 value leaves the slot open",
+         {{kTagId3v1, "TITLE", ""}, {kTagId3v2, "TITLE", "v2"}},
+         "v2"},
         {"names match in capitals only", {{kTagVorbis, "Title", "x"}}, ""},
     };
     for (const Case& c : cases) {
@@ -73,10 +85,9 @@ TEST(DescribeTagFields, SlotPriority)
     }
 }
 
-TEST(DescribeTagFields, SlotsInTemplateOrder)
-{
+TEST(DescribeTagFields, SlotsInTemplateOrder) {
     const std::vector<TagField> fields = {
-        {kTagVorbis, "COMMENT", "c"}, {kTagVorbis, "GENRE", "g"}, {kTagVorbis, "YEAR", "y"},
+        {kTagVorbis, "COMMENT", "c"}, {kTagVorbis, "GENRE", "g"},  {kTagVorbis, "YEAR", "y"},
         {kTagVorbis, "TRACK", "tr"},  {kTagVorbis, "ALBUM", "al"}, {kTagVorbis, "TITLE", "t"},
         {kTagVorbis, "ARTIST", "a"},  {kTagVorbis, "DATE", "d"},
     };
@@ -84,8 +95,7 @@ TEST(DescribeTagFields, SlotsInTemplateOrder)
     EXPECT_EQ(DescribeTagFields(fields, nullptr), expected);
 }
 
-TEST(DurationLine, MillisecondsFollowTheClock)
-{
+TEST(DurationLine, MillisecondsFollowTheClock) {
     EXPECT_EQ(DurationLine(205'123), "Spieldauer:  3:25.123");
     EXPECT_EQ(DurationLine(0), "Spieldauer: —.000");
     EXPECT_EQ(DurationLine(61'005), "Spieldauer:  1:01.005");

@@ -8,8 +8,7 @@
 namespace zarnu {
 namespace {
 
-TEST(GenreName, CodesAndOtherTexts)
-{
+TEST(GenreName, CodesAndOtherTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"17", "Rock"},
         {"  17", "Rock"},
@@ -44,16 +43,15 @@ TEST(GenreName, CodesAndOtherTexts)
 }
 
 class ApplyTitleTemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { saved_ = TitleTemplate; }
     void TearDown() override { TitleTemplate = saved_; }
 
-private:
+  private:
     std::string saved_;
 };
 
-TEST_F(ApplyTitleTemplateTest, Cases)
-{
+TEST_F(ApplyTitleTemplateTest, Cases) {
     struct Case {
         const char* what;
         std::string titleTemplate;
@@ -64,21 +62,38 @@ TEST_F(ApplyTitleTemplateTest, Cases)
     const Case cases[] = {
         {"default, trimmed values", standard, {" Foo ", "Bar", "", "", "", "", ""}, "Foo – Bar"},
         {"default, all empty", standard, {"", "", "", "", "", "", ""}, "–"},
-        {"every placeholder", "$artist|$title|$album|$track|$year|$genre|$comment",
-         {"A", "T", "Al", "3", "2004", "17", "C"}, "A|T|Al|3|2004|Rock|C"},
+        {"every placeholder",
+         "$artist|$title|$album|$track|$year|$genre|$comment",
+         {"A", "T", "Al", "3", "2004", "17", "C"},
+         "A|T|Al|3|2004|Rock|C"},
         {"any letter case", "$ARTIST $Artist $aRtIsT", {"x", "", "", "", "", "", ""}, "x x x"},
         {"twice", "$title/$title", {"", "Lied", "", "", "", "", ""}, "Lied/Lied"},
         {"no placeholder", "  fest  ", {"A", "T", "", "", "", "", ""}, "fest"},
         {"empty template", "", {"A", "T", "", "", "", "", ""}, ""},
-        {"artist holding $title is filled next", "$artist", {"a $title b", "T", "", "", "", "", ""}, "a T b"},
-        {"comment holding $artist stays", "$comment", {"A", "", "", "", "", "", "mit $artist"}, "mit $artist"},
-        {"replacement not searched again", "$title", {"", "$TITLE!", "", "", "", "", ""}, "$TITLE!"},
+        {"artist holding $title is filled next",
+         "$artist",
+         {"a $title b", "T", "", "", "", "", ""},
+         "a T b"},
+        {"comment holding $artist stays",
+         "$comment",
+         {"A", "", "", "", "", "", "mit $artist"},
+         "mit $artist"},
+        {"replacement not searched again",
+         "$title",
+         {"", "$TITLE!", "", "", "", "", ""},
+         "$TITLE!"},
         {"genre keeps its blanks", "[$genre]", {"", "", "", "", "", "Pop ", ""}, "[Pop ]"},
         {"genre code", "$genre", {"", "", "", "", "", "255", ""}, "(nicht angegeben)"},
         {"trims control characters", "$title", {"", "\t\x01Lied\r\n", "", "", "", "", ""}, "Lied"},
         {"result trimmed at both ends", " $genre ", {"", "", "", "", "", " Pop ", ""}, "Pop"},
-        {"non-ASCII kept", "$artist – $title", {"Björk", "Jóga", "", "", "", "", ""}, "Björk – Jóga"},
-        {"unknown placeholder stays", "$composer $title", {"", "T", "", "", "", "", ""}, "$composer T"},
+        {"non-ASCII kept",
+         "$artist – $title",
+         {"Björk", "Jóga", "", "", "", "", ""},
+         "Björk – Jóga"},
+        {"unknown placeholder stays",
+         "$composer $title",
+         {"", "T", "", "", "", "", ""},
+         "$composer T"},
         {"placeholder glued to text", "x$titley", {"", "T", "", "", "", "", ""}, "xTy"},
     };
     for (const Case& c : cases) {
@@ -89,8 +104,7 @@ TEST_F(ApplyTitleTemplateTest, Cases)
     }
 }
 
-TEST_F(ApplyTitleTemplateTest, CaseInsensitivityIsAsciiOnly)
-{
+TEST_F(ApplyTitleTemplateTest, CaseInsensitivityIsAsciiOnly) {
     // The dotted capital I of some locales is no "I".
     TitleTemplate = "$T\xC4\xB0TLE";
     EXPECT_EQ(ApplyTitleTemplate("", "x", "", "", "", "", ""), "$T\xC4\xB0TLE");

@@ -17,13 +17,12 @@ using test::RunTool;
 using test::ScratchDir;
 
 class InfoToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ZARNU_REQUIRE_TOOL(); }
 
     test::ToolResult Run(const std::vector<std::string>& args) { return RunTool(dir_, args); }
 
-    std::string Tone(const std::string& name, Format format, TagKind kind)
-    {
+    std::string Tone(const std::string& name, Format format, TagKind kind) {
         ToneSpec spec;
         spec.format = format;
         spec.seconds = 0.5;
@@ -38,21 +37,21 @@ protected:
     ScratchDir dir_;
 };
 
-TEST_F(InfoToolTest, ModeOneDescribesTheFile)
-{
+TEST_F(InfoToolTest, ModeOneDescribesTheFile) {
     const std::string path = Tone("Lied.ogg", Format::Ogg, TagKind::Vorbis);
     const test::ToolResult result = Run({"info", "--mode", "1", path});
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::string size = FormatThousands(static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    const std::string size =
+        FormatThousands(static_cast<std::int64_t>(std::filesystem::file_size(path)));
     const std::string expectedHead = "Title: Band – Lied\nLength: 500\n" + dir_.path().string() +
-                                     "/\nLied.ogg\nGröße: " + size + "\nSpieldauer:  0:00.500\n\nVorbis-Kommentare:\n";
+                                     "/\nLied.ogg\nGröße: " + size +
+                                     "\nSpieldauer:  0:00.500\n\nVorbis-Kommentare:\n";
     EXPECT_EQ(result.out.substr(0, expectedHead.size()), expectedHead);
     EXPECT_NE(result.out.find("\nTitel: Lied\n"), std::string::npos);
     EXPECT_NE(result.out.find("\nInterpret: Band\n"), std::string::npos);
 }
 
-TEST_F(InfoToolTest, ModeZeroReadsAnMp3AsTheScanDoes)
-{
+TEST_F(InfoToolTest, ModeZeroReadsAnMp3AsTheScanDoes) {
     // The scan passes the lower-case extension and reads no description.
     const std::string header = "\xFF\xFB\x90\x40";
     fixtures::WriteBytes(dir_.File("Lied.MP3"), header + std::string(4'000'000 - 4, '\0'));
@@ -61,8 +60,7 @@ TEST_F(InfoToolTest, ModeZeroReadsAnMp3AsTheScanDoes)
     EXPECT_EQ(result.out, "Title: Lied\nLength: 249976\n");
 }
 
-TEST_F(InfoToolTest, TemplateFromTheCommandLineOrTheConfiguration)
-{
+TEST_F(InfoToolTest, TemplateFromTheCommandLineOrTheConfiguration) {
     const std::string path = Tone("a.mp3", Format::Mp3, TagKind::Id3v1);
     test::ToolResult result = Run({"info", "--template", "$title / $artist", path});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -74,16 +72,15 @@ TEST_F(InfoToolTest, TemplateFromTheCommandLineOrTheConfiguration)
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: [Band]");
 }
 
-TEST_F(InfoToolTest, UnreadableFileGivesTheFallback)
-{
+TEST_F(InfoToolTest, UnreadableFileGivesTheFallback) {
     fixtures::WriteBytes(dir_.File("kaputt.ogg"), "no audio here");
     const test::ToolResult result = Run({"info", "--mode", "1", dir_.File("kaputt.ogg")});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Title: kaputt.ogg\nLength: 0\n" + dir_.path().string() + "/\nkaputt.ogg\nGröße: 13\n");
+    EXPECT_EQ(result.out, "Title: kaputt.ogg\nLength: 0\n" + dir_.path().string() +
+                              "/\nkaputt.ogg\nGröße: 13\n");
 }
 
-TEST_F(InfoToolTest, CommandLineErrors)
-{
+TEST_F(InfoToolTest, CommandLineErrors) {
     EXPECT_EQ(Run({"info"}).status, 2);
     EXPECT_EQ(Run({"info", "--mode", "2", "x.mp3"}).status, 2);
     EXPECT_EQ(Run({"info", "a.mp3", "b.mp3"}).status, 2);

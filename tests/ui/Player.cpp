@@ -23,10 +23,9 @@ using test::FakeView;
 // Draws by a script of numbers in [0, 1): with equal weights 0.1 picks the
 // first title of two, 0.9 the second.
 class ScriptedRandom : public RandomSource {
-public:
+  public:
     explicit ScriptedRandom(std::deque<double> values) : values_(std::move(values)) {}
-    double Next() override
-    {
+    double Next() override {
         if (values_.empty())
             return 0.5;
         const double v = values_.front();
@@ -34,25 +33,22 @@ public:
         return v;
     }
 
-private:
+  private:
     std::deque<double> values_;
 };
 
 class PlayerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
         tones_ = test::WriteTones(*dir_, 3, 1.5);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         InitGlobals();
         MaxVotings = 2;
         Fadeout = 1;
@@ -65,8 +61,7 @@ protected:
         });
         player_.SetLibraryFile(dir_->file("zarnu.pl"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         test::StopSound();
         test::DropLibrary();
         Paused = false;
@@ -76,8 +71,7 @@ protected:
     std::int32_t Now() const { return FSOUND_Stream_GetTime(CurStream); }
 
     // Moves the title to just before its end, lets the clock pass the end and ticks.
-    void PlayToEnd()
-    {
+    void PlayToEnd() {
         ASSERT_GT(CurLength, 100);
         FSOUND_Stream_SetTime(CurStream, CurLength - 20);
         player_.UpdateTimerTimer();
@@ -100,8 +94,7 @@ protected:
 fixtures::TempDir* PlayerTest::dir_ = nullptr;
 std::vector<std::string> PlayerTest::tones_;
 
-TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays)
-{
+TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays) {
     player_.PlayTitle(1);
     ASSERT_EQ(CurItem, Item(1));
     EXPECT_NE(CurStream, 0u);
@@ -125,8 +118,7 @@ TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays)
     EXPECT_EQ(view_.bar, std::int64_t{Now()} * view_.trackWidth / CurLength);
 }
 
-TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun)
-{
+TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun) {
     MaxVotings = 2;
     player_.PlayTitle(0);
     TPlaylistItem* item = CurItem;
@@ -154,8 +146,7 @@ TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun)
 }
 
 // Effect of one run on a title, for the vote sequences that matter.
-TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay)
-{
+TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay) {
     struct Case {
         const char* name;
         std::int32_t rating, plays, limit;
@@ -194,16 +185,14 @@ TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay)
     }
 }
 
-TEST_F(PlayerTest, ARunCutShortByPlayTitleCountsNothing)
-{
+TEST_F(PlayerTest, ARunCutShortByPlayTitleCountsNothing) {
     player_.PlayTitle(0);
     player_.PlayTitle(1);
     EXPECT_EQ(Item(0)->Rating, NotRated);
     EXPECT_EQ(Item(0)->Plays, 0);
 }
 
-TEST_F(PlayerTest, TheFirstTickAtTheLengthClosesTheRunAndSelectsTheNextRow)
-{
+TEST_F(PlayerTest, TheFirstTickAtTheLengthClosesTheRunAndSelectsTheNextRow) {
     player_.PlayTitle(0);
     TPlaylistItem* item = CurItem;
     PlayToEnd();
@@ -215,8 +204,7 @@ TEST_F(PlayerTest, TheFirstTickAtTheLengthClosesTheRunAndSelectsTheNextRow)
     EXPECT_EQ(view_.selectedRow, CurItem->Index); // ViewOrder is the identity here
 }
 
-TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning)
-{
+TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning) {
     test::UseFiles({tones_[0]});
     player_.PlayNext();
     TPlaylistItem* item = CurItem;
@@ -232,8 +220,7 @@ TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning)
     EXPECT_EQ(view_.selectedRow, 0);
 }
 
-TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere)
-{
+TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
     player_.PlayTitle(0);
     clock_.Advance(500ms);
     player_.BPauseClick();
@@ -258,8 +245,7 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere)
     EXPECT_EQ(Now(), 700);
 }
 
-TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted)
-{
+TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
     player_.PlayTitle(0);
     TPlaylistItem* item = CurItem;
     const TSoundStream first = CurStream;
@@ -285,8 +271,7 @@ TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted)
     EXPECT_EQ(Now(), 300);
 }
 
-TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedPosition)
-{
+TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedPosition) {
     player_.PlayTitle(0);
     clock_.Advance(700ms);
     player_.BPauseClick();
@@ -307,8 +292,7 @@ TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedP
     EXPECT_EQ(Now(), 800);
 }
 
-TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges)
-{
+TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges) {
     view_.trackWidth = 2000;
     player_.PlayTitle(0);
     const std::int32_t length = CurLength;
@@ -355,14 +339,12 @@ TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges)
     EXPECT_GE(Now(), CurLength);
 }
 
-TEST_F(PlayerTest, NoStreamNoSeek)
-{
+TEST_F(PlayerTest, NoStreamNoSeek) {
     player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Track, 10);
     EXPECT_EQ(player_.LastSeekX, JukeboxPlayer::kNoSeek);
 }
 
-TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary)
-{
+TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary) {
     Fadeout = 2;
     player_.PlayTitle(2);
     player_.Vote(1);
@@ -382,8 +364,7 @@ TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary)
     EXPECT_EQ(saved.GetItem(0)->Rating, NotRated);
 }
 
-TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds)
-{
+TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
     std::vector<int> windowSteps{255};
     for (int v = 251; v >= 3; v -= 4)
         windowSteps.push_back(v);
@@ -415,8 +396,7 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds)
     }
 }
 
-TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater)
-{
+TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater) {
     test::UseFiles({dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
     player_.SetRetryDelay(1000ms);
     player_.PlayNext();
@@ -443,8 +423,7 @@ TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater)
     }
 }
 
-TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts)
-{
+TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
     test::UseFiles({dir_->file("gone.mp3"), tones_[1]});
     ScriptedRandom script({0.1, 0.9});
     player_.SetRandom(&script);
@@ -461,12 +440,13 @@ TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts)
     EXPECT_EQ(Item(0)->Plays, 0);
 }
 
-TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart)
-{
+TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
     // A WAV header that announces no samples at all.
     const std::string empty = dir_->file("empty.wav");
-    const std::string header("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\0\0\0\0",
-                             44);
+    const std::string header(
+        "RIFF\x24\0\0\0WAVEfmt "
+        "\x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\0\0\0\0",
+        44);
     ASSERT_TRUE(fixtures::WriteBytes(empty, header));
     test::UseFiles({empty});
     player_.PlayNext();
@@ -479,8 +459,7 @@ TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart)
     EXPECT_EQ(Item(0)->Plays, 0);
 }
 
-TEST_F(PlayerTest, AnEmptyLibraryPlaysNothingAndIgnoresVotes)
-{
+TEST_F(PlayerTest, AnEmptyLibraryPlaysNothingAndIgnoresVotes) {
     test::UseFiles({});
     player_.PlayNext();
     EXPECT_EQ(CurItem, nullptr);

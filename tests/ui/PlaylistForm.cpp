@@ -35,31 +35,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QStringList MemoLines(const TPlaylistForm& form)
-{
+QStringList MemoLines(const TPlaylistForm& form) {
     return form.MInfo->toPlainText().split('\n');
 }
 
 // The window's client area at a size, with the resize handled.
-void ResizeClient(TPlaylistForm& form, int width, int height)
-{
+void ResizeClient(TPlaylistForm& form, int width, int height) {
     form.resize(width, height);
     QApplication::processEvents();
     ASSERT_EQ(form.size(), QSize(width, height));
 }
 
 class PlaylistFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         InitGlobals();
         test::DropLibrary();
     }
     void TearDown() override { test::DropLibrary(); }
 };
 
-TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts)
-{
+TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts) {
     TPlaylistForm form;
     form.show();
     QApplication::processEvents();
@@ -78,8 +74,7 @@ TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts)
     EXPECT_EQ(form.LListRows->rowCount(), 0);
 }
 
-TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces)
-{
+TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces) {
     TPlaylistForm form;
     form.show();
     QApplication::processEvents();
@@ -116,8 +111,7 @@ TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces)
     EXPECT_EQ(form.PPos1->height(), 14);
 }
 
-TEST_F(PlaylistFormTest, LooksAndFonts)
-{
+TEST_F(PlaylistFormTest, LooksAndFonts) {
     TPlaylistForm form;
     const QColor light(0, 192, 255);
     EXPECT_EQ(form.LTitle->palette().color(QPalette::WindowText), light);
@@ -148,8 +142,10 @@ TEST_F(PlaylistFormTest, LooksAndFonts)
         QSize picture;
         QVariant tag;
     };
-    const Button buttons[] = {{form.BVoteDown, {48, 48}, -1}, {form.BSkip, {48, 48}, 0},
-                              {form.BVoteUp, {48, 48}, 1},    {form.BPause, {24, 24}, {}},
+    const Button buttons[] = {{form.BVoteDown, {48, 48}, -1},
+                              {form.BSkip, {48, 48}, 0},
+                              {form.BVoteUp, {48, 48}, 1},
+                              {form.BPause, {24, 24}, {}},
                               {form.BMenu, {23, 11}, {}}};
     for (const Button& b : buttons) {
         EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
@@ -164,8 +160,7 @@ TEST_F(PlaylistFormTest, LooksAndFonts)
     EXPECT_TRUE(form.LList->uniformItemSizes());
 }
 
-TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
-{
+TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {
     TPlaylistForm form;
     form.show();
     ResizeClient(form, 800, 500);
@@ -190,16 +185,16 @@ TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
     EXPECT_GT(form.PPos0->width(), 2);
 }
 
-TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels)
-{
+TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels) {
     TPlaylistForm form;
     form.show();
     struct Case {
         int width, height;
         bool wideTitle, infoPanel;
     };
-    const Case cases[] = {{657, 366, true, true}, {319, 366, false, true}, {320, 366, true, true},
-                          {320, 159, true, false}, {320, 160, true, true}, {300, 140, false, false},
+    const Case cases[] = {{657, 366, true, true}, {319, 366, false, true},
+                          {320, 366, true, true}, {320, 159, true, false},
+                          {320, 160, true, true}, {300, 140, false, false},
                           {657, 366, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -211,8 +206,7 @@ TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels)
     }
 }
 
-TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton)
-{
+TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton) {
     TPlaylistForm form;
     form.PopupMenu->addAction("Ein Eintrag mit etwas Text");
     form.move(40, 30); // the whole window on the offscreen screen
@@ -234,9 +228,10 @@ TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton)
     EXPECT_FALSE(form.PopupMenu->isVisible());
 }
 
-TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary)
-{
-    test::UseLibrary({{"a", 3, 2, 1'000'000}, {"b", 0, 1, 1'000'000}, {"c", -2, 3, 1'000'000},
+TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary) {
+    test::UseLibrary({{"a", 3, 2, 1'000'000},
+                      {"b", 0, 1, 1'000'000},
+                      {"c", -2, 3, 1'000'000},
                       {"d", NotRated, 0, 725'000}});
     for (std::int32_t i = 0; i < 4; ++i)
         MainPlaylist->GetItem(i)->FileSize = 1'250'000;
@@ -268,9 +263,8 @@ TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary)
 
 // A working folder with a configuration that includes a folder of tones.
 class WorkingFolder {
-public:
-    WorkingFolder(int tones, double seconds, int fadeout = 0)
-    {
+  public:
+    WorkingFolder(int tones, double seconds, int fadeout = 0) {
         tones_ = test::WriteTones(dir_, tones, seconds);
         std::ofstream ini(dir_.file("zarnu.ini"));
         ini << "[zarnu]\nMaxVotings=2\nFadeout=" << fadeout
@@ -279,8 +273,7 @@ public:
         previous_ = getcwd(buffer, sizeof buffer) ? buffer : "";
         EXPECT_EQ(chdir(dir_.path().c_str()), 0);
     }
-    ~WorkingFolder()
-    {
+    ~WorkingFolder() {
         if (!previous_.empty()) {
             EXPECT_EQ(chdir(previous_.c_str()), 0);
         }
@@ -288,14 +281,13 @@ public:
     std::string file(const std::string& name) const { return dir_.file(name); }
     const std::vector<std::string>& tones() const { return tones_; }
 
-private:
+  private:
     fixtures::TempDir dir_;
     std::vector<std::string> tones_;
     std::string previous_;
 };
 
-TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder)
-{
+TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
     WorkingFolder folder(3, 1.0);
     {
         auto form = std::make_unique<TPlaylistForm>();
@@ -356,8 +348,7 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder)
     EXPECT_EQ(CurStream, 0u);
 }
 
-TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
-{
+TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary) {
     WorkingFolder folder(0, 1.0);
     std::remove(folder.file("zarnu.ini").c_str());
     {
@@ -376,8 +367,7 @@ TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
     EXPECT_EQ(fixtures::ReadBytes(folder.file("zarnu.pl")), std::string(4, '\0'));
 }
 
-TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop)
-{
+TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop) {
     WorkingFolder folder(1, 1.0);
     TPlaylistForm form;
     form.Player().SetRetryDelay(20ms);
@@ -394,8 +384,7 @@ TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop)
     EXPECT_EQ(item->Plays, 0);
 }
 
-TEST_F(PlaylistFormTest, SignalsCloseTheWindowAsItsCloseBoxDoes)
-{
+TEST_F(PlaylistFormTest, SignalsCloseTheWindowAsItsCloseBoxDoes) {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         TPlaylistForm form;

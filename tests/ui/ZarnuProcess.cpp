@@ -17,13 +17,11 @@
 namespace zarnu {
 namespace {
 
-QString ZarnuProgram()
-{
+QString ZarnuProgram() {
     return QCoreApplication::applicationDirPath() + "/../src/ui/zarnu";
 }
 
-TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession)
-{
+TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
     ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
     fixtures::TempDir dir;
     // Short titles, so that runs end (each with its vote of 0) while we wait.

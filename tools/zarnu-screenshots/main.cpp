@@ -13,16 +13,14 @@
 namespace {
 
 // Lets the window settle: exposure, layout, a few timer ticks.
-void Settle(int ms)
-{
+void Settle(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-bool Save(zarnu::TPlaylistForm& form, const QString& file)
-{
+bool Save(zarnu::TPlaylistForm& form, const QString& file) {
     Settle(400);
     const bool ok = form.grab().save(file, "PNG");
     std::printf("%s %s (%d x %d)\n", ok ? "wrote" : "could not write", qPrintable(file),
@@ -32,8 +30,7 @@ bool Save(zarnu::TPlaylistForm& form, const QString& file)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
     if (argc != 2) {

@@ -20,8 +20,7 @@ namespace {
 constexpr const char* kUsage = "info [--mode 0|1] [--template TEMPLATE] AUDIOFILE";
 
 // The extension as the library scan passes it: with its dot, in lower case.
-std::string LowerExtension(const std::string& path)
-{
+std::string LowerExtension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -35,8 +34,7 @@ std::string LowerExtension(const std::string& path)
 
 // Keeps the sound library started for the command's lifetime.
 struct SilentSound {
-    SilentSound()
-    {
+    SilentSound() {
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
     }
@@ -45,8 +43,7 @@ struct SilentSound {
     SilentSound& operator=(const SilentSound&) = delete;
 };
 
-int Info(const std::vector<std::string>& args)
-{
+int Info(const std::vector<std::string>& args) {
     int mode = 0;
     std::string fileName;
     std::optional<std::string> titleTemplate;
@@ -78,13 +75,14 @@ int Info(const std::vector<std::string>& args)
     TPlaylistItem item;
     InitItem(item);
     item.FileName = fileName;
-    item.FileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size)); // low 32 bits, as the scan keeps them
+    item.FileSize = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(status.st_size)); // low 32 bits, as the scan keeps them
 
     std::vector<std::string> lines;
     {
         const SilentSound sound;
-        ReadTitleInfo(&item, mode == 0 ? LowerExtension(fileName) : "", mode == 1 ? &lines : nullptr,
-                      static_cast<std::uint8_t>(mode));
+        ReadTitleInfo(&item, mode == 0 ? LowerExtension(fileName) : "",
+                      mode == 1 ? &lines : nullptr, static_cast<std::uint8_t>(mode));
     }
     std::cout << "Title: " << item.Title << '\n' << "Length: " << item.Length << '\n';
     for (const std::string& line : lines)
@@ -93,7 +91,8 @@ int Info(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar registrar(
-    {"info", "info [OPTIONS] AUDIOFILE     title, length, description (--mode 0|1, --template T)", Info});
+    {"info", "info [OPTIONS] AUDIOFILE     title, length, description (--mode 0|1, --template T)",
+     Info});
 
 } // namespace
 } // namespace zarnu::tool

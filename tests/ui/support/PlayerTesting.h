@@ -21,9 +21,8 @@ namespace zarnu::test {
 
 // The silent output's time, moved on by the test alone.
 class FakeSoundClock {
-public:
-    FakeSoundClock() : now_(std::chrono::steady_clock::now())
-    {
+  public:
+    FakeSoundClock() : now_(std::chrono::steady_clock::now()) {
         sound::testing::SetClock([this] { return now_; });
     }
     ~FakeSoundClock() { sound::testing::SetClock({}); }
@@ -32,14 +31,13 @@ public:
 
     void Advance(std::chrono::milliseconds ms) { now_ += ms; }
 
-private:
+  private:
     std::chrono::steady_clock::time_point now_;
 };
 
 // Short sine tones as WAV files, each with its own pitch.
 inline std::vector<std::string> WriteTones(const fixtures::TempDir& dir, int count, double seconds,
-                                           const std::string& prefix = "tone")
-{
+                                           const std::string& prefix = "tone") {
     std::vector<std::string> files;
     for (int i = 0; i < count; ++i) {
         fixtures::ToneSpec spec;
@@ -56,8 +54,7 @@ inline std::vector<std::string> WriteTones(const fixtures::TempDir& dir, int cou
 }
 
 // MainPlaylist := these files, unread and never voted on; ViewOrder in library order.
-inline void UseFiles(const std::vector<std::string>& files)
-{
+inline void UseFiles(const std::vector<std::string>& files) {
     auto list = std::make_unique<TPlaylist>();
     for (const std::string& file : files) {
         TPlaylistItem item;
@@ -72,8 +69,7 @@ inline void UseFiles(const std::vector<std::string>& files)
 }
 
 // Starts the silent output, which keeps real time (or the fake clock's).
-inline void StartSilentSound()
-{
+inline void StartSilentSound() {
     SoundOutput = kOutputSilent;
     SoundDevice.clear();
     SoundRate = 44100;
@@ -81,8 +77,7 @@ inline void StartSilentSound()
     FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
 }
 
-inline void StopSound()
-{
+inline void StopSound() {
     if (CurStream != 0)
         FSOUND_Stream_Close(CurStream);
     CurStream = 0;
@@ -92,7 +87,7 @@ inline void StopSound()
 
 // What the player showed, as a window would have shown it.
 class FakeView : public IPlayerView {
-public:
+  public:
     InfoPanel info{"Willkommen!", {"Willkommen zu", "Zarnu-Jukebox!"}};
     std::string title = "Zarnu-Jukebox";
     std::string total = "\u2014";
@@ -112,8 +107,7 @@ public:
 
     void ShowInfo(const InfoPanel& panel) override { info = panel; }
     InfoPanel Info() const override { return info; }
-    void ShowTitle(const std::string& t, const std::string& len, const std::string& cap) override
-    {
+    void ShowTitle(const std::string& t, const std::string& len, const std::string& cap) override {
         title = t;
         total = len;
         caption = cap;
@@ -129,8 +123,7 @@ public:
     void SetOpacity(int opacity) override { opacities.push_back(opacity); }
     void SetTimerActive(bool active) override { timer = active; }
     bool TimerActive() const override { return timer; }
-    void ScheduleRetry(std::chrono::milliseconds delay) override
-    {
+    void ScheduleRetry(std::chrono::milliseconds delay) override {
         retry = delay;
         ++retryRequests;
     }
