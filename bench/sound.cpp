@@ -1,7 +1,9 @@
 // The sound layer's speed targets, each against its reference in the same run:
 // opening a 10 MB constant-bit-rate MP3 without Xing header and taking its
-// exact length, against decoding the file whole; and decoding with resampling
-// as playback does it, against real time.
+// exact length, against decoding the file whole; opening a tagged Ogg, WMA or
+// WAV file and reading its length and tags, as the library rebuild does, against
+// a stat of the file; and decoding with resampling as playback does it, against
+// real time.
 
 #include "fixtures/Fixtures.h"
 #include "sound/Decoder.h"
@@ -10,8 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <string>
 
 namespace zarnu {
 namespace {
@@ -82,6 +88,77 @@ void OpenAndLength(benchmark::State& state)
     state.counters["times_faster_than_decoding"] = decodeWhole / perOpen; // target: at least 20
 }
 BENCHMARK(OpenAndLength)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One tagged 2 s file of each kind the rebuild reads through the sound layer.
+const std::string& TaggedFile(fixtures::Format format)
+{
+    static fixtures::TempDir dir;
+    static std::map<fixtures::Format, std::string> paths;
+    auto& path = paths[format];
+    if (path.empty()) {
+        fixtures::ToneSpec spec;
+        spec.format = format;
+        spec.seconds = 2.0;
+        spec.tags = format == fixtures::Format::Ogg   ? fixtures::TagKind::Vorbis
+                    : format == fixtures::Format::Wma ? fixtures::TagKind::Asf
+                                                      : fixtures::TagKind::RiffInfo;
+        spec.tag.title = "Ein Lied";
+        spec.tag.artist = "Eine Band";
+        spec.tag.album = "Ein Album";
+        spec.tag.year = "2004";
+        spec.tag.genre = "Rock";
+        spec.tag.comment = "bench";
+        const std::string name = dir.file(format == fixtures::Format::Ogg   ? "tagged.ogg"
+                                          : format == fixtures::Format::Wma ? "tagged.wma"
+                                                                            : "tagged.wav");
+        path = fixtures::WriteTone(name, spec) ? name : std::string("-");
+    }
+    return path;
+}
+
+// Open, length, every tag field and close, as the title information reader does it.
+void OpenLengthTags(benchmark::State& state)
+{
+    const auto format = static_cast<fixtures::Format>(state.range(0));
+    const std::string& path = TaggedFile(format);
+    if (path == "-") {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    struct stat st {};
+    const auto statStart = std::chrono::steady_clock::now();
+    constexpr int kStats = 10000;
+    for (int i = 0; i < kStats; ++i)
+        benchmark::DoNotOptimize(stat(path.c_str(), &st));
+    const double perStat = Seconds(std::chrono::steady_clock::now() - statStart).count() / kStats;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const TSoundStream stream = FSOUND_Stream_Open(path.c_str(), kStreamAccurateLength, 0, 0);
+        benchmark::DoNotOptimize(FSOUND_Stream_GetLengthMs(stream));
+        int count = 0;
+        FSOUND_Stream_GetNumTagFields(stream, &count);
+        for (int i = 0; i < count; ++i) {
+            const char* value = nullptr;
+            FSOUND_Stream_GetTagField(stream, i, nullptr, nullptr, &value, nullptr);
+            benchmark::DoNotOptimize(value);
+        }
+        if (stream == 0 || count == 0)
+            state.SkipWithError("not opened or no tags");
+        FSOUND_Stream_Close(stream);
+        total += Seconds(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perOpen = total / static_cast<double>(state.iterations());
+    state.SetLabel(format == fixtures::Format::Ogg ? "ogg" : format == fixtures::Format::Wma ? "wma" : "wav");
+    state.counters["open_us"] = perOpen * 1e6;
+    state.counters["x_stat"] = perOpen / perStat;
+}
+BENCHMARK(OpenLengthTags)
+    ->Arg(static_cast<int>(fixtures::Format::Ogg))
+    ->Arg(static_cast<int>(fixtures::Format::Wma))
+    ->Arg(static_cast<int>(fixtures::Format::Wav))
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 double CpuSeconds()
 {

@@ -84,6 +84,11 @@ bool ReadEntry(WordReader& in, TPlaylistItem& item) {
 } // namespace
 
 std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistItem>> ranges) {
+    return AssembleLibraryFile(ranges, {});
+}
+
+std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistItem>> ranges,
+                                std::span<const EntryLinks> links) {
     std::size_t count = 0;
     std::size_t bytes = WordBytes;
     for (const auto& range : ranges) {
@@ -98,10 +103,13 @@ std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistI
     out.reserve(bytes);
     WordWriter words(out);
     words.Number(static_cast<std::int32_t>(count));
+    std::size_t k = 0;
     for (const auto& range : ranges) {
         for (const TPlaylistItem& item : range) {
-            words.Number(item.Left);
-            words.Number(item.Right);
+            const bool given = k < links.size();
+            words.Number(given ? links[k].Left : item.Left);
+            words.Number(given ? links[k].Right : item.Right);
+            ++k;
             words.Text(StoredText(item.FileName));
             words.Number(item.FileTime);
             words.Number(item.FileSize);

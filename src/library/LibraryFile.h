@@ -2,6 +2,7 @@
 
 #include "library/PlaylistItem.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -18,6 +19,16 @@ namespace zarnu {
 // The whole file for the titles of all ranges, one after the other. A string
 // is cut at a zero byte inside it, so that the reader stays in step.
 std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistItem>> ranges);
+
+struct EntryLinks {
+    std::int32_t Left = -1;
+    std::int32_t Right = -1;
+};
+
+// The same, with the Left/Right of entry k (counted over all ranges) taken
+// from links[k] instead of the record, where links has an element k.
+std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistItem>> ranges,
+                                std::span<const EntryLinks> links);
 
 struct ParsedLibrary {
     std::vector<TPlaylistItem> records; // Index -1, texts updated

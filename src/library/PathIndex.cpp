@@ -15,26 +15,8 @@ void PathIndex::Append() {
 
 PathIndex::Probe PathIndex::Find(std::span<const TPlaylistItem> records,
                                  std::string_view key) const {
-    Probe probe;
-    std::int32_t node = root_;
-    while (node >= 0) {
-        const int order = key.compare(records[node].FileName);
-        if (order == 0) {
-            probe.found = node;
-            return probe;
-        }
-        probe.path[probe.depth] = node;
-        if (order > 0) {
-            probe.wentRight |= std::uint64_t{1} << probe.depth;
-            probe.predecessor = node;
-            node = nodes_[node].right;
-        } else {
-            probe.successor = node;
-            node = nodes_[node].left;
-        }
-        ++probe.depth;
-    }
-    return probe;
+    return FindBy([records](std::int32_t node) -> std::string_view { return records[node].FileName; },
+                  key);
 }
 
 void PathIndex::Update(std::int32_t node) {

@@ -36,6 +36,10 @@ class PathIndex {
     std::size_t MemoryBytes() const { return nodes_.capacity() * sizeof(Node); }
 
     Probe Find(std::span<const TPlaylistItem> records, std::string_view key) const;
+    // The same, with the key of a position given by keyOf(position), for
+    // positions whose records do not lie in one array.
+    template <class KeyOf>
+    Probe FindBy(const KeyOf& keyOf, std::string_view key) const;
     // Puts position into the tree where probe (a failed Find for its key) ended.
     void Attach(const Probe& probe, std::int32_t position);
     // Replaces the tree by one over `sorted`, positions in ascending key order.
@@ -58,5 +62,29 @@ class PathIndex {
     std::vector<Node> nodes_; // one per library position
     std::int32_t root_ = -1;
 };
+
+template <class KeyOf>
+PathIndex::Probe PathIndex::FindBy(const KeyOf& keyOf, std::string_view key) const {
+    Probe probe;
+    std::int32_t node = root_;
+    while (node >= 0) {
+        const int order = key.compare(keyOf(node));
+        if (order == 0) {
+            probe.found = node;
+            return probe;
+        }
+        probe.path[probe.depth] = node;
+        if (order > 0) {
+            probe.wentRight |= std::uint64_t{1} << probe.depth;
+            probe.predecessor = node;
+            node = nodes_[node].right;
+        } else {
+            probe.successor = node;
+            node = nodes_[node].left;
+        }
+        ++probe.depth;
+    }
+    return probe;
+}
 
 } // namespace zarnu

@@ -19,17 +19,21 @@ TPlaylist::TPlaylist() {
 }
 
 TPlaylist::TPlaylist(TPlaylist&& other) noexcept
-    : items_(std::move(other.items_)), room_(other.room_), pathIndex_(std::move(other.pathIndex_)) {
+    : items_(std::move(other.items_)), dormant_(std::move(other.dormant_)), room_(other.room_),
+      pathIndex_(std::move(other.pathIndex_)) {
     other.items_.clear();
+    other.dormant_.clear();
     other.pathIndex_.Clear();
 }
 
 TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
     if (this != &other) {
         items_ = std::move(other.items_);
+        dormant_ = std::move(other.dormant_);
         room_ = other.room_;
         pathIndex_ = std::move(other.pathIndex_);
         other.items_.clear();
+        other.dormant_.clear();
         other.pathIndex_.Clear();
     }
     return *this;
@@ -61,7 +65,8 @@ void TPlaylist::ReserveStorage(std::size_t count) {
 }
 
 std::size_t TPlaylist::MemoryBytes() const {
-    return items_.capacity() * sizeof(TPlaylistItem) + pathIndex_.MemoryBytes();
+    return (items_.capacity() + dormant_.capacity()) * sizeof(TPlaylistItem) +
+           pathIndex_.MemoryBytes();
 }
 
 void TPlaylist::Grow() {
@@ -118,7 +123,30 @@ std::int32_t TPlaylist::FindItem(std::string_view fileName) const {
 
 void TPlaylist::Clear() {
     items_.clear();
+    dormant_.clear();
     pathIndex_.Clear();
+}
+
+void TPlaylist::AddDormant(TPlaylistItem r) {
+    r.Index = -1;
+    r.Left = -1;
+    r.Right = -1;
+    dormant_.push_back(std::move(r));
+}
+
+std::int32_t TPlaylist::DormantCount() const {
+    return static_cast<std::int32_t>(dormant_.size());
+}
+
+const TPlaylistItem* TPlaylist::Dormant(std::int32_t i) const {
+    return i >= 0 && i < DormantCount() ? &dormant_[i] : nullptr;
+}
+
+void TPlaylist::ReviveDormant() {
+    std::vector<TPlaylistItem> dormant = std::move(dormant_);
+    dormant_.clear();
+    for (const TPlaylistItem& item : dormant)
+        AddItem(item);
 }
 
 void TPlaylist::RebuildPathIndex() {

@@ -44,7 +44,18 @@ public:
     std::int32_t AddItem(const TPlaylistItem& r);         // find-or-insert by FileName
     std::int32_t FindItem(const TPlaylistItem& r) const;  // -1 when absent
     std::int32_t FindItem(std::string_view fileName) const;
-    void Clear();
+    void Clear(); // the dormant titles too
+
+    // Dormant titles: records kept aside, unchanged, while the folder they lie
+    // in is unavailable (a drive not mounted). They are not titles of the
+    // library (not counted, found, listed or drawn), but SaveToFile writes
+    // them after the titles, so their votes live on until the folder is back.
+    void AddDormant(TPlaylistItem r);
+    std::int32_t DormantCount() const;
+    const TPlaylistItem* Dormant(std::int32_t i) const; // nullptr outside 0 .. DormantCount-1
+    // Makes the dormant titles ordinary ones, added with AddItem in their
+    // order: the library then holds what loading its saved file would give.
+    void ReviveDormant();
 
     std::int64_t TotalSeconds() const;
     void GetStatistics(TPlaylistStats& s) const;
@@ -54,21 +65,29 @@ public:
     TPlaylistItem* ChooseRandom();                  // draws from ProgramRandom()
     TPlaylistItem* ChooseRandom(RandomSource& random);
 
-    // Writes the library atomically; throws std::system_error on a write error.
-    // A folder or file that is not writable means nothing is saved, silently.
+    // Writes the library atomically, the dormant titles after the others;
+    // throws std::system_error on a write error. A folder or file that is not
+    // writable means nothing is saved, silently.
     void SaveToFile(const std::string& fileName) const;
     // Replaces the content with the file's titles; silently keeps it when the
     // file is absent, not openable for reading and writing (read-only), or
-    // shorter than 4 bytes. Damaged data is read up to the damage: the complete
-    // entries before it stay; links that do not form the tree the array order
-    // makes are rebuilt as RebuildPathIndex does. Throws std::system_error
-    // when reading an opened file fails.
+    // shorter than 4 bytes. Every entry of the file becomes a title, the
+    // dormant ones of the library that wrote it included. Damaged data is
+    // read up to the damage: the complete entries before it stay; links that
+    // do not form the tree the array order makes are rebuilt as
+    // RebuildPathIndex does. Throws std::system_error when reading an opened
+    // file fails.
     void LoadFromFile(const std::string& fileName);
 
-    // The library file's bytes, as SaveToFile writes them.
+    // The library file's bytes, as SaveToFile writes them: the titles, then
+    // the dormant titles, with the path index that AddItem would build
+    // inserting all of them in that order. So a dormant path that an earlier
+    // entry has is left out, and a title's stored Left/Right may lead to a
+    // dormant entry where its own links end.
     std::string SaveToData() const;
     // What LoadFromFile does with the bytes it read: nothing for fewer than
-    // 4 bytes, else the content is replaced by the complete entries.
+    // 4 bytes, else the content (dormant titles included) is replaced by the
+    // complete entries.
     void LoadFromData(std::string_view data);
 
     // Rebuilds every Left/Right link and the lookup index as AddItem would
@@ -82,7 +101,7 @@ public:
     std::size_t Capacity() const;
     // Makes the array hold count titles without moving; the room is unchanged.
     void ReserveStorage(std::size_t count);
-    // Heap bytes held by the array and the index (strings' own heap excluded).
+    // Heap bytes held by the arrays and the index (strings' own heap excluded).
     std::size_t MemoryBytes() const;
 
 private:
@@ -91,6 +110,7 @@ private:
     bool LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const;
 
     std::vector<TPlaylistItem> items_; // size() is Count
+    std::vector<TPlaylistItem> dormant_;
     std::size_t room_ = 128;
     PathIndex pathIndex_;
 };

@@ -50,7 +50,46 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
 } // namespace
 
 std::string TPlaylist::SaveToData() const {
-    return AssembleLibraryFile({items_});
+    if (dormant_.empty())
+        return AssembleLibraryFile({items_});
+
+    // The dormant entries go on growing the tree of the titles, on a copy of
+    // the index, exactly as AddItem would: each new leaf hangs below the later
+    // written of its two in-order neighbours, and a path already written is
+    // left out.
+    const std::int32_t count = Count();
+    std::vector<EntryLinks> links;
+    links.reserve(items_.size() + dormant_.size());
+    for (const TPlaylistItem& item : items_)
+        links.push_back({item.Left, item.Right});
+    std::vector<const TPlaylistItem*> written;
+    written.reserve(dormant_.size());
+    const auto keyOf = [&](std::int32_t p) -> std::string_view {
+        return p < count ? std::string_view(items_[p].FileName) : written[p - count]->FileName;
+    };
+    PathIndex index = pathIndex_;
+    for (const TPlaylistItem& item : dormant_) {
+        const PathIndex::Probe probe = index.FindBy(keyOf, item.FileName);
+        if (probe.found >= 0)
+            continue;
+        const auto p = static_cast<std::int32_t>(links.size());
+        written.push_back(&item);
+        links.push_back({});
+        index.Append();
+        if (probe.predecessor > probe.successor)
+            links[probe.predecessor].Right = p;
+        else if (probe.successor >= 0)
+            links[probe.successor].Left = p;
+        index.Attach(probe, p);
+    }
+
+    if (written.size() == dormant_.size())
+        return AssembleLibraryFile({items_, dormant_}, links);
+    std::vector<TPlaylistItem> kept;
+    kept.reserve(written.size());
+    for (const TPlaylistItem* item : written)
+        kept.push_back(*item);
+    return AssembleLibraryFile({items_, kept}, links);
 }
 
 void TPlaylist::SaveToFile(const std::string& fileName) const {
@@ -71,6 +110,7 @@ void TPlaylist::LoadFromData(std::string_view data) {
 
 void TPlaylist::Adopt(std::vector<TPlaylistItem>&& records) {
     items_ = std::move(records);
+    dormant_.clear();
     room_ = items_.size();
     pathIndex_.Clear();
     pathIndex_.Reserve(items_.size());

@@ -62,10 +62,10 @@ FolderScan::FolderScan(const FolderExclusions& exclusions) : exclusions_(exclusi
 
 FolderScan::~FolderScan() = default;
 
-void FolderScan::Start(const std::string& folder)
+FolderScan::Opening FolderScan::Start(const std::string& folder)
 {
     stack_.clear();
-    Enter(folder, -1, nullptr);
+    return Enter(folder, -1, nullptr);
 }
 
 void FolderScan::Pop()
@@ -73,36 +73,36 @@ void FolderScan::Pop()
     stack_.pop_back();
 }
 
-void FolderScan::Enter(std::string path, int parentFd, const char* name)
+FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char* name)
 {
     if (exclusions_.Matches(path)) {
         ++counters_.excluded;
-        return;
+        return Opening::Excluded;
     }
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     const int fd = parentFd >= 0 ? openat(parentFd, name, flags) : open(path.c_str(), flags);
     if (fd < 0) {
         ++counters_.unlistable;
-        return;
+        return Opening::Unlistable;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         close(fd);
         ++counters_.unlistable;
-        return;
+        return Opening::Unlistable;
     }
     for (const auto& frame : stack_) {
         if (frame->dev == st.st_dev && frame->ino == st.st_ino) {
             close(fd);
             ++counters_.loops;
-            return;
+            return Opening::Listed; // only below a folder being walked: nothing new in it
         }
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
         close(fd);
         ++counters_.unlistable;
-        return;
+        return Opening::Unlistable;
     }
     auto frame = std::make_unique<Frame>();
     frame->path = std::move(path);
@@ -125,7 +125,9 @@ void FolderScan::Enter(std::string path, int parentFd, const char* name)
         frame->dir = nullptr;
     }
     ++counters_.folders;
+    const Opening opening = frame->starts.empty() ? Opening::Empty : Opening::Listed;
     stack_.push_back(std::move(frame));
+    return opening;
 }
 
 bool FolderScan::Next(FoundFile& file)

@@ -45,8 +45,16 @@ public:
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;
 
+    // What Start found at the folder itself.
+    enum class Opening {
+        Listed,     // it has entries, which the walk goes through
+        Empty,      // listed, but nothing in it besides "." and ".." (as an unmounted mount point)
+        Unlistable, // absent, no folder, or no access
+        Excluded,   // named in ExcludeDirs
+    };
+
     // Begins the walk of one folder; an excluded or unlistable folder gives no files.
-    void Start(const std::string& folder);
+    Opening Start(const std::string& folder);
     // The next accepted file of the walk; false once the folder is done.
     bool Next(FoundFile& file);
 
@@ -54,7 +62,7 @@ public:
 
 private:
     struct Frame;
-    void Enter(std::string path, int parentFd, const char* name);
+    Opening Enter(std::string path, int parentFd, const char* name);
     void Pop();
 
     const FolderExclusions& exclusions_;

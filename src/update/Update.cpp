@@ -1,6 +1,7 @@
 #include "update/Update.h"
 
 #include "common/Globals.h"
+#include "update/Dormant.h"
 #include "update/FolderMatch.h"
 #include "update/FolderScan.h"
 #include "update/PendingFile.h"
@@ -53,6 +54,15 @@ public:
         return file;
     }
 
+    // Begins the walk of an include folder and notes it when it could not be
+    // listed or was empty: its previous titles are then kept dormant.
+    void Start(FolderScan& scan, const std::string& folder)
+    {
+        const FolderScan::Opening opening = scan.Start(folder);
+        if (opening == FolderScan::Opening::Unlistable || opening == FolderScan::Opening::Empty)
+            unavailable.push_back(folder);
+    }
+
     void Step()
     {
         if (observer_ != nullptr)
@@ -70,6 +80,7 @@ public:
     }
 
     RebuildStats stats;
+    std::vector<std::string> unavailable;
 
 private:
     IRebuildObserver* observer_;
@@ -82,7 +93,7 @@ void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, R
 {
     FoundFile found;
     for (const std::string& folder : folders) {
-        scan.Start(folder);
+        rebuild.Start(scan, folder);
         while (scan.Next(found)) {
             rebuild.Step();
             PendingFile file = rebuild.Prepare(found);
@@ -119,7 +130,7 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
     batch.reserve(kBatchSize);
     FoundFile found;
     for (const std::string& folder : folders) {
-        scan.Start(folder);
+        rebuild.Start(scan, folder);
         while (scan.Next(found)) {
             batch.push_back(rebuild.Prepare(found));
             if (batch.size() == kBatchSize)
@@ -163,6 +174,9 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     CurItem = nullptr;
     auto oldPlaylist = MainPlaylist ? std::make_unique<TPlaylist>(std::move(*MainPlaylist))
                                     : std::make_unique<TPlaylist>();
+    // Titles kept dormant by an earlier rebuild are looked up like all others,
+    // just as they would be in a library loaded from the file it saved.
+    oldPlaylist->ReviveDormant();
     MainPlaylist = std::make_unique<TPlaylist>();
     // Mostly the tree is what it was: room for as many titles as before keeps
     // the array from moving while both libraries are alive (the room may run
@@ -177,12 +191,15 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     const FolderExclusions exclusions(ExcludeDirs);
     FolderScan scan(exclusions);
     Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist);
+    std::int32_t dormant = 0;
     try {
         const unsigned workers = WorkerCount(options.workers);
         if (workers == 0)
             ScanSequential(scan, folders, rebuild);
         else
             ScanWithReadAhead(scan, folders, rebuild, workers);
+        // After every insertion, so that both ways of reading keep the same titles.
+        dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, rebuild.unavailable, exclusions);
     } catch (...) {
         // The list must not go on addressing positions of the previous library.
         ViewOrder.clear();
@@ -204,6 +221,7 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     stats.loops = counters.loops;
     stats.unlistable = counters.unlistable;
     stats.vanished = counters.vanished;
+    stats.dormant = dormant;
     return stats;
 }
 

@@ -35,10 +35,14 @@ struct RebuildStats {
     std::int32_t unlistable = 0;   // folders that could not be listed
     std::int32_t vanished = 0;     // entries gone between listing and stat
     std::int32_t readErrors = 0;   // files whose reading failed with an error
+    std::int32_t dormant = 0;      // titles kept aside: their include folder was unavailable
 };
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the records
-// of known files; CurItem becomes none and ViewOrder is rebuilt. The observer
+// of known files; CurItem becomes none and ViewOrder is rebuilt. The previous
+// titles below an include folder that cannot be listed or is empty (a drive
+// not mounted) become dormant titles of the new library, and dormant titles
+// whose files are found again come back with their votes. The observer
 // may be null. Runs to completion on the calling thread, which alone touches
 // the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);

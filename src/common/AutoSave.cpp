@@ -1,0 +1,130 @@
+#include "common/AutoSave.h"
+
+#include "common/Globals.h"
+#include "library/AtomicFile.h"
+
+#include <exception>
+#include <iostream>
+
+namespace zarnu {
+
+namespace {
+
+// What SaveToFile does with the bytes, with a failure told instead of thrown.
+bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept
+{
+    try {
+        (void)ReplaceFileContent(fileName, data);
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "zarnu: " << e.what() << '\n';
+        return false;
+    }
+}
+
+} // namespace
+
+AutoSave::AutoSave(std::string fileName, Now now)
+    : fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_())
+{
+}
+
+AutoSave::~AutoSave()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+void AutoSave::RunCompleted() noexcept
+{
+    {
+        // Votes whose save failed are still to be saved.
+        const std::lock_guard lock(mutex_);
+        if (failed_) {
+            failed_ = false;
+            changed_ = true;
+        }
+    }
+    if (changed_ && now_() - lastSave_ >= kInterval)
+        SaveInBackground();
+}
+
+void AutoSave::RebuildDone() noexcept
+{
+    SaveInBackground();
+}
+
+void AutoSave::SaveInBackground() noexcept
+{
+    if (!MainPlaylist)
+        return;
+    try {
+        Job job{fileName_, MainPlaylist->SaveToData()};
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_ = std::move(job);
+            if (!writer_.joinable())
+                writer_ = std::thread([this] { WriterLoop(); });
+        }
+        wake_.notify_one();
+        changed_ = false;
+        lastSave_ = now_();
+        ++saves_;
+    } catch (const std::exception& e) {
+        // No memory for the snapshot or no thread: the next chance tries again.
+        std::cerr << "zarnu: cannot save the library: " << e.what() << '\n';
+    }
+}
+
+bool AutoSave::SaveNow() noexcept
+{
+    {
+        std::unique_lock lock(mutex_);
+        waiting_.reset();
+        idle_.wait(lock, [this] { return !writing_; });
+        failed_ = false;
+    }
+    changed_ = false;
+    lastSave_ = now_();
+    ++saves_;
+    if (!MainPlaylist)
+        return true;
+    try {
+        return WriteLibraryFile(fileName_, MainPlaylist->SaveToData());
+    } catch (const std::exception& e) {
+        std::cerr << "zarnu: cannot save the library: " << e.what() << '\n';
+        return false;
+    }
+}
+
+void AutoSave::Flush()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !writing_ && !waiting_; });
+}
+
+void AutoSave::WriterLoop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || waiting_; });
+        if (!waiting_)
+            return; // stopped with nothing left to write
+        Job job = std::move(*waiting_);
+        waiting_.reset();
+        writing_ = true;
+        lock.unlock();
+        const bool written = WriteLibraryFile(job.fileName, job.data);
+        lock.lock();
+        writing_ = false;
+        failed_ = failed_ || !written;
+        idle_.notify_all();
+    }
+}
+
+} // namespace zarnu

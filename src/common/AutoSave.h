@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/LoadSave.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace zarnu {
+
+// Writes MainPlaylist to the library file during the session, so that a
+// crash or a power cut loses at most a few minutes of votes: after a run that
+// ended with a vote, when a vote changed something since the last save and
+// that save lies kInterval back (the first one counts from the creation), and
+// after every rebuild. The library is turned into the file's bytes on the
+// calling (GUI) thread, which takes milliseconds; writing and flushing them to
+// disk, which can take far longer, happens on a writer thread of its own.
+// When the writer is still busy, the newest snapshot replaces any waiting one.
+// All members but the writer are for the GUI thread only.
+class AutoSave {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    static constexpr std::chrono::minutes kInterval{5};
+
+    explicit AutoSave(std::string fileName = LibraryFileName, Now now = Clock::now);
+    // Lets the writer finish what it was given, then stops it.
+    ~AutoSave();
+    AutoSave(const AutoSave&) = delete;
+    AutoSave& operator=(const AutoSave&) = delete;
+
+    void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+
+    // A registered vote changed a title's Rating or Plays.
+    void VoteChanged() noexcept { changed_ = true; }
+    // A run ended with its vote: saves in the background when due.
+    void RunCompleted() noexcept;
+    // The library was rebuilt: saves in the background.
+    void RebuildDone() noexcept;
+    // The save at exit: waits for the writer, drops a snapshot still waiting
+    // (the library is newer) and writes here. A failure is told on standard
+    // error and gives false.
+    bool SaveNow() noexcept;
+
+    // Waits until the writer has written every snapshot handed to it.
+    void Flush();
+    // Saves begun so far, in the background or by SaveNow.
+    int Saves() const { return saves_; }
+
+private:
+    struct Job {
+        std::string fileName;
+        std::string data;
+    };
+
+    void SaveInBackground() noexcept;
+    void WriterLoop();
+
+    std::string fileName_;
+    Now now_;
+    Clock::time_point lastSave_;
+    bool changed_ = false;
+    int saves_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_; // a job is waiting, or the writer is to stop
+    std::condition_variable idle_; // the writer has finished a job
+    std::optional<Job> waiting_;
+    bool writing_ = false;
+    bool failed_ = false; // a background write failed: the votes are not on disk
+    bool stop_ = false;
+    std::thread writer_;  // started with the first background save
+};
+
+} // namespace zarnu

@@ -1,0 +1,242 @@
+#include "common/AutoSave.h"
+
+#include "common/Globals.h"
+#include "common/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReadFile;
+using test::ScratchDir;
+
+// A clock the test moves by hand.
+struct FakeClock {
+    AutoSave::Clock::time_point now{std::chrono::hours(1000)};
+    AutoSave::Now Source()
+    {
+        return [this] { return now; };
+    }
+};
+
+TPlaylist ThreeTitles()
+{
+    TPlaylist list;
+    for (const char* name : {"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}) {
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = name;
+        list.AddItem(item);
+    }
+    return list;
+}
+
+// What the player does with a registered vote on the current title.
+void Vote(std::int32_t v)
+{
+    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
+    if (VoteCount <= 0)
+        CurItem->Plays += 1;
+    VoteCount += 1;
+    UpdateItemTexts(*CurItem);
+}
+
+class AutoSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitGlobals();
+        MainPlaylist = std::make_unique<TPlaylist>(ThreeTitles());
+        CurItem = MainPlaylist->GetItem(1);
+    }
+    void TearDown() override { InitGlobals(); }
+
+    std::int32_t StoredRating(std::int32_t i) const
+    {
+        TPlaylist stored;
+        stored.LoadFromFile(file);
+        return stored.Count() > i ? stored.GetItem(i)->Rating : -999;
+    }
+
+    ScratchDir dir;
+    std::string file = dir.File("zarnu.pl");
+    FakeClock clock;
+};
+
+TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything)
+{
+    AutoSave saver(file, clock.Source());
+    for (int i = 0; i < 5; ++i) {
+        clock.now += 24h;
+        saver.RunCompleted();
+    }
+    saver.Flush();
+    EXPECT_EQ(saver.Saves(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave)
+{
+    struct Step {
+        const char* what;
+        std::chrono::seconds advance;
+        bool vote;
+        bool rebuild;
+        int saves; // after the step
+    };
+    const Step steps[] = {
+        {"a vote soon after the start", 60s, true, false, 0},
+        {"the start 4:59 back", 239s, false, false, 0},
+        {"the start 5:00 back", 1s, false, false, 1},
+        {"the save just done", 0s, false, false, 1},
+        {"no vote since, an hour on", 3600s, false, false, 1},
+        {"a vote, 5 minutes since the save", 0s, true, false, 2},
+        {"a rebuild saves whatever changed", 1s, false, true, 3},
+        {"a vote 4 minutes after the rebuild", 240s, true, false, 3},
+        {"5 minutes after the rebuild", 60s, false, false, 4},
+    };
+    AutoSave saver(file, clock.Source());
+    std::int32_t saved = NotRated; // the rating the file should hold
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.now += step.advance;
+        if (step.vote) {
+            VoteCount = 0;
+            Vote(1);
+            saver.VoteChanged();
+        }
+        const int savesBefore = saver.Saves();
+        if (step.rebuild)
+            saver.RebuildDone();
+        else
+            saver.RunCompleted();
+        saver.Flush();
+        EXPECT_EQ(saver.Saves(), step.saves);
+        if (saver.Saves() > savesBefore)
+            saved = CurItem->Rating;
+        if (step.saves == 0)
+            EXPECT_FALSE(std::filesystem::exists(file));
+        else
+            EXPECT_EQ(StoredRating(1), saved);
+    }
+    EXPECT_EQ(StoredRating(1), 3) << "the three votes are on disk";
+}
+
+TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast)
+{
+    {
+        AutoSave saver(file, clock.Source());
+        for (int i = 0; i < 20; ++i) {
+            VoteCount = 0;
+            Vote(1);
+            saver.RebuildDone();
+        }
+        saver.Flush();
+        EXPECT_EQ(StoredRating(1), 20);
+
+        // The exit save waits for the writer and writes the library as it is
+        // now; a snapshot still waiting is older and never follows it.
+        Vote(1);
+        saver.RebuildDone();
+        Vote(1);
+        ASSERT_TRUE(saver.SaveNow());
+        EXPECT_EQ(StoredRating(1), 22);
+    }
+    EXPECT_EQ(StoredRating(1), 22);
+}
+
+TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile)
+{
+    TPlaylistItem away;
+    InitItem(away);
+    away.FileName = "/u/x.mp3";
+    away.Rating = 7;
+    MainPlaylist->AddDormant(away);
+    {
+        AutoSave saver(file, clock.Source());
+        ASSERT_TRUE(saver.SaveNow());
+    }
+    EXPECT_EQ(StoredRating(3), 7);
+
+    CurItem = nullptr;
+    MainPlaylist.reset();
+    const std::string other = dir.File("other.pl");
+    AutoSave saver(other, clock.Source());
+    saver.RebuildDone();
+    EXPECT_TRUE(saver.SaveNow());
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// The jukebox is killed (crash, power cut) at some time after a vote; the
+// child process plays its part up to the kill.
+TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote)
+{
+    MainPlaylist->SaveToFile(file);
+    const std::string before = ReadFile(file);
+    struct Case {
+        std::chrono::seconds afterVote;
+        bool kept;
+    };
+    for (const Case c : {Case{300s, true}, Case{299s, false}}) {
+        SCOPED_TRACE(c.afterVote.count());
+        test::WriteFile(file, before);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            InitGlobals();
+            MainPlaylist = std::make_unique<TPlaylist>();
+            MainPlaylist->LoadFromFile(file);
+            FakeClock time;
+            AutoSave saver(file, time.Source());
+            CurItem = MainPlaylist->GetItem(2);
+            if (CurItem == nullptr)
+                ::_exit(3);
+            VoteCount = 0;
+            Vote(1); // up: the title plays on
+            saver.VoteChanged();
+            time.now += c.afterVote;
+            Vote(0); // its end: the run is complete
+            saver.VoteChanged();
+            saver.RunCompleted();
+            saver.Flush();
+            const char done = 'r';
+            if (::write(ready[1], &done, 1) != 1)
+                ::_exit(4);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        const bool signalled = ::read(ready[0], &signal, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(signalled) << "the child ended with status " << WEXITSTATUS(status);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        TPlaylist stored;
+        stored.LoadFromFile(file);
+        ASSERT_EQ(stored.Count(), 3);
+        if (c.kept) {
+            EXPECT_EQ(stored.GetItem(2)->Rating, 1);
+            EXPECT_EQ(stored.GetItem(2)->Plays, 1);
+        } else {
+            EXPECT_EQ(ReadFile(file), before) << "the run ended before the save was due";
+        }
+    }
+}
+
+} // namespace
+} // namespace zarnu

@@ -1,0 +1,333 @@
+#include "update/UpdateSupport.h"
+
+#include "common/Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+namespace zarnu::test {
+namespace {
+
+struct Votes {
+    std::int32_t rating;
+    std::int32_t plays;
+    bool operator==(const Votes&) const = default;
+};
+
+using VoteMap = std::map<std::string, Votes>;
+
+VoteMap VotesOf(const TPlaylist& list)
+{
+    VoteMap votes;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        votes[list.GetItem(i)->FileName] = {list.GetItem(i)->Rating, list.GetItem(i)->Plays};
+    return votes;
+}
+
+VoteMap FileVotes(const std::string& file)
+{
+    TPlaylist list;
+    list.LoadFromFile(file);
+    return VotesOf(list);
+}
+
+VoteMap Only(const VoteMap& votes, const std::string& folder)
+{
+    VoteMap some;
+    for (const auto& [path, v] : votes)
+        if (path.starts_with(folder + "/"))
+            some[path] = v;
+    return some;
+}
+
+// Two include folders with titles that carry votes, and the library file
+// written after the first rebuild.
+class DormantTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ResetState();
+        for (const char* name : {"A/a1.mp3", "A/a2.ogg", "A/deep/a3.mp3", "B/b1.mp3", "B/sub/b2.mp3",
+                                 "B/sub/b3.wav", "B/b4.mp3"})
+            tree.File(name);
+        a = tree.Path("A");
+        b = tree.Path("B");
+        file = tree.Path("zarnu.pl");
+        IncludeDirs = {a, b};
+        Rebuild();
+        for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
+            TPlaylistItem& item = *MainPlaylist->GetItem(i);
+            item.Rating = i * 3 - 4;
+            item.Plays = i + 1;
+            UpdateItemTexts(item);
+        }
+        all = VotesOf(*MainPlaylist);
+        ASSERT_EQ(all.size(), 7u);
+        MainPlaylist->SaveToFile(file);
+    }
+    void TearDown() override { ResetState(); }
+
+    RebuildStats Rebuild()
+    {
+        RebuildOptions options;
+        options.workers = GetParam();
+        return UpdatePlaylist(nullptr, options);
+    }
+
+    // What the jukebox does from its start to its exit: load, rebuild, save.
+    RebuildStats Session()
+    {
+        MainPlaylist = std::make_unique<TPlaylist>();
+        MainPlaylist->LoadFromFile(file);
+        const RebuildStats stats = Rebuild();
+        MainPlaylist->SaveToFile(file);
+        return stats;
+    }
+
+    Tree tree;
+    std::string a;
+    std::string b;
+    std::string file;
+    VoteMap all;
+};
+
+struct Unavailable {
+    const char* name;
+    void (*make)(const std::string& folder); // and back again with restore
+    void (*restore)(const std::string& folder);
+};
+
+const Unavailable kUnavailable[] = {
+    {"renamed away (not mounted)",
+     [](const std::string& f) { std::filesystem::rename(f, f + ".away"); },
+     [](const std::string& f) { std::filesystem::rename(f + ".away", f); }},
+    {"an empty mount point",
+     [](const std::string& f) {
+         std::filesystem::rename(f, f + ".away");
+         std::filesystem::create_directory(f);
+     },
+     [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::rename(f + ".away", f);
+     }},
+    {"a plain file in its place",
+     [](const std::string& f) {
+         std::filesystem::rename(f, f + ".away");
+         WriteFile(f, "x");
+     },
+     [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::rename(f + ".away", f);
+     }},
+};
+
+TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack)
+{
+    for (const Unavailable& u : kUnavailable) {
+        SCOPED_TRACE(u.name);
+        u.make(b);
+
+        // A restart: the titles of B are dormant, the library holds A's alone.
+        RebuildStats stats = Session();
+        EXPECT_EQ(stats.dormant, 4);
+        EXPECT_EQ(VotesOf(*MainPlaylist), Only(all, a));
+        EXPECT_EQ(MainPlaylist->DormantCount(), 4);
+        EXPECT_EQ(FileVotes(file), all) << "the file keeps them with their votes";
+
+        // Rebuilt again in the session and after another restart: still dormant.
+        stats = Rebuild();
+        EXPECT_EQ(stats.dormant, 4);
+        EXPECT_EQ(VotesOf(*MainPlaylist), Only(all, a));
+        MainPlaylist->SaveToFile(file);
+        EXPECT_EQ(FileVotes(file), all);
+        Session();
+        EXPECT_EQ(FileVotes(file), all);
+        EXPECT_EQ(MainPlaylist->Count(), 3);
+
+        // The folder is back: the next rebuild in the session restores them.
+        u.restore(b);
+        stats = Rebuild();
+        EXPECT_EQ(stats.dormant, 0);
+        EXPECT_EQ(stats.known, 7);
+        EXPECT_EQ(MainPlaylist->DormantCount(), 0);
+        EXPECT_EQ(VotesOf(*MainPlaylist), all);
+        EXPECT_EQ(ViewOrder.size(), 7u);
+
+        // And so does the next start after an exit while it was away.
+        u.make(b);
+        Session();
+        u.restore(b);
+        Session();
+        EXPECT_EQ(VotesOf(*MainPlaylist), all);
+        EXPECT_EQ(MainPlaylist->DormantCount(), 0);
+        EXPECT_EQ(FileVotes(file), all);
+    }
+}
+
+TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not keep root out";
+    std::filesystem::permissions(b, std::filesystem::perms::none);
+    const RebuildStats stats = Session();
+    std::filesystem::permissions(b, std::filesystem::perms::owner_all);
+    EXPECT_EQ(stats.dormant, 4);
+    EXPECT_EQ(FileVotes(file), all);
+}
+
+TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> include;
+        std::vector<std::string> exclude;
+        VoteMap expected;
+    };
+    std::filesystem::rename(b, b + ".away");
+    VoteMap withoutSub = all;
+    std::erase_if(withoutSub, [&](const auto& e) { return e.first.starts_with(b + "/sub/"); });
+    const Case cases[] = {
+        {"removed from the include list", {a}, {}, Only(all, a)},
+        {"excluded", {a, b}, {b}, Only(all, a)},
+        {"excluded, in other letter case", {a, b}, {tree.Path("b")}, Only(all, a)},
+        {"a subfolder excluded", {a, b}, {b + "/SUB"}, withoutSub},
+    };
+    const std::string saved = ReadFile(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, saved);
+        IncludeDirs = c.include;
+        ExcludeDirs = c.exclude;
+        Session();
+        EXPECT_EQ(FileVotes(file), c.expected);
+    }
+}
+
+TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts)
+{
+    // Listed with something in it, but no audio: the music is gone indeed.
+    const std::string saved = ReadFile(file);
+    std::filesystem::rename(b, b + ".away");
+    tree.File("B/notes.txt");
+    Session();
+    EXPECT_EQ(FileVotes(file), Only(all, a));
+    std::filesystem::remove_all(b);
+    std::filesystem::rename(b + ".away", b);
+
+    // A subfolder that is empty (a mount point below the include folder)
+    // is no include folder: its titles go.
+    WriteFile(file, saved);
+    std::filesystem::rename(b + "/sub", tree.Path("sub.away"));
+    std::filesystem::create_directory(b + "/sub");
+    const RebuildStats stats = Session();
+    EXPECT_EQ(stats.dormant, 0);
+    EXPECT_EQ(FileVotes(file).size(), 5u);
+    EXPECT_EQ(FileVotes(file).count(b + "/sub/b2.mp3"), 0u);
+}
+
+TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce)
+{
+    IncludeDirs = {a, b, b};
+    std::filesystem::rename(b, b + ".away");
+    const RebuildStats stats = Session();
+    EXPECT_EQ(stats.dormant, 4);
+    TPlaylist stored;
+    stored.LoadFromFile(file);
+    EXPECT_EQ(stored.Count(), 7);
+    EXPECT_EQ(VotesOf(stored), all);
+}
+
+TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not keep root out";
+    // B cannot be listed, but its subfolder, an include folder too, can.
+    IncludeDirs = {a, b, b + "/sub"};
+    std::filesystem::permissions(b, std::filesystem::perms::owner_exec);
+    const RebuildStats stats = Session();
+    std::filesystem::permissions(b, std::filesystem::perms::owner_all);
+    EXPECT_EQ(stats.dormant, 2);
+    EXPECT_EQ(MainPlaylist->Count(), 5);
+    EXPECT_GE(MainPlaylist->FindItem(b + "/sub/b2.mp3"), 0);
+    EXPECT_EQ(FileVotes(file), all);
+}
+
+TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly)
+{
+    std::filesystem::rename(b, b + ".away");
+    Session();
+    ASSERT_EQ(MainPlaylist->DormantCount(), 4);
+    TPlaylist live;
+    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
+        live.AddItem(*MainPlaylist->GetItem(i));
+    EXPECT_EQ(StatusLineText(*MainPlaylist), StatusLineText(live));
+    EXPECT_TRUE(StatusLineText(*MainPlaylist).starts_with(" 3 Titel")) << StatusLineText(*MainPlaylist);
+    for (int i = 0; i < 200; ++i) {
+        const TPlaylistItem* drawn = MainPlaylist->ChooseRandom();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(drawn->FileName.starts_with(a + "/")) << drawn->FileName;
+        EXPECT_EQ(MainPlaylist->GetItem(drawn->Index), drawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, DormantTest, ::testing::Values(0, 3),
+                         [](const auto& p) { return p.param == 0 ? "Sequential" : "ReadAhead"; });
+
+// A larger tree with dormant titles of an earlier rebuild, votes on most
+// files, and folders that are away or empty: both ways of reading give the
+// same file, byte for byte.
+TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild)
+{
+    Tree tree;
+    for (int folder = 0; folder < 6; ++folder)
+        for (int i = 0; i < 60; ++i)
+            tree.File("F" + std::to_string(folder) + "/s" + std::to_string(i % 4) + "/t" +
+                      std::to_string(i) + (i % 3 ? ".mp3" : ".ogg"));
+    std::vector<std::string> folders;
+    for (int folder = 0; folder < 6; ++folder)
+        folders.push_back(tree.Path("F" + std::to_string(folder)));
+
+    ResetState();
+    IncludeDirs = folders;
+    UpdatePlaylist(nullptr, RebuildOptions{0});
+    for (std::int32_t i = 0; i < MainPlaylist->Count(); i += 2) {
+        MainPlaylist->GetItem(i)->Rating = i % 9 - 4;
+        MainPlaylist->GetItem(i)->Plays = i % 5 + 1;
+    }
+    // F1 away at the first rebuild; F2 and F4 then too, F3 empty.
+    std::filesystem::rename(folders[1], folders[1] + ".away");
+    UpdatePlaylist(nullptr, RebuildOptions{0});
+    ASSERT_EQ(MainPlaylist->DormantCount(), 60);
+    std::filesystem::rename(folders[1] + ".away", folders[1]);
+    std::filesystem::rename(folders[2], folders[2] + ".away");
+    std::filesystem::rename(folders[4], folders[4] + ".away");
+    std::filesystem::rename(folders[3], folders[3] + ".away");
+    std::filesystem::create_directory(folders[3]);
+    const std::string before = MainPlaylist->SaveToData();
+
+    std::string sequential;
+    for (int workers : {0, 1, 2, 5}) {
+        SCOPED_TRACE(workers);
+        ResetState();
+        IncludeDirs = folders;
+        ExcludeDirs = {folders[4] + "/s1"};
+        MainPlaylist = std::make_unique<TPlaylist>();
+        MainPlaylist->LoadFromData(before);
+        const RebuildStats stats = UpdatePlaylist(nullptr, RebuildOptions{workers});
+        EXPECT_EQ(stats.dormant, 60 + 60 + 45);
+        EXPECT_EQ(MainPlaylist->Count(), 3 * 60);
+        const std::string data = MainPlaylist->SaveToData();
+        if (workers == 0)
+            sequential = data;
+        else
+            EXPECT_TRUE(data == sequential) << "the library files differ";
+    }
+    ResetState();
+}
+
+} // namespace
+} // namespace zarnu::test
