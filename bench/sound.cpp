@@ -127,7 +127,7 @@ void OpenLengthTags(benchmark::State& state)
     }
     struct stat st {};
     const auto statStart = std::chrono::steady_clock::now();
-    constexpr int kStats = 10000;
+    constexpr int kStats = 1000;
     for (int i = 0; i < kStats; ++i)
         benchmark::DoNotOptimize(stat(path.c_str(), &st));
     const double perStat = Seconds(std::chrono::steady_clock::now() - statStart).count() / kStats;

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Starts the jukebox under a virtual X server on the demo library and saves
 # PNG pictures of its main window: at its design size (main.png), in the
-# compact layout of 300 x 140 (compact.png) and with the statistics shown
-# (statistics.png). Usage: scripts/screenshots.sh [FOLDER]  (default build/screenshots)
+# compact layout of 300 x 140 (compact.png), with the statistics shown
+# (statistics.png) and with votes given, sorted by rating (rated.png).
+# Usage: scripts/screenshots.sh [FOLDER]  (default BUILD/screenshots)
+# BUILD is the build folder, build unless ZARNU_BUILD_DIR names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build build -j "$(nproc)" --target zarnu-screenshots zarnu-demo
-out=$(realpath -m "${1:-build/screenshots}")
-work=build/screenshots-jukebox
+build=$(realpath -m "${ZARNU_BUILD_DIR:-build}")
+if [ "$build" = "$PWD/build" ]; then
+  cmake --preset default >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNU_WERROR=ON >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target zarnu-screenshots zarnu-demo
+out=$(realpath -m "${1:-$build/screenshots}")
+work=$build/screenshots-jukebox
 mkdir -p "$work/music"
 if [ -z "$(ls -A "$work/music")" ]; then
-  build/tools/zarnu-demo/zarnu-demo "$work/music" >/dev/null
+  "$build/tools/zarnu-demo/zarnu-demo" "$work/music" >/dev/null
 fi
 # Silent output and no fade-out: the pictures need neither.
-printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=%s\n' "$PWD/$work/music" >"$work/zarnu.ini"
+printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=%s\n' "$work/music" >"$work/zarnu.ini"
+# Each run starts from unvoted titles.
+rm -f "$work/zarnu.pl"
 cd "$work"
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$OLDPWD/build/tools/zarnu-screenshots/zarnu-screenshots" "$out"
+  env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out"

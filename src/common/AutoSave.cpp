@@ -29,6 +29,12 @@ AutoSave::AutoSave(std::string fileName, Now now)
 {
 }
 
+void AutoSave::SetClock(Now now)
+{
+    now_ = std::move(now);
+    lastSave_ = now_();
+}
+
 AutoSave::~AutoSave()
 {
     {

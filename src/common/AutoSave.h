@@ -34,6 +34,8 @@ public:
     AutoSave& operator=(const AutoSave&) = delete;
 
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+    // Takes the time from now from here on; the interval starts anew.
+    void SetClock(Now now);
 
     // A registered vote changed a title's Rating or Plays.
     void VoteChanged() noexcept { changed_ = true; }

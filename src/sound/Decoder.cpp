@@ -55,7 +55,7 @@ std::unique_ptr<AudioDecoder> CreateDecoder(const Source& source, int outputRate
 {
     if (source.mpeg)
         return MpegDecoder::Create(source.file, source.mpeg, outputRate);
-    auto reader = FormatReader::Open(source.path);
+    auto reader = FormatReader::Open(source.path, source.file, source.demuxer, true);
     if (!reader)
         return nullptr;
     return std::make_unique<FormatDecoder>(std::move(reader), outputRate);

@@ -42,6 +42,12 @@ std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t si
     return done;
 }
 
+bool FileReader::CanSeekTo(std::int64_t offset) const noexcept
+{
+    // Reads go by offset, so the handle's own position is free to be tried.
+    return offset >= 0 && (offset <= size_ || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0);
+}
+
 WindowReader::WindowReader(const FileReader& file, std::size_t window)
     : file_(file), buffer_(new std::uint8_t[window]), capacity_(window)
 {

@@ -18,6 +18,10 @@ public:
     std::int64_t Size() const noexcept { return size_; }
     // Reads up to `size` bytes at `offset`; returns how many were read (short at the end).
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // Whether a file position may be set to `offset`: the file system refuses
+    // offsets beyond the largest file it can hold. Readers that emulate seeking
+    // on a file handle refuse what the handle would refuse.
+    bool CanSeekTo(std::int64_t offset) const noexcept;
 
 private:
     FileReader(int fd, std::int64_t size) : fd_(fd), size_(size) {}

@@ -1,6 +1,11 @@
 #include "sound/FormatReader.h"
 
 #include "lib/ffmpeg/Log.h"
+#include "sound/FileReader.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace zarnu::sound {
 
@@ -25,11 +30,21 @@ bool Described(const ffmpeg::FormatContext* format, int index)
 
 } // namespace
 
-std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path)
+std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path, const std::shared_ptr<const FileReader>& file,
+                                                 const char* demuxer, bool withDecoder)
 {
     ffmpeg::QuietLogs();
     std::unique_ptr<FormatReader> reader(new FormatReader());
-    reader->format_ = ffmpeg::FormatContext::Open(path, kFormats);
+    if (demuxer && file) {
+        auto read = [file](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
+            return file->ReadAt(offset, buffer, size);
+        };
+        auto canSeek = [file](std::int64_t offset) { return file->CanSeekTo(offset); };
+        reader->format_ =
+            ffmpeg::FormatContext::OpenAs(ffmpeg::IoContext::Create(read, canSeek, file->Size()), demuxer, path);
+    } else if (!demuxer) {
+        reader->format_ = ffmpeg::FormatContext::Open(path, kFormats);
+    }
     if (!reader->format_)
         return nullptr;
     // The headers of these containers usually describe the stream completely;
@@ -42,27 +57,54 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path)
     }
     if (reader->stream_ < 0)
         return nullptr;
-    AVStream* stream = (*reader->format_)->streams[reader->stream_];
-    reader->codec_ = ffmpeg::CodecContext::ForParameters(*stream->codecpar);
-    if (!reader->codec_)
-        return nullptr;
-    reader->sampleRate_ = reader->codec_->get()->sample_rate;
+    if (withDecoder) {
+        reader->codec_ = ffmpeg::CodecContext::ForParameters(reader->Parameters());
+        if (!reader->codec_)
+            return nullptr;
+    }
     // Damaged headers claim rates and channel counts that no resampler can take.
+    reader->sampleRate_ = reader->codec_ ? reader->codec_->get()->sample_rate : reader->Parameters().sample_rate;
     if (reader->sampleRate_ < kMinRate || reader->sampleRate_ > kMaxRate || reader->Channels() <= 0 ||
         reader->Channels() > kMaxChannels)
         return nullptr;
+    const AVStream* stream = (*reader->format_)->streams[reader->stream_];
     reader->startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     return reader;
 }
 
+const AVCodecParameters& FormatReader::Parameters() const
+{
+    return *(*format_)->streams[stream_]->codecpar;
+}
+
+bool FormatReader::HasDecoder() const
+{
+    // Finding a decoder walks the list of all codecs; a library holds a few kinds.
+    static std::mutex mutex;
+    static std::map<AVCodecID, bool> known;
+    const AVCodecID codec = Parameters().codec_id;
+    std::lock_guard lock(mutex);
+    const auto it = known.find(codec);
+    return it != known.end() ? it->second : known.emplace(codec, avcodec_find_decoder(codec) != nullptr).first->second;
+}
+
+bool FormatReader::HasPacket()
+{
+    if (packetPending_)
+        return true;
+    int errors = 0;
+    packetPending_ = ReadStreamPacket(errors);
+    return packetPending_;
+}
+
 int FormatReader::Channels() const noexcept
 {
-    return codec_->get()->ch_layout.nb_channels;
+    return codec_ ? codec_->get()->ch_layout.nb_channels : Parameters().ch_layout.nb_channels;
 }
 
 bool FormatReader::IsPcm() const noexcept
 {
-    const AVCodecID codec = codec_->get()->codec_id;
+    const AVCodecID codec = codec_ ? codec_->get()->codec_id : Parameters().codec_id;
     return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
@@ -85,6 +127,23 @@ std::int64_t FormatReader::ContainerSamples() const
     return -1;
 }
 
+// Reads packets up to the next one of the audio stream into packet_; false at
+// the end of the file or after too many read errors in a row.
+bool FormatReader::ReadStreamPacket(int& errors)
+{
+    for (;;) {
+        packet_.Unref();
+        const int result = av_read_frame(format_->get(), packet_.get());
+        if (result < 0) {
+            if (result != AVERROR_EOF && result != AVERROR(EIO) && ++errors < kMaxReadErrors)
+                continue;
+            return false;
+        }
+        if (packet_->stream_index == stream_)
+            return true;
+    }
+}
+
 // Hands the next packet of the audio stream to the decoder; false once the
 // decoder has been told that the stream ended.
 bool FormatReader::ReadPacket()
@@ -92,17 +151,12 @@ bool FormatReader::ReadPacket()
     if (draining_)
         return false;
     for (int errors = 0;;) {
-        packet_.Unref();
-        const int result = av_read_frame(format_->get(), packet_.get());
-        if (result < 0) {
-            if (result != AVERROR_EOF && result != AVERROR(EIO) && ++errors < kMaxReadErrors)
-                continue;
+        const bool got = std::exchange(packetPending_, false) || ReadStreamPacket(errors);
+        if (!got) {
             draining_ = true;
             codec_->Send(nullptr);
             return true;
         }
-        if (packet_->stream_index != stream_)
-            continue;
         const int sent = codec_->Send(packet_.get());
         packet_.Unref();
         // An undecodable packet is skipped; the decoder goes on with the next.
@@ -114,6 +168,8 @@ bool FormatReader::ReadPacket()
 
 bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
 {
+    if (!codec_)
+        return false;
     for (int errors = 0; !ended_;) {
         frame_.Unref();
         const int result = codec_->Receive(frame_.get());
@@ -139,11 +195,14 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
 
 void FormatReader::Seek(std::int64_t sample)
 {
+    packetPending_ = false;
+    packet_.Unref();
     const AVRational base = (*format_)->streams[stream_]->time_base;
     const std::int64_t timestamp = av_rescale_q(sample, AVRational{1, sampleRate_}, base) + startTime_;
     if (av_seek_frame(format_->get(), stream_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format_->get(), stream_, startTime_, AVSEEK_FLAG_BACKWARD);
-    codec_->Flush();
+    if (codec_)
+        codec_->Flush();
     expected_ = sample;
     draining_ = false;
     ended_ = false;

@@ -4,22 +4,58 @@
 #include "sound/FormatReader.h"
 #include "sound/MpegScan.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zarnu::sound {
 
 namespace {
 
+constexpr std::uint8_t kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                         0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+// The first bytes of a file, zero-filled behind its end.
+struct Head {
+    std::uint8_t bytes[512] = {};
+    std::size_t size = 0;
+
+    explicit Head(const FileReader& file) : size(file.ReadAt(0, bytes, sizeof bytes)) {}
+};
+
 // Files that begin like another container are never taken for MPEG audio, even
 // when some of their bytes look like frame headers.
-bool IsOtherContainer(const FileReader& file)
+bool IsOtherContainer(const Head& head)
 {
-    static constexpr std::uint8_t kAsf[4] = {0x30, 0x26, 0xB2, 0x75};
-    std::uint8_t head[4] = {};
-    if (file.ReadAt(0, head, sizeof head) < sizeof head)
+    if (head.size < 4)
         return false;
-    return std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "OggS", 4) == 0 ||
-           std::memcmp(head, "fLaC", 4) == 0 || std::memcmp(head, kAsf, 4) == 0;
+    const std::uint8_t* b = head.bytes;
+    return std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "OggS", 4) == 0 || std::memcmp(b, "fLaC", 4) == 0 ||
+           std::memcmp(b, kAsfHeader, 4) == 0;
+}
+
+// Voice recorders write a WAV header in front of data that only a demuxer of
+// their own reads; probing hands such files to it, and so must we.
+bool MayBeVoiceRecording(const Head& head)
+{
+    const std::uint8_t* b = head.bytes;
+    return head.size >= 512 && b[16] == 16 && b[17] == 0 && b[18] == 0 && b[19] == 0 && b[256] == 0x84;
+}
+
+// The demuxer for a file whose first bytes identify its container beyond doubt,
+// by the same signature tests that FFmpeg's probing makes: it would choose that
+// demuxer too, after trying every other. nullptr leaves the choice to probing.
+const char* DemuxerFor(const Head& head)
+{
+    const std::uint8_t* b = head.bytes;
+    // Stream structure version 0 and no header flags beyond the three defined.
+    if (std::memcmp(b, "OggS", 4) == 0 && b[4] == 0 && b[5] <= 7)
+        return "ogg";
+    if (std::memcmp(b, kAsfHeader, sizeof kAsfHeader) == 0)
+        return "asf";
+    if (head.size > 32 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0 &&
+        !MayBeVoiceRecording(head))
+        return "wav";
+    return nullptr;
 }
 
 Container ContainerOf(const char* formatName)
@@ -36,28 +72,59 @@ Container ContainerOf(const char* formatName)
     return Container::Other;
 }
 
+// Whether the file holds decodable audio, decided without its decoder: the
+// container is sure of its type and its length, FFmpeg has a decoder for the
+// stream, and the stream holds packets. Should these fail to decode later, the
+// title plays as a damaged file does, skipping them to its end.
+bool DecodableByHeader(FormatReader& reader)
+{
+    return reader.HasDecoder() && (reader.IsPcm() || reader.HasPacket());
+}
+
+// Decodes the first frame, and all of them when the container gives no length.
+bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples)
+{
+    // A file counts as decodable once one frame of it decodes; plain PCM always does.
+    if (samples > 0 && reader.IsPcm())
+        return true;
+    AVFrame* frame = nullptr;
+    std::int64_t position = 0;
+    if (!reader.Next(frame, position))
+        return false;
+    if (samples < 0) {
+        samples = position + frame->nb_samples;
+        while (reader.Next(frame, position))
+            samples = std::max(samples, position + frame->nb_samples);
+    }
+    return true;
+}
+
 // Opens the file through FFmpeg's demuxers; the length comes from the container,
 // or, when it has none, from counting the decoded samples.
-bool OpenWithDemuxer(Source& source, Container& container)
+bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file, Container& container,
+                     const char* demuxer)
 {
-    auto reader = FormatReader::Open(source.path);
+    // Only a file of a known container gets by without its decoder.
+    auto reader = FormatReader::Open(source.path, file, demuxer, !demuxer);
     if (!reader)
         return false;
     std::int64_t samples = reader->ContainerSamples();
-    // A file counts as decodable once one frame of it decodes; plain PCM always does.
-    if (samples <= 0 || !reader->IsPcm()) {
-        AVFrame* frame = nullptr;
-        std::int64_t position = 0;
-        if (!reader->Next(frame, position))
-            return false;
-        if (samples < 0) {
-            samples = position + frame->nb_samples;
-            while (reader->Next(frame, position))
-                samples = std::max(samples, position + frame->nb_samples);
+    bool decodable = false;
+    if (demuxer && samples > 0) {
+        decodable = DecodableByHeader(*reader);
+    } else {
+        if (demuxer) {
+            reader = FormatReader::Open(source.path, file, demuxer, true);
+            if (!reader)
+                return false;
         }
+        decodable = DecodableByDecoding(*reader, samples);
     }
-    if (samples <= 0)
+    if (!decodable || samples <= 0)
         return false;
+    source.demuxer = demuxer;
+    if (demuxer)
+        source.file = file;
     source.sampleRate = reader->SampleRate();
     source.channels = reader->Channels();
     source.lengthMs = samples * 1000 / source.sampleRate;
@@ -75,17 +142,18 @@ std::unique_ptr<Source> OpenSource(const char* path)
     auto source = std::make_unique<Source>();
     source->path = path;
     Container container = Container::Mpeg;
-    std::unique_ptr<MpegLayout> mpeg = IsOtherContainer(*file) ? nullptr : ScanMpeg(*file);
+    const Head head(*file);
+    std::unique_ptr<MpegLayout> mpeg = IsOtherContainer(head) ? nullptr : ScanMpeg(*file);
     if (mpeg && mpeg->Samples() > 0) {
         source->sampleRate = mpeg->format.sampleRate;
         source->channels = mpeg->format.channels;
         source->lengthMs = mpeg->LengthMs();
         source->mpeg = std::move(mpeg);
-        source->file = std::move(file);
-    } else if (!OpenWithDemuxer(*source, container)) {
+        source->file = file;
+    } else if (!OpenWithDemuxer(*source, file, container, DemuxerFor(head))) {
         return nullptr;
     }
-    source->tags = ReadTagFields(path, container);
+    source->tags = ReadTagFields(*file, path, container);
     return source;
 }
 

@@ -2,11 +2,13 @@
 
 #include "lib/taglib/TagText.h"
 #include "sound/Sound.h"
+#include "sound/TagStream.h"
 #include "sound/Text.h"
 
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
@@ -146,32 +148,36 @@ void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out
     }
 }
 
-void AddOgg(const char* path, std::vector<TagField>& out)
+void AddOgg(TagStream& stream, std::vector<TagField>& out)
 {
-    if (TagLib::Ogg::Vorbis::File vorbis(path, false); vorbis.isValid()) {
+    if (TagLib::Ogg::Vorbis::File vorbis(&stream, false); vorbis.isValid()) {
         AddOggPacket(vorbis, std::string_view("\x03vorbis", 7), out);
         return;
     }
-    if (TagLib::Ogg::Opus::File opus(path, false); opus.isValid()) {
+    stream.seek(0);
+    if (TagLib::Ogg::Opus::File opus(&stream, false); opus.isValid()) {
         AddOggPacket(opus, "OpusTags", out);
         return;
     }
-    if (TagLib::Ogg::FLAC::File flac(path, false); flac.isValid()) {
+    stream.seek(0);
+    if (TagLib::Ogg::FLAC::File flac(&stream, false); flac.isValid()) {
         AddXiph(flac.tag(), out);
         return;
     }
-    if (TagLib::Ogg::Speex::File speex(path, false); speex.isValid())
+    stream.seek(0);
+    if (TagLib::Ogg::Speex::File speex(&stream, false); speex.isValid())
         AddXiph(speex.tag(), out);
 }
 
 } // namespace
 
-std::vector<TagField> ReadTagFields(const char* path, Container container)
+std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path, Container container)
 {
     std::vector<TagField> fields;
+    TagStream stream(reader, path);
     switch (container) {
     case Container::Mpeg: {
-        TagLib::MPEG::File file(path, false);
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (!file.isOpen())
             break;
         if (const auto* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr)
@@ -181,15 +187,15 @@ std::vector<TagField> ReadTagFields(const char* path, Container container)
             AddApe(*tag, fields);
         break;
     }
-    case Container::Ogg: AddOgg(path, fields); break;
+    case Container::Ogg: AddOgg(stream, fields); break;
     case Container::Asf: {
-        TagLib::ASF::File file(path, false);
+        TagLib::ASF::File file(&stream, false);
         if (file.isValid() && file.tag())
             AddAsf(*file.tag(), fields);
         break;
     }
     case Container::Wav: {
-        TagLib::RIFF::WAV::File file(path, false);
+        TagLib::RIFF::WAV::File file(&stream, false);
         if (!file.isValid())
             break;
         if (file.hasID3v2Tag())

@@ -7,6 +7,8 @@
 
 namespace zarnu::sound {
 
+class FileReader;
+
 // One tag field as the stream reports it; name and value are UTF-8 without zero bytes.
 struct TagField {
     int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf
@@ -18,8 +20,9 @@ enum class Container { Mpeg, Ogg, Asf, Wav, Other };
 
 // The tag fields of a file, read with TagLib. Order: the container's own tag
 // first (Vorbis comments, ASF attributes, or ID3v2 frames), in the order TagLib
-// gives them; then the ID3v1 tag; then the APE tag, then RIFF INFO.
-std::vector<TagField> ReadTagFields(const char* path, Container container);
+// gives them; then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is
+// the opened file at `path`.
+std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Container container);
 
 // An ID3v1 block (128 bytes, beginning "TAG"): TITLE, ARTIST, ALBUM, YEAR,
 // COMMENT, TRACK (ID3v1.1 only) and GENRE (the code in decimal). Fields that are

@@ -1,7 +1,8 @@
 #include "ui/DirSelectForm.h"
 
-#include "ui/PageAnchors.h"
+#include "ui/Anchors.h"
 #include "ui/UserFolders.h"
+#include "ui/WindowFonts.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -33,9 +34,7 @@ TDirSelectForm::TDirSelectForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("zarnu::Verzeichnis auswählen"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     model_ = new QFileSystemModel(this);
     // The tree is read once as it is opened; watching every opened folder
@@ -65,10 +64,10 @@ TDirSelectForm::TDirSelectForm(QWidget* parent) : QDialog(parent) {
     BOK->setFont(bold);
 
     resize(ClientWidth, ClientHeight);
-    auto* anchors = new PageAnchors(this, QSize(ClientWidth, ClientHeight));
-    anchors->Add(ShellTreeView, QRect(4, 4, 230, 236), PageAnchors::All);
-    anchors->Add(BCancel, QRect(79, 247, 75, 25), PageAnchors::Right | PageAnchors::Bottom);
-    anchors->Add(BOK, QRect(160, 247, 75, 25), PageAnchors::Right | PageAnchors::Bottom);
+    auto* anchors = new Anchors(this, QSize(ClientWidth, ClientHeight));
+    anchors->Add(ShellTreeView, QRect(4, 4, 230, 236), Anchors::All);
+    anchors->Add(BCancel, QRect(79, 247, 75, 25), Anchors::Right | Anchors::Bottom);
+    anchors->Add(BOK, QRect(160, 247, 75, 25), Anchors::Right | Anchors::Bottom);
 
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BOK, &QPushButton::clicked, this, &TDirSelectForm::BOKClick);

@@ -3,6 +3,8 @@
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "library/Random.h"
+#include "ui/HeaderPanel.h"
+#include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/StatusLine.h"
 #include "ui/TitleListModel.h"
@@ -55,6 +57,8 @@ void TPlaylistForm::ConnectControls() {
         player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Bar, held, x);
     });
     connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
+    ConnectTitleList();
+    ConnectMenuAndKeys();
 }
 
 void TPlaylistForm::FormCreate() {
@@ -96,9 +100,7 @@ QPoint TPlaylistForm::MenuPoint() const {
 }
 
 void TPlaylistForm::BMenuClick() {
-    const QPoint corner = MenuPoint();
-    const int menuWidth = PopupMenu->sizeHint().width();
-    PopupMenu->popup(QPoint(corner.x() - menuWidth + 1, corner.y()));
+    PopupRightAligned(*PopupMenu, MenuPoint());
 }
 
 void TPlaylistForm::BVoteClick(QToolButton* sender) {
@@ -198,7 +200,10 @@ void TPlaylistForm::SelectRow(std::int32_t row) {
     const QModelIndex index = LListRows->index(row);
     if (!index.isValid())
         return;
+    // The listener did not pick this row: its file is not read (LListClick).
+    selectingRow_ = true;
     LList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    selectingRow_ = false;
     LList->scrollTo(index);
 }
 

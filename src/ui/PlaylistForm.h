@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/HeaderPanel.h"
 #include "ui/Player.h"
 #include "ui/PlayerView.h"
 #include "ui/SettingsHost.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -25,6 +27,7 @@ namespace zarnu {
 class SeekPanel;
 class StatusLine;
 class TitleListModel;
+class WindowKeys;
 
 // The jukebox's main window: the display strip with title, times and
 // position bar, the vote, pause and menu buttons, the information panel, the
@@ -70,14 +73,22 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     QPlainTextEdit* MInfo;
     QFrame* PList;
     QFrame* PHeaders;
-    QFrame* HTitle;
-    QFrame* HRating;
+    HeaderPanel* HTitle;
+    HeaderPanel* HRating;
     QListView* LList;
     TitleListModel* LListRows;
     StatusLine* Stats;
     QTimer* UpdateTimer;
     QMenu* PopupMenu;
+    QAction* MFind;
+    QAction* MFindNext;
+    QAction* N1;
+    QAction* MSettings;
+    QAction* MQuit;
+    // Key preview: Ctrl+F, F3 and Ctrl+P whatever control has the focus.
+    WindowKeys* Keys;
 
+    // The last search text, lowered (letters A to Z only).
     std::string SearchText;
 
     // Handlers
@@ -89,6 +100,19 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     // Where the menu opens: its top-right corner, in screen coordinates.
     QPoint MenuPoint() const;
 
+    // Title list
+    void HClick(int tag);
+    void LListClick();
+    void LListDblClick();
+    // The selected row of the title list, -1 when none is selected.
+    std::int32_t SelectedRow() const;
+
+    // Menu, keys and search
+    void MSettingsClick(); // the settings dialog, modally
+    void FindTitle();
+    void FindNext();
+    void FindFrom(std::int32_t startRow);
+
     // ISettingsHost
     void RebuildLibrary() override;
     void PlayNext() override;
@@ -98,10 +122,14 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
   protected:
     void closeEvent(QCloseEvent* event) override;   // FormClose
     void resizeEvent(QResizeEvent* event) override; // FormResize
+    // Enter in the list (LListKeyPress), double clicks and presses on its rows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
     void ConnectControls();
+    void ConnectTitleList();
+    void ConnectMenuAndKeys();
 
     // IPlayerView
     void ShowInfo(const InfoPanel& info) override;
@@ -126,6 +154,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::string elapsedText_;
     std::int32_t barWidth_ = 0;
     bool created_ = false;
+    // The program selects a row (a new title, a re-sort, a match): no LListClick.
+    bool selectingRow_ = false;
+    // The selection changed since the last mouse press on the list.
+    bool selectionChangedByPress_ = false;
 };
 
 // The main window, set by the main routine before its FormCreate runs.

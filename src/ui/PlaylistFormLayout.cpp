@@ -4,13 +4,15 @@
 
 #include "ui/Anchors.h"
 #include "ui/ButtonPictures.h"
+#include "ui/HeaderPanel.h"
+#include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/StatusLine.h"
+#include "ui/TitleListDelegate.h"
 #include "ui/TitleListModel.h"
 #include "ui/WindowFonts.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -151,21 +153,19 @@ void TPlaylistForm::BuildControls() {
 
     PHeaders = new QFrame(PList);
     PHeaders->setFixedHeight(17);
-    auto* headerLayout = new QHBoxLayout(PHeaders);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(0);
-    auto headerPanel = [this](const QString& caption, int tag) {
-        auto* panel = new QLabel(caption, PHeaders);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        panel->setAlignment(Qt::AlignCenter);
-        panel->setProperty("Tag", tag);
-        return panel;
-    };
-    HTitle = headerPanel(QStringLiteral("Titel"), 0);
-    HRating = headerPanel(QStringLiteral("Bewertung"), 1);
-    HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
-    headerLayout->addWidget(HTitle, 1);
-    headerLayout->addWidget(HRating, 0);
+    // HRating keeps to the right edge, over the rows' rating area and the
+    // scroll bar; HTitle fills the rest. In a list narrower than HRating, both
+    // stay right-aligned with the rows, whose rating area is cut off at the left.
+    const int listWidth = 465 - 2 * PList->frameWidth();
+    const int ratingWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144;
+    auto* headers = new Anchors(PHeaders, QSize(listWidth, 17));
+    HTitle = new HeaderPanel(QStringLiteral("Titel"), 0, PHeaders);
+    HTitle->setObjectName("HTitle");
+    headers->Add(HTitle, {0, 0, listWidth - ratingWidth, 17}, Anchors::LeftTopRight);
+    HRating = new HeaderPanel(QStringLiteral("Bewertung"), 1, PHeaders);
+    HRating->setObjectName("HRating");
+    HRating->setFixedWidth(ratingWidth);
+    headers->Add(HRating, {listWidth - ratingWidth, 0, ratingWidth, 17}, Anchors::TopRight);
     listLayout->addWidget(PHeaders);
 
     LList = new QListView(PList);
@@ -175,7 +175,7 @@ void TPlaylistForm::BuildControls() {
     LList->setSelectionMode(QAbstractItemView::SingleSelection);
     LList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LList->setItemDelegate(new BlankRowDelegate(LList));
+    LList->setItemDelegate(new TitleListDelegate(LList));
     LListRows = new TitleListModel(LList);
     LList->setModel(LListRows);
     listLayout->addWidget(LList, 1);
@@ -187,6 +187,12 @@ void TPlaylistForm::BuildControls() {
     UpdateTimer->setInterval(100);
 
     PopupMenu = new QMenu(this);
+    const PopupMenuActions entries = BuildPopupMenu(*PopupMenu);
+    MFind = entries.MFind;
+    MFindNext = entries.MFindNext;
+    N1 = entries.N1;
+    MSettings = entries.MSettings;
+    MQuit = entries.MQuit;
 
     PList->setFocus();
 }

@@ -2,10 +2,11 @@
 
 #include "common/Globals.h"
 #include "sound/Sound.h"
+#include "ui/Anchors.h"
 #include "ui/DirSelectForm.h"
 #include "ui/OutputSystems.h"
-#include "ui/PageAnchors.h"
 #include "ui/SettingsTakeOver.h"
+#include "ui/WindowFonts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -29,7 +30,7 @@ namespace zarnu {
 
 namespace {
 
-using Edge = PageAnchors::Edge;
+using Edge = Anchors::Edge;
 
 constexpr QSize ClientSize(376, 266);
 constexpr QSize PageSize(360, 198); // inside the page control
@@ -100,9 +101,9 @@ FolderPanel CreateFolderPanel(QWidget* parent, const char* panelName, const char
     p.add = Button(p.panel, addName, QStringLiteral("Hinzufügen ..."));
     p.remove = Button(p.panel, removeName, QStringLiteral("Entfernen"));
 
-    auto* anchors = new PageAnchors(p.panel, FolderPanelSize);
+    auto* anchors = new Anchors(p.panel, FolderPanelSize);
     anchors->Add(p.label, LabelRect(p.label, 4, 4, 0, 13));
-    anchors->Add(p.list, QRect(4, 20, 268, 73), PageAnchors::All);
+    anchors->Add(p.list, QRect(4, 20, 268, 73), Anchors::All);
     anchors->Add(p.add, QRect(277, 20, 79, 23), Edge::Top | Edge::Right);
     anchors->Add(p.remove, QRect(277, 46, 79, 23), Edge::Top | Edge::Right);
     return p;
@@ -135,9 +136,7 @@ TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(par
     setWindowTitle(QStringLiteral("zarnu::Einstellungen"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
     setFixedSize(ClientSize);
 
     Pager = Named(new QTabWidget(this), "Pager");
@@ -149,8 +148,8 @@ TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(par
     BOK = Button(this, "BOK", QStringLiteral("O&K"));
     MakeBold(BOK);
 
-    auto* anchors = new PageAnchors(this, ClientSize);
-    anchors->Add(Pager, QRect(4, 4, 368, 226), PageAnchors::All);
+    auto* anchors = new Anchors(this, ClientSize);
+    anchors->Add(Pager, QRect(4, 4, 368, 226), Anchors::All);
     anchors->Add(BCancel, QRect(217, 237, 75, 25), Edge::Right | Edge::Bottom);
     anchors->Add(BOK, QRect(297, 237, 75, 25), Edge::Right | Edge::Bottom);
 
@@ -171,7 +170,13 @@ TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(par
             [this] { BDelExclude->setEnabled(HasSelectedRow(DExclude)); });
 }
 
-TSettingsForm::~TSettingsForm() = default;
+TSettingsForm* SettingsForm = nullptr;
+
+TSettingsForm::~TSettingsForm() {
+    if (SettingsForm == this) {
+        SettingsForm = nullptr;
+    }
+}
 
 void TSettingsForm::CreateMiscPage() {
     PMisc = Named(new QWidget, "PMisc");
@@ -210,7 +215,7 @@ void TSettingsForm::CreateMiscPage() {
         COutput->addItem(QString::fromUtf8(system.text));
     }
 
-    auto* anchors = new PageAnchors(PMisc, PageSize);
+    auto* anchors = new Anchors(PMisc, PageSize);
     anchors->Add(LTitleTemplate, LabelRect(LTitleTemplate, 4, 4, 56, 13));
     anchors->Add(ETitleTemplate, QRect(4, 18, 352, 21), Edge::Left | Edge::Top | Edge::Right);
     anchors->Add(LTitleExpl, QRect(4, 40, 352, 13));

@@ -104,4 +104,8 @@ class TSettingsForm : public QDialog {
     bool splitterPlaced_ = false;
 };
 
+// The program's settings dialog, created hidden after the main window and kept
+// until the end; the menu and Ctrl+P show it. Null while there is none.
+extern TSettingsForm* SettingsForm;
+
 } // namespace zarnu

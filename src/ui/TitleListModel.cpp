@@ -16,8 +16,4 @@ void TitleListModel::ResetRows(std::int32_t count) {
     endResetModel();
 }
 
-QSize BlankRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return QSize(0, RowHeight);
-}
-
 } // namespace zarnu

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
 
 #include <cstdint>
 
@@ -23,16 +22,6 @@ class TitleListModel : public QAbstractListModel {
 
   private:
     int rows_ = 0;
-};
-
-// Row geometry of the title list until the row painter takes over: 16 px rows
-// that paint only their background and selection.
-class BlankRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-  public:
-    static constexpr int RowHeight = 16;
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace zarnu

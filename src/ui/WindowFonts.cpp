@@ -1,5 +1,6 @@
 #include "ui/WindowFonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -10,20 +11,8 @@ namespace {
 // Where Debian's fonts-wine installs its fonts.
 const char* const kWineFontFolder = "/usr/share/wine/fonts/";
 
-void LoadTahoma() {
-    static const bool loaded = [] {
-        if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) + "tahoma.ttf");
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontFolder) +
-                                              "tahomabd.ttf");
-        }
-        return true;
-    }();
-    (void)loaded;
-}
-
 QFont PixelFont(const QStringList& families, int pixels, bool bold) {
-    LoadTahoma();
+    RegisterWindowFonts();
     QFont font;
     font.setFamilies(families);
     font.setPixelSize(pixels);
@@ -40,6 +29,22 @@ QStringList VerdanaFamilies() {
 }
 
 } // namespace
+
+void RegisterWindowFonts() {
+    static const bool registered = [] {
+        // A Tahoma that fontconfig knows (installed by the user) wins.
+        if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+            return true;
+        // Only the regular face: the package's tahomabd.ttf has strokes of the
+        // regular weight, so bold text would not look bold. Without a bold face
+        // the font engine emboldens the regular one.
+        const QString file = QString::fromLatin1(kWineFontFolder) + QStringLiteral("tahoma.ttf");
+        if (QFile::exists(file))
+            QFontDatabase::addApplicationFont(file);
+        return true;
+    }();
+    (void)registered;
+}
 
 QFont WindowFont() {
     return PixelFont(TahomaFamilies(), 11, false);

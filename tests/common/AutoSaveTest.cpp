@@ -73,7 +73,8 @@ protected:
 
 TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything)
 {
-    AutoSave saver(file, clock.Source());
+    AutoSave saver(file);
+    saver.SetClock(clock.Source());
     for (int i = 0; i < 5; ++i) {
         clock.now += 24h;
         saver.RunCompleted();

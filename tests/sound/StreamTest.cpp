@@ -69,8 +69,7 @@ TEST_F(StreamTest, MpegLengthsCountTheFrames)
         ASSERT_TRUE(tone) << c.file;
         const TSoundStream stream = FSOUND_Stream_Open(dir_.file(c.file).c_str(), kStreamAccurateLength, 0, 0);
         ASSERT_NE(stream, 0u) << c.file;
-        // MPEG 2 layer III (below 32 kHz) has frames of 576 samples.
-        const std::int64_t perFrame = c.format == Format::Mp3 && c.rate < 32000 ? 576 : 1152;
+        const std::int64_t perFrame = tone.frameSamples;
         EXPECT_EQ(FSOUND_Stream_GetLengthMs(stream), tone.audioFrames * perFrame * 1000 / c.rate) << c.file;
         EXPECT_EQ(DecodedFrames(dir_.file(c.file)), tone.audioFrames * perFrame) << c.file;
         FSOUND_Stream_Close(stream);

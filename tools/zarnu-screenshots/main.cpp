@@ -1,7 +1,12 @@
 // zarnu-screenshots FOLDER: starts the jukebox from the working folder, as the
 // program does, and saves PNG pictures of its main window into FOLDER: at its
-// design size, in the compact layout and with the statistics shown.
+// design size, in the compact layout, with the statistics shown, and with
+// votes of every kind given and the list sorted by rating.
 #include "ui/PlaylistForm.h"
+#include "ui/SettingsForm.h"
+#include "ui/WindowFonts.h"
+
+#include "common/Globals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,11 +33,28 @@ bool Save(zarnu::TPlaylistForm& form, const QString& file) {
     return ok;
 }
 
+// Ratings that show every kind of row: a bar clamped at either end, short
+// bars, the zero line, and titles never voted on.
+void GiveVotes() {
+    struct Votes {
+        std::int32_t rating, plays;
+    };
+    const Votes votes[] = {{3, 2}, {1, 1}, {2, 5}, {0, 5}, {1, 100}, {-1, 100}, {-2, 3}, {-5, 0}};
+    const std::int32_t count = zarnu::MainPlaylist ? zarnu::MainPlaylist->Count() : 0;
+    for (std::int32_t i = 0; i < count && i < static_cast<std::int32_t>(std::size(votes)); ++i) {
+        zarnu::TPlaylistItem* item = zarnu::MainPlaylist->GetItem(i);
+        item->Rating = votes[i].rating;
+        item->Plays = votes[i].plays;
+        zarnu::UpdateItemTexts(*item);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
+    zarnu::RegisterWindowFonts();
     if (argc != 2) {
         std::fprintf(stderr, "usage: zarnu-screenshots FOLDER\n");
         return 2;
@@ -53,6 +75,10 @@ int main(int argc, char** argv) {
     form.resize(zarnu::TPlaylistForm::kClientWidth, zarnu::TPlaylistForm::kClientHeight);
     form.StatsClick();
     ok = Save(form, out.filePath("statistics.png")) && ok;
+
+    GiveVotes();
+    form.HClick(1);
+    ok = Save(form, out.filePath("rated.png")) && ok;
 
     form.close();
     zarnu::PlaylistForm = nullptr;

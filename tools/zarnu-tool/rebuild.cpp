@@ -132,6 +132,9 @@ int Rebuild(const std::vector<std::string>& args)
                   << " bekannt, " << FormatThousands(titles - stats.known) << " neu) aus "
                   << FormatThousands(stats.folders) << " Ordnern in "
                   << FormatOneDecimal(progress.Seconds(Clock::now())) << " s\n";
+        if (stats.dormant > 0)
+            std::cout << FormatThousands(stats.dormant)
+                      << " Titel ruhen (Ordner nicht erreichbar)\n";
     }
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "lib/ffmpeg/FormatContext.h"
 
+#include <map>
+#include <mutex>
+#include <string_view>
+
 namespace zarnu::ffmpeg {
 
 namespace {
@@ -23,6 +27,34 @@ std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, cons
     if (avformat_open_input(&context, url.c_str(), nullptr, &options.dict) < 0)
         return nullptr;
     return std::unique_ptr<FormatContext>(new FormatContext(context));
+}
+
+std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> io, const char* format,
+                                                     const std::string& name)
+{
+    // Finding a demuxer by name walks the list of all of them; a few names are asked for.
+    static std::mutex mutex;
+    static std::map<std::string, const AVInputFormat*, std::less<>> found;
+    const AVInputFormat* demuxer = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        auto it = found.find(std::string_view(format));
+        if (it == found.end())
+            it = found.emplace(format, av_find_input_format(format)).first;
+        demuxer = it->second;
+    }
+    if (!demuxer || !io)
+        return nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    context->pb = io->get();
+    // On failure avformat_open_input frees the context, but not the I/O it was given.
+    if (avformat_open_input(&context, name.c_str(), demuxer, nullptr) < 0)
+        return nullptr;
+    std::unique_ptr<FormatContext> opened(new FormatContext(context));
+    opened->io_ = std::move(io);
+    return opened;
 }
 
 FormatContext::~FormatContext()

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "lib/ffmpeg/IoContext.h"
+
 #include <memory>
 #include <string>
 
@@ -15,6 +17,11 @@ public:
     // Opens the file with one of the demuxers named in `formats` (comma-separated);
     // nullptr when it cannot be opened or is of none of these formats.
     static std::unique_ptr<FormatContext> Open(const std::string& path, const char* formats);
+    // Opens the file `name` read through `io` with the demuxer named `format`,
+    // without probing: probing tries every demuxer FFmpeg has, which costs more
+    // than reading most headers.
+    static std::unique_ptr<FormatContext> OpenAs(std::unique_ptr<IoContext> io, const char* format,
+                                                 const std::string& name);
     ~FormatContext();
     FormatContext(const FormatContext&) = delete;
     FormatContext& operator=(const FormatContext&) = delete;
@@ -30,6 +37,7 @@ public:
 private:
     explicit FormatContext(AVFormatContext* context) : context_(context) {}
     AVFormatContext* context_;
+    std::unique_ptr<IoContext> io_; // outlives the context it is read through
 };
 
 } // namespace zarnu::ffmpeg

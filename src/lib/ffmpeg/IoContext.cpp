@@ -1,0 +1,70 @@
+#include "lib/ffmpeg/IoContext.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstdio>
+
+namespace zarnu::ffmpeg {
+
+namespace {
+
+// The buffer FFmpeg's own file protocol reads through.
+constexpr int kBufferSize = 32768;
+
+} // namespace
+
+std::unique_ptr<IoContext> IoContext::Create(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size)
+{
+    std::unique_ptr<IoContext> io(new IoContext(std::move(read), std::move(canSeek), size));
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!buffer)
+        return nullptr;
+    io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &IoContext::Read, nullptr, &IoContext::Seek);
+    if (!io->context_) {
+        av_free(buffer);
+        return nullptr;
+    }
+    return io;
+}
+
+IoContext::~IoContext()
+{
+    if (context_)
+        av_freep(&context_->buffer); // FFmpeg may have replaced the buffer it was given
+    avio_context_free(&context_);
+}
+
+int IoContext::Read(void* opaque, std::uint8_t* buffer, int size)
+{
+    auto* io = static_cast<IoContext*>(opaque);
+    if (size <= 0 || io->position_ >= io->size_)
+        return AVERROR_EOF;
+    const std::size_t got = io->read_(io->position_, buffer, static_cast<std::size_t>(size));
+    if (got == 0)
+        return AVERROR_EOF;
+    io->position_ += static_cast<std::int64_t>(got);
+    return static_cast<int>(got);
+}
+
+std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence)
+{
+    auto* io = static_cast<IoContext*>(opaque);
+    std::int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return io->size_;
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = io->position_; break;
+    case SEEK_END: base = io->size_; break;
+    default: return AVERROR(EINVAL);
+    }
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset) ||
+        !io->canSeek_(base + offset))
+        return AVERROR(EINVAL);
+    io->position_ = base + offset;
+    return io->position_;
+}
+
+} // namespace zarnu::ffmpeg

@@ -1,0 +1,102 @@
+// The title list of the main window: header clicks re-sort it, a row picked
+// by the listener shows its file's information, a double click or Enter plays it.
+#include "ui/PlaylistForm.h"
+
+#include "common/Globals.h"
+#include "info/GetInfo.h"
+#include "ui/HeaderPanel.h"
+#include "ui/TitleListDelegate.h"
+#include "ui/TitleListModel.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+
+namespace zarnu {
+
+void TPlaylistForm::ConnectTitleList() {
+    connect(HTitle, &HeaderPanel::clicked, this, [this](int tag) { HClick(tag); });
+    connect(HRating, &HeaderPanel::clicked, this, [this](int tag) { HClick(tag); });
+
+    // A row picked with the mouse or the keys. The view sets the current row
+    // before it selects it, so the selection, not the current row, tells.
+    connect(LList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selectingRow_)
+            return;
+        selectionChangedByPress_ = true;
+        LListClick();
+    });
+    // A click on the row that is already selected reads its file again.
+    connect(LList, &QListView::clicked, this, [this] {
+        if (!selectionChangedByPress_)
+            LListClick();
+    });
+    LList->installEventFilter(this);
+    LList->viewport()->installEventFilter(this);
+}
+
+bool TPlaylistForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            LListDblClick(); // LListKeyPress: character 13
+            return true;
+        }
+    } else if (watched == LList->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            selectionChangedByPress_ = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The first click of the double click has selected the row already.
+            LListDblClick();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::int32_t TPlaylistForm::SelectedRow() const {
+    const QModelIndexList selected = LList->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void TPlaylistForm::HClick(int tag) {
+    const std::int32_t row = SelectedRow();
+    const std::int32_t lib =
+        row >= 0 && static_cast<std::size_t>(row) < ViewOrder.size() ? ViewOrder[row] : -1;
+    SetSortOrder(static_cast<std::uint8_t>(tag));
+    RepaintList();
+    // The same title stays selected in its new row; its file is not read again.
+    if (lib >= 0) {
+        const int newRow = RowOfTitle(lib);
+        if (newRow >= 0)
+            SelectRow(newRow);
+    }
+}
+
+void TPlaylistForm::LListClick() {
+    const std::int32_t row = SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size() || !MainPlaylist)
+        return;
+    TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
+    const std::string caption = "Datei-Informationen";
+    // Shown at once: the file is read next, and that may take a while.
+    ShowInfo({caption, {"Lese Informationen ..."}});
+    if (item) {
+        InfoPanel info{caption, {}};
+        ReadTitleInfo(item, std::string(), &info.lines, 1);
+        ShowInfo(info);
+    }
+    // The title's length may have changed.
+    UpdateStatusLine();
+    RepaintList();
+}
+
+void TPlaylistForm::LListDblClick() {
+    const std::int32_t row = SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size())
+        return;
+    player_.PlayTitle(ViewOrder[row]);
+}
+
+} // namespace zarnu

@@ -1,0 +1,62 @@
+// The main window's popup menu, its window-wide keys and the title search.
+#include "ui/PlaylistForm.h"
+
+#include "ui/SearchDialogs.h"
+#include "ui/SettingsForm.h"
+#include "ui/TitleListModel.h"
+#include "ui/TitleSearch.h"
+#include "ui/WindowKeys.h"
+
+#include <QAction>
+#include <QListView>
+
+namespace zarnu {
+
+void TPlaylistForm::ConnectMenuAndKeys() {
+    // The entries only show their keys: WindowKeys runs them, once per press.
+    connect(MFind, &QAction::triggered, this, [this] { FindTitle(); });
+    connect(MFindNext, &QAction::triggered, this, [this] { FindNext(); });
+    connect(MSettings, &QAction::triggered, this, [this] { MSettingsClick(); });
+    connect(MQuit, &QAction::triggered, this, [this] { close(); });
+
+    Keys = new WindowKeys(this);
+    connect(Keys, &WindowKeys::findTitle, this, [this] { FindTitle(); });
+    connect(Keys, &WindowKeys::findNext, this, [this] { FindNext(); });
+    connect(Keys, &WindowKeys::showSettings, this, [this] { MSettingsClick(); });
+}
+
+void TPlaylistForm::MSettingsClick() {
+    // Its result does not matter here: "O&K" has done its work when it returns.
+    if (SettingsForm)
+        SettingsForm->exec();
+}
+
+void TPlaylistForm::FindTitle() {
+    const std::optional<QString> text = AskSearchText(this, QString::fromStdString(SearchText));
+    if (!text)
+        return;
+    SearchText = LowerAsciiAZ(text->toStdString());
+    FindFrom(-1);
+}
+
+void TPlaylistForm::FindNext() {
+    FindFrom(SelectedRow());
+}
+
+void TPlaylistForm::FindFrom(std::int32_t startRow) {
+    const FindResult result = zarnu::FindFrom(startRow, SearchText);
+    switch (result.kind) {
+    case FindResult::Kind::EmptyLibrary:
+        break;
+    case FindResult::Kind::NotFound:
+        ShowNoMatch(this);
+        break;
+    case FindResult::Kind::Found:
+        SelectRow(result.row);
+        LList->setFocus(Qt::OtherFocusReason);
+        LListClick();
+        break;
+    }
+}
+
+} // namespace zarnu

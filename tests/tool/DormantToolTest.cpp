@@ -1,0 +1,104 @@
+#include "tool/RunTool.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "library/Playlist.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+
+namespace zarnu {
+namespace {
+
+using test::RunTool;
+using test::ScratchDir;
+using test::WriteFile;
+
+// Two include folders with voted titles in zarnu.pl; the second is away.
+class DormantTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"A/a.mp3", "B/b.mp3", "B/sub/c.ogg"})
+            Put(name);
+        InitGlobals();
+        IncludeDirs = {dir.File("A"), dir.File("B")};
+        SaveSettings(dir.File("zarnu.ini"));
+        InitGlobals();
+
+        TPlaylist old;
+        std::int32_t rating = 1;
+        for (const char* name : {"B/sub/c.ogg", "A/a.mp3", "B/b.mp3"}) {
+            TPlaylistItem r;
+            InitItem(r);
+            r.FileName = dir.File(name);
+            r.Rating = rating++;
+            r.Plays = 4;
+            old.AddItem(r);
+        }
+        old.SaveToFile(dir.File("zarnu.pl"));
+        std::filesystem::rename(dir.File("B"), dir.File("B.away"));
+    }
+
+    void Put(const std::string& name) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+        WriteFile(dir.File(name), "x");
+    }
+
+    // Path to rating, as zarnu-tool dump shows the file.
+    std::map<std::string, int> Dumped() const
+    {
+        const auto result = RunTool(dir, {"dump"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto json = nlohmann::json::parse(result.out);
+        std::map<std::string, int> ratings;
+        for (const auto& item : json["items"])
+            ratings[item["fileName"].get<std::string>()] = item["rating"].get<int>();
+        EXPECT_EQ(json["count"].get<std::size_t>(), ratings.size());
+        return ratings;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem)
+{
+    ZARNU_REQUIRE_TOOL();
+    const std::map<std::string, int> all = {
+        {dir.File("A/a.mp3"), 2}, {dir.File("B/b.mp3"), 3}, {dir.File("B/sub/c.ogg"), 1}};
+    for (const char* workers : {"0", "3"}) {
+        SCOPED_TRACE(workers);
+        ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", workers}).status, 0);
+        EXPECT_EQ(Dumped(), all);
+        TPlaylist list;
+        list.LoadFromFile(dir.File("zarnu.pl"));
+        ASSERT_EQ(list.Count(), 3);
+        EXPECT_EQ(list.GetItem(0)->FileName, dir.File("A/a.mp3")) << "the live titles come first";
+    }
+
+    // Back again: the rebuild finds the files and their votes.
+    std::filesystem::rename(dir.File("B.away"), dir.File("B"));
+    Put("B/new.mp3");
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    std::map<std::string, int> now = all;
+    now[dir.File("B/new.mp3")] = NotRated;
+    EXPECT_EQ(Dumped(), now);
+}
+
+TEST_F(DormantTool, AFolderNoLongerIncludedLosesItsTitles)
+{
+    ZARNU_REQUIRE_TOOL();
+    InitGlobals();
+    IncludeDirs = {dir.File("A")};
+    SaveSettings(dir.File("zarnu.ini"));
+    InitGlobals();
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    EXPECT_EQ(Dumped(), (std::map<std::string, int>{{dir.File("A/a.mp3"), 2}}));
+}
+
+} // namespace
+} // namespace zarnu

@@ -1,0 +1,182 @@
+// The title list in the real main window: header clicks re-sort it and keep
+// the selected title, a picked row shows its file, Enter and a double click play.
+#include "ui/PlaylistForm.h"
+
+#include "common/Statistics.h"
+#include "support/WindowTesting.h"
+#include "ui/HeaderPanel.h"
+#include "ui/StatusLine.h"
+#include "ui/TitleListModel.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zarnu {
+namespace {
+
+using test::ListTitle;
+
+// By title: alpha, bravo, Charlie, Delta. The ratings give another order.
+const std::vector<ListTitle> kTitles = {
+    {"Delta.wav", 2, 1},
+    {"alpha.wav", -3, 2},
+    {"Charlie.wav", NotRated, 0},
+    {"bravo.wav", 0, 4},
+};
+
+std::vector<std::int32_t> OrderFor(std::uint8_t order) {
+    const std::uint8_t before = SortOrder;
+    SetSortOrder(order);
+    std::vector<std::int32_t> result = ViewOrder;
+    SetSortOrder(before);
+    return result;
+}
+
+class TitleListWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitGlobals();
+        SortOrder = 0;
+        test::StartSilentSound();
+        form_ = std::make_unique<TPlaylistForm>();
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        test::UseToneLibrary(dir_, kTitles, *form_);
+    }
+    void TearDown() override {
+        form_.reset();
+        test::StopSound();
+        test::DropLibrary();
+        Paused = false;
+    }
+
+    TPlaylistForm& form() { return *form_; }
+    QString Info() const { return form_->MInfo->toPlainText(); }
+
+    fixtures::TempDir dir_;
+    std::unique_ptr<TPlaylistForm> form_;
+};
+
+TEST_F(TitleListWindowTest, AHeaderClickWithoutSelectionResortsAndSelectsNothing) {
+    const std::vector<std::int32_t> byTitle = OrderFor(0);
+    const std::vector<std::int32_t> byRating = OrderFor(1);
+    ASSERT_EQ(ViewOrder, byTitle);
+    ASSERT_NE(byRating, byTitle);
+
+    QTest::mouseClick(form().HRating, Qt::LeftButton);
+    EXPECT_EQ(SortOrder, 1);
+    EXPECT_EQ(ViewOrder, byRating);
+    EXPECT_EQ(form().SelectedRow(), -1);
+    EXPECT_EQ(form().GInfo->title(), "Willkommen!");
+
+    QTest::mouseClick(form().HTitle, Qt::LeftButton);
+    EXPECT_EQ(SortOrder, 0);
+    EXPECT_EQ(ViewOrder, byTitle);
+    EXPECT_EQ(form().SelectedRow(), -1);
+    EXPECT_FALSE(form().HTitle->isLowered());
+}
+
+TEST_F(TitleListWindowTest, TheSelectedTitleStaysSelectedAcrossAResort) {
+    // A title whose row differs between the two orders.
+    const std::vector<std::int32_t> byRating = OrderFor(1);
+    std::string name;
+    for (std::size_t row = 0; row < ViewOrder.size() && name.empty(); ++row) {
+        if (ViewOrder[row] != byRating[row])
+            name = MainPlaylist->GetItem(ViewOrder[row])->Title;
+    }
+    ASSERT_FALSE(name.empty());
+    const int titleRow = test::RowOf(name);
+    test::ClickRow(form(), titleRow);
+    ASSERT_EQ(test::SelectedTitle(form()), name);
+    form().GInfo->setTitle("vorher");
+
+    QTest::mouseClick(form().HRating, Qt::LeftButton);
+    EXPECT_EQ(test::SelectedTitle(form()), name);
+    EXPECT_NE(form().SelectedRow(), titleRow);
+    EXPECT_EQ(form().LList->currentIndex().row(), form().SelectedRow());
+    // The re-sort reads no file: the information panel stays as it was.
+    EXPECT_EQ(form().GInfo->title(), "vorher");
+
+    // The same header again sorts again and keeps the title.
+    QTest::mouseClick(form().HRating, Qt::LeftButton);
+    EXPECT_EQ(test::SelectedTitle(form()), name);
+
+    QTest::mouseClick(form().HTitle, Qt::LeftButton);
+    EXPECT_EQ(form().SelectedRow(), titleRow);
+    EXPECT_EQ(form().GInfo->title(), "vorher");
+}
+
+TEST_F(TitleListWindowTest, APickedRowShowsItsFileAndRefreshesItsLength) {
+    const int row = test::RowOf("bravo.wav");
+    TPlaylistItem* bravo = MainPlaylist->GetItem(ViewOrder[row]);
+    bravo->Length = 99'000;
+    UpdateItemTexts(*bravo);
+    form().UpdateStatusLine();
+
+    test::ClickRow(form(), row);
+    EXPECT_EQ(form().GInfo->title(), "Datei-Informationen");
+    EXPECT_TRUE(Info().contains("bravo.wav")) << Info().toStdString();
+    EXPECT_NEAR(bravo->Length, 300, 20);
+    EXPECT_EQ(form().Stats->text().toStdString(), StatusLineText(*MainPlaylist));
+    EXPECT_EQ(CurItem, nullptr) << "a picked row is not played";
+
+    // A move with the keys shows the next row's file.
+    form().LList->setFocus();
+    QTest::keyClick(form().LList, Qt::Key_Down);
+    ASSERT_EQ(form().SelectedRow(), row + 1);
+    const std::string next = test::SelectedTitle(form());
+    EXPECT_TRUE(Info().contains(QString::fromStdString(next))) << Info().toStdString();
+
+    // A click on the selected row reads its file again.
+    form().GInfo->setTitle("vorher");
+    test::ClickRow(form(), row + 1);
+    EXPECT_EQ(form().GInfo->title(), "Datei-Informationen");
+
+    // Ctrl+click takes the selection away: nothing to read.
+    form().GInfo->setTitle("vorher");
+    QTest::mouseClick(form().LList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      test::RowCenter(form(), row + 1));
+    EXPECT_EQ(form().SelectedRow(), -1);
+    EXPECT_EQ(form().GInfo->title(), "vorher");
+}
+
+TEST_F(TitleListWindowTest, EnterAndDoubleClickWithoutSelectionDoNothing) {
+    form().LList->setFocus();
+    QTest::keyClick(form().LList, Qt::Key_Return);
+    QTest::keyClick(form().LList, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(CurStream, 0u);
+
+    // Below the last row nothing gets selected.
+    const QPoint below(20, form().LList->viewport()->height() - 4);
+    ASSERT_FALSE(form().LList->indexAt(below).isValid());
+    test::DoubleClickAt(form(), below);
+    EXPECT_EQ(form().SelectedRow(), -1);
+    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(form().LTitle->text(), "Zarnu-Jukebox");
+}
+
+TEST_F(TitleListWindowTest, EnterAndDoubleClickPlayTheTitleOfTheSelectedRow) {
+    // Rows go through the display order to the library.
+    QTest::mouseClick(form().HRating, Qt::LeftButton);
+    test::ClickRow(form(), 0);
+    QTest::keyClick(form().LList, Qt::Key_Return);
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_EQ(CurItem, MainPlaylist->GetItem(ViewOrder[0]));
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(form().LTitle->text().toStdString(), CurItem->Title);
+
+    test::DoubleClickAt(form(), test::RowCenter(form(), 2));
+    EXPECT_EQ(CurItem, MainPlaylist->GetItem(ViewOrder[2]));
+    EXPECT_EQ(form().SelectedRow(), 2);
+    EXPECT_NE(CurChannel, 0);
+}
+
+} // namespace
+} // namespace zarnu
