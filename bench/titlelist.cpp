@@ -6,6 +6,7 @@
 #include "ui/RowPainter.h"
 #include "ui/TitleListDelegate.h"
 #include "ui/TitleSearch.h"
+#include "ui/WindowFonts.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -71,12 +72,6 @@ void MakeLibrary() {
     }
     MainPlaylist = std::move(list);
     SetSortOrder(0);
-}
-
-QFont WindowFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    return font;
 }
 
 const QBrush Background(Qt::white);
@@ -217,6 +212,7 @@ BENCHMARK(BM_Reference_PlainScan)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    RegisterWindowFonts();
     MakeLibrary();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

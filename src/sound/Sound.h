@@ -38,10 +38,14 @@ void FSOUND_Close();
 int FSOUND_GetOutputRate();
 
 // Opens a file without decoding it whole; 0 when it is missing, unreadable, no
-// regular file or holds no decodable audio. Any thread may open, measure, read
-// the tags of and close streams. The length of MPEG audio is exact: the samples
-// that decoding its frames yields, less the encoder delay and padding an info
-// frame declares; for other files the container's length.
+// regular file or holds no decodable audio. Ogg, ASF and WAV files whose headers
+// give the length count as decodable when their audio stream has packets of a
+// codec FFmpeg decodes; the decoder starts when the stream first plays, and
+// packets that fail to decode then are skipped as in a damaged file. Any
+// thread may open, measure, read the tags of and close streams. The length of
+// MPEG audio is exact: the samples that decoding its frames yields, less the
+// encoder delay and padding an info frame declares; for other files the
+// container's length.
 TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
 int FSOUND_Stream_GetLengthMs(TSoundStream stream);
 bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count);

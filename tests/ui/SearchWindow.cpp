@@ -96,11 +96,12 @@ class SearchWindowTest : public ::testing::Test {
 
 TEST_F(SearchWindowTest, OneTitleIsFoundByANewSearchButNotAgainFromItsOwnRow) {
     Use({{"Sommerregen.wav"}});
-    EXPECT_EQ(Search("REGEN"), Titles{kAsk});
+    // Typed in the information panel: the match takes the focus to the list.
+    EXPECT_EQ(Search("REGEN", form().MInfo), Titles{kAsk});
     EXPECT_EQ(presets_, Titles{""});
     EXPECT_EQ(form().SearchText, "regen");
     EXPECT_EQ(form().SelectedRow(), 0);
-    EXPECT_TRUE(form().LList->hasFocus());
+    EXPECT_EQ(form().focusWidget(), form().LList);
     EXPECT_EQ(form().GInfo->title(), "Datei-Informationen");
     EXPECT_TRUE(form().MInfo->toPlainText().contains("Sommerregen.wav"));
 
@@ -123,7 +124,7 @@ TEST_F(SearchWindowTest, AMatchOnlyInTheLastRowIsFound) {
 }
 
 TEST_F(SearchWindowTest, F3WithoutSelectionSearchesFromTheTopAndGoesRound) {
-    Use({{"Lied eins.wav"}, {"anderes.wav"}, {"Lied zwei.wav"}});
+    Use({{"Lied eins.wav"}, {"Mitte.wav"}, {"Noch ein Lied.wav"}});
     form().SearchText = "lied";
     ASSERT_EQ(form().SelectedRow(), -1);
     EXPECT_TRUE(SearchAgain().empty());
@@ -142,7 +143,7 @@ TEST_F(SearchWindowTest, AMissLeavesSelectionFocusAndInformationAsTheyWere) {
         form().GInfo->setTitle("vorher");
         EXPECT_EQ(Search(text, form().MInfo), (Titles{kAsk, kNoMatch}));
         EXPECT_EQ(form().SelectedRow(), 1);
-        EXPECT_TRUE(form().MInfo->hasFocus());
+        EXPECT_EQ(form().focusWidget(), form().MInfo);
         EXPECT_EQ(form().GInfo->title(), "vorher");
     }
     // An empty library: no message at all.
@@ -152,12 +153,17 @@ TEST_F(SearchWindowTest, AMissLeavesSelectionFocusAndInformationAsTheyWere) {
 }
 
 TEST_F(SearchWindowTest, CapitalsFindAnyCaseButUmlautsMatchExactly) {
+    // In display order: ÄRGER, Über den Wolken, über den wolken.
     Use({{"über den wolken.wav"}, {"Über den Wolken.wav"}, {"ÄRGER.wav"}});
+    Search("DEN WOLKEN");
+    EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
+    EXPECT_TRUE(SearchAgain().empty());
+    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
+    // "Ü" is not lowered to "ü".
     Search("ÜBER");
     EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
-    Search("DEN WOLKEN");
-    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
-    // "ärger" is not "ÄRGER": only A to Z are lowered.
+    EXPECT_EQ(SearchAgain(), Titles{kNoMatch});
+    // Nor "Ä" to "ä", nor the other way round.
     EXPECT_EQ(Search("ärger"), (Titles{kAsk, kNoMatch}));
     Search("ÄrGeR");
     EXPECT_EQ(test::SelectedTitle(form()), "ÄRGER.wav");

@@ -4,11 +4,11 @@
 // the window's handlers open, and mouse helpers for the title list.
 #pragma once
 
+#include "PlayerTesting.h"
+#include "TitleLibrary.h"
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
-#include "PlayerTesting.h"
-#include "TitleLibrary.h"
 #include "ui/PlaylistForm.h"
 #include "ui/TitleListModel.h"
 
@@ -24,8 +24,14 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failure messages for the window's texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace zarnu::test {
 

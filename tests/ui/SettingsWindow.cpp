@@ -1,0 +1,185 @@
+// The settings dialog as the program runs it: opened with Ctrl+P over the real
+// main window, which rebuilds the library from the folders and restarts the
+// sound, started from a working folder on the silent output.
+#include "ui/PlaylistForm.h"
+
+#include "support/WindowTesting.h"
+#include "ui/SettingsForm.h"
+#include "ui/TitleListModel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A working folder whose configuration includes one folder of tones per
+// entry of tonesPerFolder, with the silent output and no fade-out.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::vector<int>& tonesPerFolder, double seconds = 2.0) {
+        std::ofstream ini(dir_.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\nSoundRate=44100\n[IncludeDirs]\nn="
+            << tonesPerFolder.size() << "\n";
+        for (std::size_t i = 0; i < tonesPerFolder.size(); ++i) {
+            const std::string folder = dir_.file("music" + std::to_string(i));
+            std::filesystem::create_directory(folder);
+            for (int t = 0; t < tonesPerFolder[i]; ++t) {
+                fixtures::ToneSpec spec;
+                spec.format = fixtures::Format::Wav;
+                spec.seconds = seconds;
+                spec.channels = 1;
+                spec.sampleRate = 8000;
+                EXPECT_TRUE(
+                    fixtures::WriteTone(folder + "/tone" + std::to_string(t) + ".wav", spec));
+            }
+            ini << i + 1 << "=" << folder << "\n";
+        }
+        char buffer[4096];
+        previous_ = getcwd(buffer, sizeof buffer) ? buffer : "";
+        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    ~WorkingFolder() {
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
+    }
+
+  private:
+    fixtures::TempDir dir_;
+    std::string previous_;
+};
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    // The main routine's order: the window starts the jukebox, then the
+    // settings dialog is created over it.
+    void Start(const std::vector<int>& tonesPerFolder) {
+        folder_ = std::make_unique<WorkingFolder>(tonesPerFolder);
+        form_ = std::make_unique<TPlaylistForm>();
+        PlaylistForm = form_.get();
+        form_->FormCreate();
+        settings_ = std::make_unique<TSettingsForm>(*form_, form_.get());
+        SettingsForm = settings_.get();
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void TearDown() override {
+        settings_.reset();
+        form_.reset();
+        PlaylistForm = nullptr;
+        folder_.reset();
+        test::DropLibrary();
+        Paused = false;
+    }
+
+    // Ctrl+P in the title list; edits runs in the open dialog, then "O&K".
+    void ChangeSettings(const std::function<void(TSettingsForm&)>& edits) {
+        test::ModalCloser closer([&](QWidget* modal) {
+            ASSERT_EQ(modal, settings_.get());
+            edits(*settings_);
+            test::PressButton(modal, "O&K");
+        });
+        form_->LList->setFocus();
+        QTest::keyClick(form_->LList, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(closer.titles, std::vector<std::string>{"zarnu::Einstellungen"});
+    }
+    static void TypeRate(TSettingsForm& settings, const QString& rate) {
+        settings.CRate->lineEdit()->selectAll();
+        QTest::keyClicks(settings.CRate->lineEdit(), rate);
+    }
+    static void RemoveEveryIncludedFolder(TSettingsForm& settings) {
+        settings.Pager->setCurrentWidget(settings.PDirs);
+        while (settings.DInclude->count() > 0) {
+            const QRect row = settings.DInclude->visualItemRect(settings.DInclude->item(0));
+            QTest::mouseClick(settings.DInclude->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseClick(settings.BDelInclude, Qt::LeftButton);
+        }
+    }
+
+    test::FakeSoundClock clock_;
+    std::unique_ptr<WorkingFolder> folder_;
+    std::unique_ptr<TPlaylistForm> form_;
+    std::unique_ptr<TSettingsForm> settings_;
+};
+
+TEST_F(SettingsWindowTest, RemovingEveryFolderEmptiesTheLibraryAndLeavesNoCurrentTitle) {
+    Start({2, 1});
+    ASSERT_EQ(MainPlaylist->Count(), 3);
+    ASSERT_NE(CurItem, nullptr);
+
+    ChangeSettings(RemoveEveryIncludedFolder);
+    EXPECT_TRUE(IncludeDirs.empty());
+    EXPECT_EQ(MainPlaylist->Count(), 0);
+    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(form_->LListRows->rowCount(), 0);
+    EXPECT_EQ(form_->SelectedRow(), -1);
+
+    // Votes find no title to count for.
+    QTest::mouseClick(form_->BVoteUp, Qt::LeftButton);
+    QTest::mouseClick(form_->BSkip, Qt::LeftButton);
+    EXPECT_EQ(CurItem, nullptr);
+
+    // The next start finds no folders either.
+    InitGlobals();
+    LoadSettings();
+    EXPECT_TRUE(IncludeDirs.empty());
+}
+
+TEST_F(SettingsWindowTest, ASoundChangeWhilePausedReopensTheTitleAndResumeGoesOnWhereItPaused) {
+    Start({1});
+    ASSERT_NE(CurItem, nullptr);
+    TPlaylistItem* const item = CurItem;
+    clock_.Advance(400ms);
+    QTest::mouseClick(form_->BPause, Qt::LeftButton);
+    ASSERT_TRUE(Paused);
+    ASSERT_EQ(PausePos, 400);
+
+    ChangeSettings([](TSettingsForm& settings) { TypeRate(settings, "32000"); });
+    EXPECT_EQ(SoundRate, 32000);
+    EXPECT_EQ(SoundOutput, kOutputSilent);
+    EXPECT_EQ(CurItem, item);
+    ASSERT_NE(CurStream, 0u);
+    EXPECT_EQ(CurChannel, 0) << "opened again, not started";
+    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(form_->BPause->isChecked());
+    clock_.Advance(1000ms);
+    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 0);
+
+    QTest::mouseClick(form_->BPause, Qt::LeftButton);
+    EXPECT_FALSE(Paused);
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 400);
+    clock_.Advance(200ms);
+    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 600);
+}
+
+TEST_F(SettingsWindowTest, ASoundChangeWithAnEmptyLibraryStartsNoTitle) {
+    Start({0});
+    ASSERT_EQ(MainPlaylist->Count(), 0);
+
+    ChangeSettings([](TSettingsForm& settings) { TypeRate(settings, "48000"); });
+    EXPECT_EQ(SoundRate, 48000);
+    EXPECT_EQ(FSOUND_GetOutputRate(), 48000) << "the sound library was started again";
+    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(CurStream, 0u);
+    EXPECT_FALSE(form_->UpdateTimer->isActive());
+    EXPECT_EQ(form_->LTitle->text(), "Zarnu-Jukebox");
+}
+
+} // namespace
+} // namespace zarnu
