@@ -6,7 +6,6 @@
 #include "sound/Sound.h"
 
 #include <algorithm>
-#include <iostream>
 #include <limits>
 #include <thread>
 
@@ -163,9 +162,13 @@ void JukeboxPlayer::Vote(std::int32_t v) {
         CurItem->Plays += 1;
     VoteCount += 1;
     UpdateItemTexts(*CurItem);
+    autoSave_.VoteChanged();
     view_.RepaintList();
-    if (v <= 0)
+    if (v <= 0) {
+        // The run is over: a crash from here on loses at most a few minutes of votes.
+        autoSave_.RunCompleted();
         PlayNext();
+    }
 }
 
 void JukeboxPlayer::PlayNext() {
@@ -214,15 +217,7 @@ void JukeboxPlayer::FormClose() {
 }
 
 bool JukeboxPlayer::SaveLibrary() noexcept {
-    if (!MainPlaylist)
-        return true;
-    try {
-        MainPlaylist->SaveToFile(libraryFile_);
-        return true;
-    } catch (const std::exception& e) {
-        std::cerr << "zarnu: " << e.what() << '\n';
-        return false;
-    }
+    return autoSave_.SaveNow();
 }
 
 void JukeboxPlayer::FormDestroy() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AutoSave.h"
 #include "common/LoadSave.h"
 #include "ui/PlayerView.h"
 
@@ -35,7 +36,12 @@ class JukeboxPlayer {
     void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Draws from this source instead of the program-wide one (null: program-wide).
     void SetRandom(RandomSource* random) { random_ = random; }
-    void SetLibraryFile(std::string fileName) { libraryFile_ = std::move(fileName); }
+    void SetLibraryFile(std::string fileName) {
+        libraryFile_ = std::move(fileName);
+        autoSave_.SetFileName(libraryFile_);
+    }
+    // The clock that decides when a save during the session is due.
+    void SetSaveClock(AutoSave::Now now) { autoSave_.SetClock(std::move(now)); }
 
     void InitSound();
     void PlayTitle(std::int32_t index);
@@ -58,6 +64,10 @@ class JukeboxPlayer {
     // Writes MainPlaylist to the library file; a failure is told on standard
     // error and returns false, the titles stay in memory.
     bool SaveLibrary() noexcept;
+    // The library was rebuilt: it is written in the background.
+    void RebuildDone() noexcept { autoSave_.RebuildDone(); }
+    // Waits until the background writer has written what it was given.
+    void FlushSaves() { autoSave_.Flush(); }
 
     // The current title could not be started and the next draw is due.
     bool RetryPending() const { return retryPending_; }
@@ -72,6 +82,7 @@ class JukeboxPlayer {
     Sleep sleep_;
     RandomSource* random_ = nullptr;
     std::string libraryFile_ = LibraryFileName;
+    AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;
     bool fadedOut_ = false;
 };

@@ -117,6 +117,7 @@ void TPlaylistForm::UpdateStatusLine() {
 
 void TPlaylistForm::RebuildLibrary() {
     RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
+    player_.RebuildDone();
 }
 
 void TPlaylistForm::PlayNext() {

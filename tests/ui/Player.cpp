@@ -472,5 +472,40 @@ TEST_F(PlayerTest, AnEmptyLibraryPlaysNothingAndIgnoresVotes) {
     EXPECT_EQ(view_.status, " 0 Titel, ca. " + FormatTimeSpan(0));
 }
 
+TEST_F(PlayerTest, ACompletedRunFiveMinutesAfterTheLastSaveWritesTheVotes) {
+    auto saveClock = std::make_shared<std::chrono::steady_clock::time_point>();
+    player_.SetSaveClock([saveClock] { return *saveClock; });
+    const std::string file = dir_->file("zarnu.pl");
+    std::remove(file.c_str());
+    auto savedRating = [&](std::int32_t index) {
+        player_.FlushSaves();
+        TPlaylist saved;
+        saved.LoadFromFile(file);
+        return saved.Count() > index ? saved.GetItem(index)->Rating : -1;
+    };
+
+    // Votes within the five minutes wait for a later run end.
+    player_.PlayTitle(1);
+    player_.Vote(1);
+    *saveClock += std::chrono::minutes(4);
+    player_.Vote(0);
+    EXPECT_EQ(savedRating(1), -1) << "no file yet";
+
+    // The next run end after five minutes writes them, without waiting for the exit.
+    *saveClock += std::chrono::minutes(1);
+    player_.PlayTitle(2);
+    player_.Vote(-1);
+    EXPECT_EQ(savedRating(1), 1);
+    EXPECT_EQ(savedRating(2), -1);
+
+    // Runs without a changed vote never write.
+    std::remove(file.c_str());
+    *saveClock += std::chrono::hours(1);
+    player_.PlayTitle(0);
+    player_.UpdateTimerTimer();
+    player_.PlayTitle(1);
+    EXPECT_EQ(savedRating(1), -1) << "nothing changed, nothing written";
+}
+
 } // namespace
 } // namespace zarnu
