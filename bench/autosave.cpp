@@ -4,10 +4,12 @@
 // flush to disk, measured in the same run. Target: the GUI thread's share
 // stays under 50 ms. Set TMPDIR to put the files on another disk.
 
+#include "TimeReporter.h"
+
 #include "common/AutoSave.h"
 #include "common/Globals.h"
 
-#include "library/TempDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +45,8 @@ TPlaylist MakeLibrary(int titles, int dormant) {
     return list;
 }
 
-test::TempDir& BenchDir() {
-    static test::TempDir dir;
+fixtures::TempDir& BenchDir() {
+    static fixtures::TempDir dir;
     return dir;
 }
 
@@ -72,7 +74,7 @@ void BM_Snapshot100kDormant10k(benchmark::State& state) {
 void BM_RunCompletedDue100k(benchmark::State& state) {
     UseLibrary(0);
     AutoSave::Clock::time_point now{};
-    AutoSave saver(BenchDir().File("background.pl"), [&now] { return now; });
+    AutoSave saver(BenchDir().file("background.pl"), [&now] { return now; });
     for (auto _ : state) {
         now += AutoSave::kInterval;
         saver.VoteChanged();
@@ -84,7 +86,7 @@ void BM_RunCompletedDue100k(benchmark::State& state) {
 // The whole write on the calling thread: bytes, temporary file, flush, rename.
 void BM_SaveToFile100k(benchmark::State& state) {
     UseLibrary(0);
-    const std::string path = BenchDir().File("sync.pl");
+    const std::string path = BenchDir().file("sync.pl");
     for (auto _ : state)
         MainPlaylist->SaveToFile(path);
 }
@@ -94,17 +96,6 @@ ZARNU_BENCH(BM_Snapshot100k);
 ZARNU_BENCH(BM_Snapshot100kDormant10k);
 ZARNU_BENCH(BM_RunCompletedDue100k);
 ZARNU_BENCH(BM_SaveToFile100k);
-
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // milliseconds
-};
 
 } // namespace
 } // namespace zarnu

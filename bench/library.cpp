@@ -2,12 +2,14 @@
 // straightforward procedure it replaces (in the same run), plus the memory
 // a title costs beyond its path and title text.
 
+#include "TimeReporter.h"
+
 #include "library/DisplayOrder.h"
 #include "library/LibraryFile.h"
 #include "library/Playlist.h"
 
 #include "library/Literal.h"
-#include "library/TempDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -223,19 +225,19 @@ void BM_ChooseRandom100k_literal(benchmark::State& state) {
         benchmark::DoNotOptimize(literal::ChooseRandom(BuiltLibrary(), random.Next()));
 }
 
-const test::TempDir& BenchDir() {
-    static const test::TempDir dir;
+const fixtures::TempDir& BenchDir() {
+    static const fixtures::TempDir dir;
     return dir;
 }
 
 void BM_Save100k_zarnu(benchmark::State& state) {
-    const std::string path = BenchDir().File("zarnu.pl");
+    const std::string path = BenchDir().file("zarnu.pl");
     for (auto _ : state)
         BuiltLibrary().SaveToFile(path);
 }
 // Assemble, truncate and write in place, without flushing to disk.
 void BM_Save100k_literal(benchmark::State& state) {
-    const std::string path = BenchDir().File("literal.pl");
+    const std::string path = BenchDir().file("literal.pl");
     const auto records = Records(BuiltLibrary());
     for (auto _ : state) {
         const std::string bytes = AssembleLibraryFile({records});
@@ -246,7 +248,7 @@ void BM_Save100k_literal(benchmark::State& state) {
 }
 
 void BM_Load100k_zarnu(benchmark::State& state) {
-    const std::string path = BenchDir().File("load.pl");
+    const std::string path = BenchDir().file("load.pl");
     BuiltLibrary().SaveToFile(path);
     for (auto _ : state) {
         TPlaylist list;
@@ -256,10 +258,10 @@ void BM_Load100k_zarnu(benchmark::State& state) {
 }
 // Read the file and take every entry as it stands, without checks or index.
 void BM_Load100k_literal(benchmark::State& state) {
-    const std::string path = BenchDir().File("load.pl");
+    const std::string path = BenchDir().file("load.pl");
     BuiltLibrary().SaveToFile(path);
     for (auto _ : state) {
-        const std::string bytes = test::ReadBytes(path);
+        const std::string bytes = fixtures::ReadBytes(path);
         const auto* words = reinterpret_cast<const unsigned char*>(bytes.data());
         std::size_t at = 0;
         const auto number = [&] {
@@ -315,18 +317,6 @@ ZARNU_BENCH(BM_Save100k_literal);
 ZARNU_BENCH(BM_Load100k_zarnu);
 ZARNU_BENCH(BM_Load100k_literal);
 
-// Collects each benchmark's time so that pairs can be reported as ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // milliseconds
-};
-
 std::size_t HeapOfText(const std::string& text) {
     // Short texts live inside the string object; a longer one holds a heap
     // chunk of its usable size plus the allocator's header word.
@@ -354,7 +344,7 @@ void ReportMemory(const char* what, const std::function<TPlaylist()>& make) {
 int main(int argc, char** argv) {
     using namespace zarnu;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nratios (literal time / our time, measured in this run):\n");

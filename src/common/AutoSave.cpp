@@ -1,7 +1,6 @@
 #include "common/AutoSave.h"
 
 #include "common/Globals.h"
-#include "library/AtomicFile.h"
 
 #include <exception>
 #include <iostream>
@@ -14,7 +13,7 @@ namespace {
 bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept
 {
     try {
-        (void)ReplaceFileContent(fileName, data);
+        TPlaylist::SaveDataToFile(fileName, data);
         return true;
     } catch (const std::exception& e) {
         std::cerr << "zarnu: " << e.what() << '\n';

@@ -1,127 +1,21 @@
 #include "common/TextCodec.h"
 
-#include <cstdint>
+#include "library/Utf8.h"
 
 namespace zarnu {
-
-namespace {
-
-// Code points of the bytes 0x80..0x9F in code page 1252. The five bytes the
-// code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1
-// control of the same number, as Windows itself converts them, so no byte is lost.
-constexpr char32_t HighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
-};
-
-constexpr std::string_view Replacement = "\xEF\xBF\xBD"; // U+FFFD
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the well-formed sequence at text[pos], or 0 when it is not one.
-// In the latter case *subpart receives the length of its longest valid
-// beginning (at least 1), which is replaced by one U+FFFD.
-std::size_t SequenceLength(std::string_view text, std::size_t pos, std::size_t* subpart)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(pos);
-    *subpart = 1;
-    if (lead < 0x80)
-        return 1;
-
-    std::size_t need = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF; // range of the second byte; it excludes overlongs, surrogates and > U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (pos + k >= text.size())
-            return 0;
-        const std::uint8_t b = byte(pos + k);
-        const bool fits = (k == 1) ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        if (!fits)
-            return 0;
-        *subpart = k + 1;
-    }
-    return need + 1;
-}
-
-} // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (char ch : bytes) {
-        const auto b = static_cast<std::uint8_t>(ch);
-        if (b < 0x80)
-            out += ch;
-        else if (b < 0xA0)
-            AppendUtf8(out, HighControls[b - 0x80]);
-        else
-            AppendUtf8(out, b); // 0xA0..0xFF are the Latin-1 code points
-    }
+    for (char ch : bytes)
+        AppendUtf8(out, Cp1252CodePoint(static_cast<unsigned char>(ch)));
     return out;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    std::size_t subpart = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t n = SequenceLength(text, pos, &subpart);
-        if (n == 0)
-            return false;
-        pos += n;
-    }
-    return true;
 }
 
 std::string SanitizeUtf8(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t subpart = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t n = SequenceLength(text, pos, &subpart);
-        if (n == 0) {
-            out += Replacement;
-            pos += subpart;
-        } else {
-            out.append(text.substr(pos, n));
-            pos += n;
-        }
-    }
-    return out;
+    return ReplaceInvalidUtf8(text, InvalidUtf8Unit::Sequence);
 }
 
 } // namespace zarnu

@@ -104,20 +104,49 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+std::error_code Refusal(int error) {
+    return {error, std::generic_category()};
+}
+
+// The checks before writing, on the file a link leads to.
+std::error_code CheckTarget(const std::string& target, const struct stat* old) {
+    if (old != nullptr) {
+        if (S_ISDIR(old->st_mode))
+            return Refusal(EISDIR);
+        if (!S_ISREG(old->st_mode))
+            return Refusal(EINVAL);
+        if (::access(target.c_str(), W_OK) != 0)
+            return Refusal(errno);
+    }
+    if (::access(FolderOf(target).c_str(), W_OK | X_OK) != 0)
+        return Refusal(errno);
+    return {};
+}
+
 } // namespace
 
-bool ReplaceFileContent(const std::string& path, std::string_view data) {
+std::error_code CheckReplaceable(const std::string& path) {
     if (path.empty())
-        return false; // no file can be created under an empty name
+        return Refusal(ENOENT); // no file can be created under an empty name
+    const std::string target = ResolveTarget(path);
+    struct stat old {};
+    return CheckTarget(target, ::stat(target.c_str(), &old) == 0 ? &old : nullptr);
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view data) {
+    return !TryReplaceFileContent(path, data);
+}
+
+std::error_code TryReplaceFileContent(const std::string& path, std::string_view data) {
+    if (path.empty())
+        return Refusal(ENOENT);
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return false;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return false;
+    if (const std::error_code refused = CheckTarget(target, exists ? &old : nullptr))
+        return refused;
 
     static std::atomic<unsigned> serial{0};
     const std::string prefix =
@@ -134,7 +163,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view data) {
         if (error == EEXIST && attempt < 100)
             continue;
         if (IsPermissionError(error))
-            return false;
+            return Refusal(error);
         Fail(error, "cannot create a temporary file for", path);
     }
     TemporaryFile temp(tempPath, fd);
@@ -153,7 +182,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view data) {
         FailWithErrno("cannot replace", path);
     temp.Release();
     SyncFolder(folder);
-    return true;
+    return {};
 }
 
 } // namespace zarnu

@@ -1,4 +1,5 @@
 #include "library/AtomicFile.h"
+#include "library/FileRead.h"
 #include "library/LibraryFile.h"
 #include "library/Playlist.h"
 
@@ -26,19 +27,9 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
         return false;
     }
     data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category(), "cannot read " + fileName);
-        }
-        data.append(buffer, static_cast<std::size_t>(got));
+    if (const int error = ReadToEnd(fd, data)) {
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), "cannot read " + fileName);
     }
     if (::close(fd) != 0) {
         const int error = errno;
@@ -93,7 +84,11 @@ std::string TPlaylist::SaveToData() const {
 }
 
 void TPlaylist::SaveToFile(const std::string& fileName) const {
-    (void)ReplaceFileContent(fileName, SaveToData());
+    SaveDataToFile(fileName, SaveToData());
+}
+
+void TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
+    (void)ReplaceFileContent(fileName, data);
 }
 
 void TPlaylist::LoadFromFile(const std::string& fileName) {

@@ -1,7 +1,7 @@
 #include "common/AutoSave.h"
 
 #include "common/Globals.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace zarnu {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ReadFile;
-using test::ScratchDir;
+using fixtures::ReadBytes;
+using fixtures::TempDir;
 
 // A clock the test moves by hand.
 struct FakeClock {
@@ -66,8 +66,8 @@ protected:
         return stored.Count() > i ? stored.GetItem(i)->Rating : -999;
     }
 
-    ScratchDir dir;
-    std::string file = dir.File("zarnu.pl");
+    TempDir dir;
+    std::string file = dir.file("zarnu.pl");
     FakeClock clock;
 };
 
@@ -169,7 +169,7 @@ TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile)
 
     CurItem = nullptr;
     MainPlaylist.reset();
-    const std::string other = dir.File("other.pl");
+    const std::string other = dir.file("other.pl");
     AutoSave saver(other, clock.Source());
     saver.RebuildDone();
     EXPECT_TRUE(saver.SaveNow());
@@ -181,14 +181,14 @@ TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile)
 TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote)
 {
     MainPlaylist->SaveToFile(file);
-    const std::string before = ReadFile(file);
+    const std::string before = ReadBytes(file);
     struct Case {
         std::chrono::seconds afterVote;
         bool kept;
     };
     for (const Case c : {Case{300s, true}, Case{299s, false}}) {
         SCOPED_TRACE(c.afterVote.count());
-        test::WriteFile(file, before);
+        fixtures::WriteBytes(file, before);
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -234,7 +234,7 @@ TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote)
             EXPECT_EQ(stored.GetItem(2)->Rating, 1);
             EXPECT_EQ(stored.GetItem(2)->Plays, 1);
         } else {
-            EXPECT_EQ(ReadFile(file), before) << "the run ended before the save was due";
+            EXPECT_EQ(ReadBytes(file), before) << "the run ended before the save was due";
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "common/LoadSave.h"
 
 #include "common/Globals.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace zarnu {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadFile;
-using test::WriteFile;
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 
 // The variables as a file's absence leaves them.
 void ExpectDefaults()
@@ -48,12 +48,12 @@ protected:
 
     void Load(std::string_view content)
     {
-        WriteFile(file, content);
+        WriteBytes(file, std::string(content));
         LoadSettings(file);
     }
 
-    test::ScratchDir dir;
-    std::string file = dir.File("zarnu.ini");
+    fixtures::TempDir dir;
+    std::string file = dir.file("zarnu.ini");
 };
 
 TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists)
@@ -83,7 +83,7 @@ TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults)
     IncludeDirs = {"/srv/Musik", "/mnt/Archiv"};
     ExcludeDirs = {"/mnt/Archiv/Hörbücher"};
     SaveSettings(file);
-    EXPECT_EQ(ReadFile(file), "[zarnu]\n"
+    EXPECT_EQ(ReadBytes(file), "[zarnu]\n"
                               "SortOrder=0\n"
                               "TitleTemplate=$artist \u2013 $title $comment\n"
                               "MaxVotings=2\n"
@@ -234,7 +234,7 @@ TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore)
     SaveSettings(file);
     IncludeDirs = {"/x", "/y"};
     SaveSettings(file);
-    const std::string text = ReadFile(file);
+    const std::string text = ReadBytes(file);
     EXPECT_NE(text.find("[IncludeDirs]\nn=2\n1=/x\n2=/y\n3=/c\n\n"), std::string::npos) << text;
     LoadSettings(file);
     EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/x", "/y"}));
@@ -258,7 +258,7 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot)
     EXPECT_EQ(SortOrder, 1);
     MaxVotings = 4;
     SaveSettings(file);
-    EXPECT_EQ(ReadFile(file), "[Extra]\n"
+    EXPECT_EQ(ReadBytes(file), "[Extra]\n"
                               "Color=blue\n"
                               "Size=3\n"
                               "\n"
@@ -288,7 +288,7 @@ TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252)
     EXPECT_EQ(IncludeDirs, std::vector<std::string>{"E:\\Archiv\\Hörbücher"});
 
     SaveSettings(file); // and written back as UTF-8
-    EXPECT_NE(ReadFile(file).find("1=E:\\Archiv\\Hörbücher\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(file).find("1=E:\\Archiv\\Hörbücher\n"), std::string::npos);
 }
 
 TEST_F(LoadSaveTest, Utf8ByteOrderMarkIsSkipped)
@@ -310,7 +310,7 @@ TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines)
 
 TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions)
 {
-    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0640);
     SaveSettings(file);
     struct stat st {};
@@ -322,18 +322,18 @@ TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions)
 
 TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget)
 {
-    const std::string target = dir.File("real.ini");
-    WriteFile(target, "[zarnu]\nSortOrder=1\n");
+    const std::string target = dir.file("real.ini");
+    WriteBytes(target, "[zarnu]\nSortOrder=1\n");
     fs::create_symlink(target, file);
     MaxVotings = 6;
     SaveSettings(file);
     EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_NE(ReadFile(target).find("MaxVotings=6\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(target).find("MaxVotings=6\n"), std::string::npos);
 }
 
 TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason)
 {
-    const std::string missing = dir.File("no-such-folder/zarnu.ini");
+    const std::string missing = dir.file("no-such-folder/zarnu.ini");
     try {
         SaveSettings(missing);
         FAIL() << "no error";
@@ -346,21 +346,21 @@ TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
-    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0444);
     EXPECT_THROW(SaveSettings(file), std::runtime_error);
-    EXPECT_EQ(ReadFile(file), "[zarnu]\nSortOrder=1\n");
+    EXPECT_EQ(ReadBytes(file), "[zarnu]\nSortOrder=1\n");
 }
 
 TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write any folder";
-    WriteFile(file, "[zarnu]\nSortOrder=1\n");
+    WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(dir.path().c_str(), 0555);
     EXPECT_THROW(SaveSettings(file), std::runtime_error);
     ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(ReadFile(file), "[zarnu]\nSortOrder=1\n");
+    EXPECT_EQ(ReadBytes(file), "[zarnu]\nSortOrder=1\n");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "library/Playlist.h"
 
 #include "library/Literal.h"
-#include "library/TempDir.h"
+#include "library/Unprivileged.h"
 #include "library/TestItems.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@
 namespace zarnu {
 namespace {
 
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 using test::MakeItem;
-using test::ReadBytes;
-using test::TempDir;
-using test::WriteBytes;
+using TempDir = test::SharedTempDir;
 
 std::string Hex(const char* bytes) {
     std::string out;
@@ -57,16 +57,16 @@ std::size_t FilesIn(const TempDir& dir) {
 
 TEST(LibraryFile, WritesTheWorkedExampleByteForByte) {
     TempDir dir;
-    WorkedExample().SaveToFile(dir.File("zarnu.pl"));
-    EXPECT_EQ(ReadBytes(dir.File("zarnu.pl")), WorkedExampleBytes);
+    WorkedExample().SaveToFile(dir.file("zarnu.pl"));
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl")), WorkedExampleBytes);
     EXPECT_EQ(FilesIn(dir), 1u); // no temporary file left behind
 }
 
 TEST(LibraryFile, ReadsTheWorkedExampleBack) {
     TempDir dir;
-    WriteBytes(dir.File("zarnu.pl"), WorkedExampleBytes);
+    WriteBytes(dir.file("zarnu.pl"), WorkedExampleBytes);
     TPlaylist list;
-    list.LoadFromFile(dir.File("zarnu.pl"));
+    list.LoadFromFile(dir.file("zarnu.pl"));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Capacity(), 1u);
     const TPlaylistItem& item = *list.GetItem(0);
@@ -87,10 +87,10 @@ TEST(LibraryFile, ReadsTheWorkedExampleBack) {
 
 TEST(LibraryFile, EmptyLibraryIsOneZeroWord) {
     TempDir dir;
-    TPlaylist().SaveToFile(dir.File("zarnu.pl"));
-    EXPECT_EQ(ReadBytes(dir.File("zarnu.pl")), std::string(4, '\0'));
+    TPlaylist().SaveToFile(dir.file("zarnu.pl"));
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl")), std::string(4, '\0'));
     TPlaylist list = WorkedExample();
-    list.LoadFromFile(dir.File("zarnu.pl"));
+    list.LoadFromFile(dir.file("zarnu.pl"));
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0u);
     list.AddItem(MakeItem("/m/a"));
@@ -142,9 +142,9 @@ TEST(LibraryFile, RoundTripKeepsOrderLinksAndVotes) {
         list.AddItem(item);
     }
     TempDir dir;
-    list.SaveToFile(dir.File("zarnu.pl"));
+    list.SaveToFile(dir.file("zarnu.pl"));
     TPlaylist loaded;
-    loaded.LoadFromFile(dir.File("zarnu.pl"));
+    loaded.LoadFromFile(dir.file("zarnu.pl"));
     ASSERT_EQ(loaded.Count(), list.Count());
     EXPECT_EQ(loaded.Capacity(), static_cast<std::size_t>(list.Count()));
     for (std::int32_t p = 0; p < list.Count(); ++p) {
@@ -188,12 +188,12 @@ TEST(LibraryFile, TrailingPartialWordIsIgnored) {
 
 TEST(LibraryFile, MissingOrShortFileLeavesTheLibraryAlone) {
     TempDir dir;
-    WriteBytes(dir.File("short"), "\x01\x00\x00");
-    WriteBytes(dir.File("empty"), "");
-    std::filesystem::create_directory(dir.File("folder"));
+    WriteBytes(dir.file("short"), "\x01\x00\x00");
+    WriteBytes(dir.file("empty"), "");
+    std::filesystem::create_directory(dir.file("folder"));
     for (const char* name : {"absent", "short", "empty", "folder", "/dev/zero"}) {
         TPlaylist list = WorkedExample();
-        list.LoadFromFile(name[0] == '/' ? name : dir.File(name));
+        list.LoadFromFile(name[0] == '/' ? name : dir.file(name));
         EXPECT_EQ(list.Count(), 1) << name;
         EXPECT_EQ(list.FindItem("D:\\Musik\\a.mp3"), 0) << name;
     }
@@ -290,10 +290,10 @@ TEST(LibraryFile, DamagedCountsAndLinks) {
 
 TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
     TempDir dir;
-    const std::string path = dir.File("zarnu.pl");
+    const std::string path = dir.file("zarnu.pl");
     WriteBytes(path, WorkedExampleBytes);
     ::chmod(path.c_str(), 0444);
-    const std::string writable = dir.File("writable.pl");
+    const std::string writable = dir.file("writable.pl");
     WriteBytes(writable, WorkedExampleBytes);
     ::chmod(writable.c_str(), 0666);
     EXPECT_TRUE(test::RunUnprivileged([&] {
@@ -307,23 +307,23 @@ TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
 
 TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
     TempDir dir;
-    const std::string readOnlyFile = dir.File("readonly.pl");
+    const std::string readOnlyFile = dir.file("readonly.pl");
     WriteBytes(readOnlyFile, "old!");
     ::chmod(readOnlyFile.c_str(), 0444);
-    std::filesystem::create_directory(dir.File("locked"));
-    const std::string lockedFile = dir.File("locked/zarnu.pl");
+    std::filesystem::create_directory(dir.file("locked"));
+    const std::string lockedFile = dir.file("locked/zarnu.pl");
     WriteBytes(lockedFile, "old!");
     ::chmod(lockedFile.c_str(), 0666);
-    ::chmod(dir.File("locked").c_str(), 0555);
+    ::chmod(dir.file("locked").c_str(), 0555);
     EXPECT_TRUE(test::RunUnprivileged([&] {
         const TPlaylist list = WorkedExample();
         try {
             list.SaveToFile(readOnlyFile);
             list.SaveToFile(lockedFile);
-            list.SaveToFile(dir.File("locked/new.pl"));
-            list.SaveToFile(dir.File("absent/zarnu.pl"));
+            list.SaveToFile(dir.file("locked/new.pl"));
+            list.SaveToFile(dir.file("absent/zarnu.pl"));
             list.SaveToFile("");
-            list.SaveToFile(dir.File("control.pl"));
+            list.SaveToFile(dir.file("control.pl"));
         } catch (...) {
             return false;
         }
@@ -331,15 +331,15 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
     }));
     EXPECT_EQ(ReadBytes(readOnlyFile), "old!");
     EXPECT_EQ(ReadBytes(lockedFile), "old!");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("locked/new.pl")));
-    EXPECT_EQ(ReadBytes(dir.File("control.pl")), WorkedExampleBytes);
-    ::chmod(dir.File("locked").c_str(), 0755);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("locked/new.pl")));
+    EXPECT_EQ(ReadBytes(dir.file("control.pl")), WorkedExampleBytes);
+    ::chmod(dir.file("locked").c_str(), 0755);
 }
 
 // A file size limit makes the write fail as a full disk would.
 TEST(LibraryFile, WriteErrorIsReportedAndKeepsTheOldFile) {
     TempDir dir;
-    const std::string path = dir.File("zarnu.pl");
+    const std::string path = dir.file("zarnu.pl");
     WriteBytes(path, WorkedExampleBytes);
     TPlaylist list;
     for (int i = 0; i < 200; ++i)
@@ -367,12 +367,12 @@ TEST(LibraryFile, WriteErrorIsReportedAndKeepsTheOldFile) {
 
 TEST(LibraryFile, ReplacingKeepsPermissionsAndFollowsLinks) {
     TempDir dir;
-    const std::string path = dir.File("zarnu.pl");
+    const std::string path = dir.file("zarnu.pl");
     WriteBytes(path, "old!");
     ::chmod(path.c_str(), 0640);
-    std::filesystem::create_symlink(path, dir.File("link.pl"));
-    WorkedExample().SaveToFile(dir.File("link.pl"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.pl")));
+    std::filesystem::create_symlink(path, dir.file("link.pl"));
+    WorkedExample().SaveToFile(dir.file("link.pl"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pl")));
     EXPECT_EQ(ReadBytes(path), WorkedExampleBytes);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -14,8 +14,8 @@ namespace zarnu {
 namespace {
 
 using test::RunTool;
-using test::ScratchDir;
-using test::WriteFile;
+using fixtures::TempDir;
+using fixtures::WriteBytes;
 
 // Two include folders with voted titles in zarnu.pl; the second is away.
 class DormantTool : public ::testing::Test {
@@ -25,8 +25,8 @@ protected:
         for (const char* name : {"A/a.mp3", "B/b.mp3", "B/sub/c.ogg"})
             Put(name);
         InitGlobals();
-        IncludeDirs = {dir.File("A"), dir.File("B")};
-        SaveSettings(dir.File("zarnu.ini"));
+        IncludeDirs = {dir.file("A"), dir.file("B")};
+        SaveSettings(dir.file("zarnu.ini"));
         InitGlobals();
 
         TPlaylist old;
@@ -34,19 +34,19 @@ protected:
         for (const char* name : {"B/sub/c.ogg", "A/a.mp3", "B/b.mp3"}) {
             TPlaylistItem r;
             InitItem(r);
-            r.FileName = dir.File(name);
+            r.FileName = dir.file(name);
             r.Rating = rating++;
             r.Plays = 4;
             old.AddItem(r);
         }
-        old.SaveToFile(dir.File("zarnu.pl"));
-        std::filesystem::rename(dir.File("B"), dir.File("B.away"));
+        old.SaveToFile(dir.file("zarnu.pl"));
+        std::filesystem::rename(dir.file("B"), dir.file("B.away"));
     }
 
     void Put(const std::string& name) const
     {
-        std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
-        WriteFile(dir.File(name), "x");
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+        WriteBytes(dir.file(name), "x");
     }
 
     // Path to rating, as zarnu-tool dump shows the file.
@@ -62,30 +62,30 @@ protected:
         return ratings;
     }
 
-    ScratchDir dir;
+    TempDir dir;
 };
 
 TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem)
 {
     ZARNU_REQUIRE_TOOL();
     const std::map<std::string, int> all = {
-        {dir.File("A/a.mp3"), 2}, {dir.File("B/b.mp3"), 3}, {dir.File("B/sub/c.ogg"), 1}};
+        {dir.file("A/a.mp3"), 2}, {dir.file("B/b.mp3"), 3}, {dir.file("B/sub/c.ogg"), 1}};
     for (const char* workers : {"0", "3"}) {
         SCOPED_TRACE(workers);
         ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", workers}).status, 0);
         EXPECT_EQ(Dumped(), all);
         TPlaylist list;
-        list.LoadFromFile(dir.File("zarnu.pl"));
+        list.LoadFromFile(dir.file("zarnu.pl"));
         ASSERT_EQ(list.Count(), 3);
-        EXPECT_EQ(list.GetItem(0)->FileName, dir.File("A/a.mp3")) << "the live titles come first";
+        EXPECT_EQ(list.GetItem(0)->FileName, dir.file("A/a.mp3")) << "the live titles come first";
     }
 
     // Back again: the rebuild finds the files and their votes.
-    std::filesystem::rename(dir.File("B.away"), dir.File("B"));
+    std::filesystem::rename(dir.file("B.away"), dir.file("B"));
     Put("B/new.mp3");
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
     std::map<std::string, int> now = all;
-    now[dir.File("B/new.mp3")] = NotRated;
+    now[dir.file("B/new.mp3")] = NotRated;
     EXPECT_EQ(Dumped(), now);
 }
 
@@ -93,11 +93,11 @@ TEST_F(DormantTool, AFolderNoLongerIncludedLosesItsTitles)
 {
     ZARNU_REQUIRE_TOOL();
     InitGlobals();
-    IncludeDirs = {dir.File("A")};
-    SaveSettings(dir.File("zarnu.ini"));
+    IncludeDirs = {dir.file("A")};
+    SaveSettings(dir.file("zarnu.ini"));
     InitGlobals();
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
-    EXPECT_EQ(Dumped(), (std::map<std::string, int>{{dir.File("A/a.mp3"), 2}}));
+    EXPECT_EQ(Dumped(), (std::map<std::string, int>{{dir.file("A/a.mp3"), 2}}));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ using fixtures::Format;
 using fixtures::TagKind;
 using fixtures::ToneSpec;
 using test::RunTool;
-using test::ScratchDir;
+using fixtures::TempDir;
 
 class InfoToolTest : public ::testing::Test {
   protected:
@@ -29,12 +29,12 @@ class InfoToolTest : public ::testing::Test {
         spec.tags = kind;
         spec.tag.title = "Lied";
         spec.tag.artist = "Band";
-        const std::string path = dir_.File(name);
+        const std::string path = dir_.file(name);
         EXPECT_TRUE(fixtures::WriteTone(path, spec));
         return path;
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 TEST_F(InfoToolTest, ModeOneDescribesTheFile) {
@@ -43,7 +43,7 @@ TEST_F(InfoToolTest, ModeOneDescribesTheFile) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string size =
         FormatThousands(static_cast<std::int64_t>(std::filesystem::file_size(path)));
-    const std::string expectedHead = "Title: Band – Lied\nLength: 500\n" + dir_.path().string() +
+    const std::string expectedHead = "Title: Band – Lied\nLength: 500\n" + dir_.path() +
                                      "/\nLied.ogg\nGröße: " + size +
                                      "\nSpieldauer:  0:00.500\n\nVorbis-Kommentare:\n";
     EXPECT_EQ(result.out.substr(0, expectedHead.size()), expectedHead);
@@ -54,8 +54,8 @@ TEST_F(InfoToolTest, ModeOneDescribesTheFile) {
 TEST_F(InfoToolTest, ModeZeroReadsAnMp3AsTheScanDoes) {
     // The scan passes the lower-case extension and reads no description.
     const std::string header = "\xFF\xFB\x90\x40";
-    fixtures::WriteBytes(dir_.File("Lied.MP3"), header + std::string(4'000'000 - 4, '\0'));
-    const test::ToolResult result = Run({"info", dir_.File("Lied.MP3")});
+    fixtures::WriteBytes(dir_.file("Lied.MP3"), header + std::string(4'000'000 - 4, '\0'));
+    const test::ToolResult result = Run({"info", dir_.file("Lied.MP3")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Title: Lied\nLength: 249976\n");
 }
@@ -66,17 +66,17 @@ TEST_F(InfoToolTest, TemplateFromTheCommandLineOrTheConfiguration) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: Lied / Band");
 
-    test::WriteFile(dir_.File("zarnu.ini"), "[zarnu]\nTitleTemplate=[$artist]\n");
+    fixtures::WriteBytes(dir_.file("zarnu.ini"), "[zarnu]\nTitleTemplate=[$artist]\n");
     result = Run({"info", path});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "Title: [Band]");
 }
 
 TEST_F(InfoToolTest, UnreadableFileGivesTheFallback) {
-    fixtures::WriteBytes(dir_.File("kaputt.ogg"), "no audio here");
-    const test::ToolResult result = Run({"info", "--mode", "1", dir_.File("kaputt.ogg")});
+    fixtures::WriteBytes(dir_.file("kaputt.ogg"), "no audio here");
+    const test::ToolResult result = Run({"info", "--mode", "1", dir_.file("kaputt.ogg")});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Title: kaputt.ogg\nLength: 0\n" + dir_.path().string() +
+    EXPECT_EQ(result.out, "Title: kaputt.ogg\nLength: 0\n" + dir_.path() +
                               "/\nkaputt.ogg\nGröße: 13\n");
 }
 
@@ -85,7 +85,7 @@ TEST_F(InfoToolTest, CommandLineErrors) {
     EXPECT_EQ(Run({"info", "--mode", "2", "x.mp3"}).status, 2);
     EXPECT_EQ(Run({"info", "a.mp3", "b.mp3"}).status, 2);
     EXPECT_EQ(Run({"info", "--bogus", "a.mp3"}).status, 2);
-    const test::ToolResult missing = Run({"info", dir_.File("missing.mp3")});
+    const test::ToolResult missing = Run({"info", dir_.file("missing.mp3")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.mp3"), std::string::npos);
 }

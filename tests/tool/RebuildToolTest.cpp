@@ -12,8 +12,8 @@ namespace zarnu {
 namespace {
 
 using test::RunTool;
-using test::ScratchDir;
-using test::WriteFile;
+using fixtures::TempDir;
+using fixtures::WriteBytes;
 
 // A folder holding zarnu.ini (one include and one exclude folder), an old
 // zarnu.pl with votes, and the music below it.
@@ -21,37 +21,37 @@ class RebuildTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(dir.File("Musik/Live"));
-        WriteFile(dir.File("Musik/a.mp3"), "x");
-        WriteFile(dir.File("Musik/b.ogg"), "x");
-        WriteFile(dir.File("Musik/Live/c.mp3"), "x");
-        WriteFile(dir.File("Musik/notes.txt"), "x");
+        std::filesystem::create_directories(dir.file("Musik/Live"));
+        WriteBytes(dir.file("Musik/a.mp3"), "x");
+        WriteBytes(dir.file("Musik/b.ogg"), "x");
+        WriteBytes(dir.file("Musik/Live/c.mp3"), "x");
+        WriteBytes(dir.file("Musik/notes.txt"), "x");
         InitGlobals();
-        IncludeDirs = {dir.File("Musik")};
-        ExcludeDirs = {dir.File("musik/live")};
-        SaveSettings(dir.File("zarnu.ini"));
+        IncludeDirs = {dir.file("Musik")};
+        ExcludeDirs = {dir.file("musik/live")};
+        SaveSettings(dir.file("zarnu.ini"));
         InitGlobals();
 
         TPlaylist old;
         TPlaylistItem r;
         InitItem(r);
-        r.FileName = dir.File("Musik/a.mp3");
+        r.FileName = dir.file("Musik/a.mp3");
         r.Rating = 5;
         r.Plays = 2;
         old.AddItem(r);
-        r.FileName = dir.File("Musik/gone.mp3");
+        r.FileName = dir.file("Musik/gone.mp3");
         old.AddItem(r);
-        old.SaveToFile(dir.File("zarnu.pl"));
+        old.SaveToFile(dir.file("zarnu.pl"));
     }
 
     TPlaylist Library() const
     {
         TPlaylist list;
-        list.LoadFromFile(dir.File("zarnu.pl"));
+        list.LoadFromFile(dir.file("zarnu.pl"));
         return list;
     }
 
-    ScratchDir dir;
+    TempDir dir;
 };
 
 TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal)
@@ -63,25 +63,25 @@ TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal)
     EXPECT_EQ(result.err, "");
     const TPlaylist list = Library();
     ASSERT_EQ(list.Count(), 2);
-    const TPlaylistItem* a = list.GetItem(list.FindItem(dir.File("Musik/a.mp3")));
+    const TPlaylistItem* a = list.GetItem(list.FindItem(dir.file("Musik/a.mp3")));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Rating, 5);
     EXPECT_EQ(a->Plays, 2);
     EXPECT_EQ(a->Title, "a");
-    EXPECT_NE(list.FindItem(dir.File("Musik/b.ogg")), -1);
-    EXPECT_EQ(list.FindItem(dir.File("Musik/gone.mp3")), -1);
-    EXPECT_EQ(list.FindItem(dir.File("Musik/Live/c.mp3")), -1);
+    EXPECT_NE(list.FindItem(dir.file("Musik/b.ogg")), -1);
+    EXPECT_EQ(list.FindItem(dir.file("Musik/gone.mp3")), -1);
+    EXPECT_EQ(list.FindItem(dir.file("Musik/Live/c.mp3")), -1);
 }
 
 TEST_F(RebuildTool, OneThreadOrManyWriteTheSameFile)
 {
     ZARNU_REQUIRE_TOOL();
-    const std::string old = test::ReadFile(dir.File("zarnu.pl"));
+    const std::string old = fixtures::ReadBytes(dir.file("zarnu.pl"));
     ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "0"}).status, 0);
-    const std::string sequential = test::ReadFile(dir.File("zarnu.pl"));
-    WriteFile(dir.File("zarnu.pl"), old);
+    const std::string sequential = fixtures::ReadBytes(dir.file("zarnu.pl"));
+    WriteBytes(dir.file("zarnu.pl"), old);
     ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "4"}).status, 0);
-    EXPECT_TRUE(test::ReadFile(dir.File("zarnu.pl")) == sequential);
+    EXPECT_TRUE(fixtures::ReadBytes(dir.file("zarnu.pl")) == sequential);
 }
 
 TEST_F(RebuildTool, RejectsOtherArguments)
@@ -99,11 +99,11 @@ TEST_F(RebuildTool, RejectsOtherArguments)
 TEST_F(RebuildTool, StartsWithoutALibraryFile)
 {
     ZARNU_REQUIRE_TOOL();
-    std::filesystem::remove(dir.File("zarnu.pl"));
+    std::filesystem::remove(dir.file("zarnu.pl"));
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
     const TPlaylist list = Library();
     ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.GetItem(list.FindItem(dir.File("Musik/a.mp3")))->Rating, NotRated);
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, NotRated);
 }
 
 } // namespace

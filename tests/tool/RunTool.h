@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace zarnu::test {
+
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 
 struct ToolResult {
     int status = -1; // exit status, -1 when it did not exit normally
@@ -40,11 +43,11 @@ inline std::string ToolPath()
 
 // Runs zarnu-tool with the arguments in the folder, standard input from the
 // file input (none: /dev/null), and collects its output.
-inline ToolResult RunTool(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input = "")
+inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "")
 {
     const std::string tool = ToolPath();
-    const std::string outFile = dir.File(".tool-out");
-    const std::string errFile = dir.File(".tool-err");
+    const std::string outFile = dir.file(".tool-out");
+    const std::string errFile = dir.file(".tool-err");
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
@@ -67,8 +70,8 @@ inline ToolResult RunTool(const ScratchDir& dir, const std::vector<std::string>&
     ::waitpid(pid, &wstatus, 0);
     ToolResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
+    result.out = ReadBytes(outFile);
+    result.err = ReadBytes(errFile);
     ::unlink(outFile.c_str());
     ::unlink(errFile.c_str());
     return result;

@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using test::ReadFile;
+using fixtures::ReadBytes;
 using test::RunTool;
-using test::ScratchDir;
-using test::WriteFile;
+using fixtures::TempDir;
+using fixtures::WriteBytes;
 
 TPlaylistItem Record(const std::string& fileName, const std::string& title = "", std::int32_t rating = NotRated,
                      std::int32_t plays = 0, std::int32_t length = 0)
@@ -34,14 +34,14 @@ TPlaylistItem Record(const std::string& fileName, const std::string& title = "",
 }
 
 // The library file that AddItem of the records in this order and SaveToFile give.
-std::string LibraryBytes(const ScratchDir& dir, const std::vector<TPlaylistItem>& records)
+std::string LibraryBytes(const TempDir& dir, const std::vector<TPlaylistItem>& records)
 {
     TPlaylist list;
     for (const auto& r : records)
         list.AddItem(r);
-    const std::string file = dir.File(".expected.pl");
+    const std::string file = dir.file(".expected.pl");
     list.SaveToFile(file);
-    std::string bytes = ReadFile(file);
+    std::string bytes = ReadBytes(file);
     fs::remove(file);
     return bytes;
 }
@@ -57,15 +57,15 @@ protected:
     // Builds zarnu.pl in the folder from the records, as the jukebox would.
     void MakeLibrary(const std::vector<TPlaylistItem>& records, const std::string& name = "zarnu.pl")
     {
-        WriteFile(dir.File(name), LibraryBytes(dir, records));
+        WriteBytes(dir.file(name), LibraryBytes(dir, records));
     }
 
-    ScratchDir dir;
+    TempDir dir;
 };
 
 TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt)
 {
-    WriteFile(dir.File("in.json"), R"({"items": [
+    WriteBytes(dir.file("in.json"), R"({"items": [
         {"fileName": "/m/b.mp3", "title": "Bär", "length": 187000, "rating": 2, "plays": 3,
          "fileTime": 845047744, "fileSize": 3000000, "lengthText": "ignored"},
         {"fileName": "/m/a.mp3"},
@@ -80,7 +80,7 @@ TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt)
     b.FileTime = 845047744;
     b.FileSize = 3000000;
     UpdateItemTexts(b);
-    EXPECT_EQ(ReadFile(dir.File("zarnu.pl")),
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl")),
               LibraryBytes(dir, {b, Record("/m/a.mp3"), Record("/m/c.mp3", "c", 0, 12, 1)}));
 
     const auto dumped = Run({"dump"});
@@ -101,10 +101,10 @@ TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt)
 
 TEST_F(ToolTest, BuildReadsStandardInputAndWritesTheNamedFile)
 {
-    WriteFile(dir.File("in.json"), R"({"items": [{"fileName": "/x.mp3", "rating": -2, "plays": 1}]})");
-    const auto built = Run({"build", "-", "other.pl"}, dir.File("in.json"));
+    WriteBytes(dir.file("in.json"), R"({"items": [{"fileName": "/x.mp3", "rating": -2, "plays": 1}]})");
+    const auto built = Run({"build", "-", "other.pl"}, dir.file("in.json"));
     ASSERT_EQ(built.status, 0) << built.err;
-    EXPECT_FALSE(fs::exists(dir.File("zarnu.pl")));
+    EXPECT_FALSE(fs::exists(dir.file("zarnu.pl")));
     const json dumped = json::parse(Run({"dump", "other.pl"}).out);
     EXPECT_EQ(dumped["items"][0]["ratingText"], "-2/1");
 }
@@ -135,7 +135,7 @@ TEST_F(ToolTest, OrderIsTheDisplayOrder)
     };
     MakeLibrary(records);
     TPlaylist list;
-    list.LoadFromFile(dir.File("zarnu.pl"));
+    list.LoadFromFile(dir.file("zarnu.pl"));
     for (const auto& [word, order] : {std::pair{"title", 0}, std::pair{"rating", 1}}) {
         const auto result = Run({"order", word});
         ASSERT_EQ(result.status, 0) << result.err;
@@ -152,7 +152,7 @@ TEST_F(ToolTest, StatsPrintsTheStatusLineAndTheStatistics)
                  Record("/d", "", NotRated, 0, 725000)},
                 "lib.pl");
     TPlaylist list;
-    list.LoadFromFile(dir.File("lib.pl"));
+    list.LoadFromFile(dir.file("lib.pl"));
     std::string expected = StatusLineText(list) + "\n";
     for (const auto& line : StatisticsLines(list))
         expected += line + "\n";
@@ -169,20 +169,20 @@ TEST_F(ToolTest, RelocateMovesWholeFoldersAndKeepsVotes)
         Record("/music", "folder name itself"), Record("/other/d.mp3", "D"),
     };
     MakeLibrary(records);
-    const std::string before = ReadFile(dir.File("zarnu.pl"));
+    const std::string before = ReadBytes(dir.file("zarnu.pl"));
 
     const auto result = Run({"relocate", "/music/", "/srv/Musik/"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "2 titles relocated\n");
-    EXPECT_EQ(ReadFile(dir.File("zarnu.pl.bak")), before);
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl.bak")), before);
 
     // Same records and votes at the same positions, with an index built for the new paths.
     std::vector<TPlaylistItem> moved = records;
     moved[0].FileName = "/srv/Musik/m.mp3";
     moved[2].FileName = "/srv/Musik/sub/c.mp3";
-    EXPECT_EQ(ReadFile(dir.File("zarnu.pl")), LibraryBytes(dir, moved));
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl")), LibraryBytes(dir, moved));
     TPlaylist list;
-    list.LoadFromFile(dir.File("zarnu.pl"));
+    list.LoadFromFile(dir.file("zarnu.pl"));
     for (std::int32_t i = 0; i < list.Count(); ++i)
         EXPECT_EQ(list.FindItem(moved[static_cast<std::size_t>(i)].FileName), i);
 }
@@ -206,7 +206,7 @@ TEST_F(ToolTest, RelocateWithNothingToMoveLeavesTheFile)
     const auto result = Run({"relocate", "/a/x", "/b"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "0 titles relocated\n");
-    EXPECT_FALSE(fs::exists(dir.File("zarnu.pl.bak")));
+    EXPECT_FALSE(fs::exists(dir.file("zarnu.pl.bak")));
 }
 
 TEST_F(ToolTest, RelocateToAndFromTheRoot)
@@ -230,19 +230,19 @@ TEST_F(ToolTest, HelpListsTheCommands)
 
 TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus)
 {
-    WriteFile(dir.File("truncated.json"), "{\"items\": [");
-    WriteFile(dir.File("nofilename.json"), R"({"items": [{"title": "x"}]})");
-    WriteFile(dir.File("emptyname.json"), R"({"items": [{"fileName": ""}]})");
-    WriteFile(dir.File("wrongtype.json"), R"({"items": [{"fileName": "/a", "length": "long"}]})");
-    WriteFile(dir.File("float.json"), R"({"items": [{"fileName": "/a", "plays": 1.5}]})");
-    WriteFile(dir.File("range.json"), R"({"items": [{"fileName": "/a", "fileSize": 4294967296}]})");
-    WriteFile(dir.File("low.json"), R"({"items": [{"fileName": "/a", "rating": -2147483649}]})");
-    WriteFile(dir.File("zero.json"), R"({"items": [{"fileName": "/a\u0000b"}]})");
-    WriteFile(dir.File("array.json"), R"([{"fileName": "/a"}])");
-    WriteFile(dir.File("item.json"), R"({"items": ["/a"]})");
-    WriteFile(dir.File("badutf8.json"), "{\"items\": [{\"fileName\": \"/\xFF\"}]}");
-    WriteFile(dir.File("good.json"), R"({"items": [{"fileName": "/a"}]})");
-    fs::create_directory(dir.File("folder.pl"));
+    WriteBytes(dir.file("truncated.json"), "{\"items\": [");
+    WriteBytes(dir.file("nofilename.json"), R"({"items": [{"title": "x"}]})");
+    WriteBytes(dir.file("emptyname.json"), R"({"items": [{"fileName": ""}]})");
+    WriteBytes(dir.file("wrongtype.json"), R"({"items": [{"fileName": "/a", "length": "long"}]})");
+    WriteBytes(dir.file("float.json"), R"({"items": [{"fileName": "/a", "plays": 1.5}]})");
+    WriteBytes(dir.file("range.json"), R"({"items": [{"fileName": "/a", "fileSize": 4294967296}]})");
+    WriteBytes(dir.file("low.json"), R"({"items": [{"fileName": "/a", "rating": -2147483649}]})");
+    WriteBytes(dir.file("zero.json"), R"({"items": [{"fileName": "/a\u0000b"}]})");
+    WriteBytes(dir.file("array.json"), R"([{"fileName": "/a"}])");
+    WriteBytes(dir.file("item.json"), R"({"items": ["/a"]})");
+    WriteBytes(dir.file("badutf8.json"), "{\"items\": [{\"fileName\": \"/\xFF\"}]}");
+    WriteBytes(dir.file("good.json"), R"({"items": [{"fileName": "/a"}]})");
+    fs::create_directory(dir.file("folder.pl"));
 
     struct Case {
         std::vector<std::string> args;
@@ -288,7 +288,7 @@ TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus)
         EXPECT_EQ(result.err.rfind("zarnu-tool: " + c.message, 0), 0u) << shown << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << shown << ": " << result.err;
     }
-    EXPECT_FALSE(fs::exists(dir.File("zarnu.pl"))); // no failed build left a file behind
+    EXPECT_FALSE(fs::exists(dir.file("zarnu.pl"))); // no failed build left a file behind
 }
 
 } // namespace

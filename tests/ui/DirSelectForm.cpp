@@ -1,6 +1,6 @@
 // The folder chooser and the lookup of the folder it starts at.
 #include "ui/DirSelectForm.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 #include "ui/UserFolders.h"
 
 #include <QFileSystemModel>
@@ -22,8 +22,8 @@ namespace {
 class UserFoldersTest : public testing::Test {
   protected:
     void SetUp() override {
-        home = dir.path() / "home";
-        configHome = dir.path() / "config";
+        home = std::filesystem::path(dir.path()) / "home";
+        configHome = std::filesystem::path(dir.path()) / "config";
         fs::create_directories(home / ".config");
         fs::create_directories(configHome);
         SaveVariable("HOME", savedHome);
@@ -37,7 +37,7 @@ class UserFoldersTest : public testing::Test {
     }
 
     void Settings(const std::string& content) const {
-        test::WriteFile((configHome / "user-dirs.dirs").string(), content);
+        fixtures::WriteBytes((configHome / "user-dirs.dirs").string(), content);
     }
     std::string Folder(const char* name) const {
         const fs::path path = home / name;
@@ -45,7 +45,7 @@ class UserFoldersTest : public testing::Test {
         return path.string();
     }
 
-    test::ScratchDir dir;
+    fixtures::TempDir dir;
     fs::path home;
     fs::path configHome;
 
@@ -95,7 +95,7 @@ TEST_F(UserFoldersTest, ReadsTheEntriesOfTheUserFolderSettings) {
 
 TEST_F(UserFoldersTest, DefaultConfigurationFolderIsBelowHome) {
     unsetenv("XDG_CONFIG_HOME");
-    test::WriteFile((home / ".config/user-dirs.dirs").string(), "XDG_MUSIC_DIR=\"$HOME/M\"\n");
+    fixtures::WriteBytes((home / ".config/user-dirs.dirs").string(), "XDG_MUSIC_DIR=\"$HOME/M\"\n");
     EXPECT_EQ(UserFolder("XDG_MUSIC_DIR"), home.string() + "/M");
     setenv("XDG_CONFIG_HOME", "relative/path", 1); // not absolute: ignored
     EXPECT_EQ(UserFolder("XDG_MUSIC_DIR"), home.string() + "/M");
@@ -146,7 +146,7 @@ TEST_F(UserFoldersTest, ChooserShowsFoldersOnlyHiddenOnesIncluded) {
     const std::string music = Folder("Musik");
     Folder("Musik/.versteckt");
     Folder("Musik/Alben");
-    test::WriteFile(music + "/song.mp3", "x");
+    fixtures::WriteBytes(music + "/song.mp3", "x");
     TDirSelectForm chooser;
     chooser.SetTreePath(music);
     auto* model = qobject_cast<QFileSystemModel*>(chooser.ShellTreeView->model());

@@ -7,6 +7,7 @@
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
 #include "support/PlayerTesting.h"
+#include "support/WorkingDirectory.h"
 #include "support/TitleLibrary.h"
 #include "ui/SeekPanel.h"
 #include "ui/SignalClose.h"
@@ -28,7 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <unistd.h>
+#include <optional>
 
 namespace zarnu {
 namespace {
@@ -269,14 +270,7 @@ class WorkingFolder {
         std::ofstream ini(dir_.file("zarnu.ini"));
         ini << "[zarnu]\nMaxVotings=2\nFadeout=" << fadeout
             << "\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir_.path() << "\n";
-        char buffer[4096];
-        previous_ = getcwd(buffer, sizeof buffer) ? buffer : "";
-        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    ~WorkingFolder() {
-        if (!previous_.empty()) {
-            EXPECT_EQ(chdir(previous_.c_str()), 0);
-        }
+        cwd_.emplace(dir_.path());
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
     const std::vector<std::string>& tones() const { return tones_; }
@@ -284,7 +278,7 @@ class WorkingFolder {
   private:
     fixtures::TempDir dir_;
     std::vector<std::string> tones_;
-    std::string previous_;
+    std::optional<test::WorkingDirectory> cwd_; // left before dir_ goes
 };
 
 TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {

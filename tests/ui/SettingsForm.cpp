@@ -2,7 +2,7 @@
 // and the silent sound output.
 #include "ui/SettingsForm.h"
 #include "common/LoadSave.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 #include "support/FakeSettingsHost.h"
 #include "support/ModalHelper.h"
 #include "support/SettingsState.h"
@@ -67,8 +67,8 @@ class SettingsFormTest : public testing::Test {
         return items;
     }
 
-    test::ScratchDir dir;
-    std::string config = dir.File("zarnu.ini");
+    fixtures::TempDir dir;
+    std::string config = dir.file("zarnu.ini");
     test::FakeSettingsHost host;
     std::optional<std::string> nextFolder;
     TSettingsForm form{host};
@@ -185,7 +185,7 @@ TEST_F(SettingsFormTest, OkWithoutEditsWritesTheFileOnly) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(host.calls.empty());
     ASSERT_TRUE(std::filesystem::exists(config));
-    EXPECT_NE(test::ReadFile(config).find("/music/a/skip"), std::string::npos);
+    EXPECT_NE(fixtures::ReadBytes(config).find("/music/a/skip"), std::string::npos);
     // The controls showed other sound values than the stored ones.
     EXPECT_EQ(SoundDevice, "stored device");
     EXPECT_EQ(SoundRate, 22050);
@@ -361,7 +361,7 @@ TEST_F(SettingsFormTest, SoundChangeWhilePausedRestartsTheCurrentTitle) {
 TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
     test::UseTitles(2);
     CurItem = MainPlaylist->GetItem(1);
-    const std::string unwritable = dir.File("missing/zarnu.ini");
+    const std::string unwritable = dir.file("missing/zarnu.ini");
     form.SetConfigFile(unwritable);
     QString message;
     Calls callsWhileShown;
@@ -417,7 +417,7 @@ TEST_F(SettingsFormTest, PageAndSplitterStayBetweenOpenings) {
 }
 
 TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
-    const std::filesystem::path picked = dir.path() / "picked";
+    const std::filesystem::path picked = std::filesystem::path(dir.path()) / "picked";
     std::filesystem::create_directory(picked);
     // No user folder settings: the chooser starts without a preselection.
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);

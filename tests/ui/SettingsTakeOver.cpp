@@ -2,7 +2,7 @@
 // steps, what counts as a change, the rate check and a failed write.
 #include "ui/SettingsTakeOver.h"
 #include "common/LoadSave.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 #include "support/FakeSettingsHost.h"
 #include "support/SettingsState.h"
 
@@ -20,7 +20,7 @@ class TakeOverTest : public testing::Test {
     void SetUp() override {
         test::UseSettings();
         test::FakeSettingsHost::StartSilentSound();
-        config = dir.File("zarnu.ini");
+        config = dir.file("zarnu.ini");
     }
     void TearDown() override {
         test::DropTitles();
@@ -41,7 +41,7 @@ class TakeOverTest : public testing::Test {
         return edits;
     }
 
-    test::ScratchDir dir;
+    fixtures::TempDir dir;
     std::string config;
     test::FakeSettingsHost host;
 };
@@ -161,7 +161,7 @@ TEST_F(TakeOverTest, SoundChangeWithoutCurrentTitleStartsNone) {
 TEST_F(TakeOverTest, FailedWriteIsReportedAndTheSoundStillComesBack) {
     test::UseTitles(2);
     CurItem = MainPlaylist->GetItem(0);
-    const std::string unwritable = dir.File("missing/zarnu.ini");
+    const std::string unwritable = dir.file("missing/zarnu.ini");
     SettingsEdits edits = Unchanged();
     edits.maxVotings = 9;
     edits.soundChanged = true;

@@ -4,6 +4,7 @@
 #include "ui/PlaylistForm.h"
 
 #include "support/WindowTesting.h"
+#include "support/WorkingDirectory.h"
 #include "ui/SettingsForm.h"
 #include "ui/TitleListModel.h"
 
@@ -20,7 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <optional>
 
 namespace zarnu {
 namespace {
@@ -49,19 +50,12 @@ class WorkingFolder {
             }
             ini << i + 1 << "=" << folder << "\n";
         }
-        char buffer[4096];
-        previous_ = getcwd(buffer, sizeof buffer) ? buffer : "";
-        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    ~WorkingFolder() {
-        if (!previous_.empty()) {
-            EXPECT_EQ(chdir(previous_.c_str()), 0);
-        }
+        cwd_.emplace(dir_.path());
     }
 
   private:
     fixtures::TempDir dir_;
-    std::string previous_;
+    std::optional<test::WorkingDirectory> cwd_; // left before dir_ goes
 };
 
 class SettingsWindowTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -174,12 +174,12 @@ private:
 
 TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51)
 {
-    test::ScratchDir dir;
+    fixtures::TempDir dir;
     for (int i = 0; i < 250; ++i)
-        test::WriteFile(dir.File("t" + std::to_string(i) + ".mp3"), "");
+        fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
     InitGlobals();
     TitleTemplate = DefaultTitleTemplate;
-    IncludeDirs = {dir.path().string()};
+    IncludeDirs = {dir.path()};
 
     std::int32_t rows = -1;
     TUpdateForm form([&](std::int32_t count) { rows = count; }, clock);
@@ -208,10 +208,10 @@ TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51)
 
 TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns)
 {
-    test::ScratchDir dir;
-    test::WriteFile(dir.File("a.mp3"), "");
+    fixtures::TempDir dir;
+    fixtures::WriteBytes(dir.file("a.mp3"), "");
     InitGlobals();
-    IncludeDirs = {dir.path().string()};
+    IncludeDirs = {dir.path()};
     bool visibleAtReset = false;
     std::int32_t rows = -1;
     EXPECT_EQ(UpdateForm, nullptr);

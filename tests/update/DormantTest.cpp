@@ -117,7 +117,7 @@ const Unavailable kUnavailable[] = {
     {"a plain file in its place",
      [](const std::string& f) {
          std::filesystem::rename(f, f + ".away");
-         WriteFile(f, "x");
+         WriteBytes(f, "x");
      },
      [](const std::string& f) {
          std::filesystem::remove(f);
@@ -196,10 +196,10 @@ TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted)
         {"excluded, in other letter case", {a, b}, {tree.Path("b")}, Only(all, a)},
         {"a subfolder excluded", {a, b}, {b + "/SUB"}, withoutSub},
     };
-    const std::string saved = ReadFile(file);
+    const std::string saved = ReadBytes(file);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(file, saved);
+        WriteBytes(file, saved);
         IncludeDirs = c.include;
         ExcludeDirs = c.exclude;
         Session();
@@ -210,7 +210,7 @@ TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted)
 TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts)
 {
     // Listed with something in it, but no audio: the music is gone indeed.
-    const std::string saved = ReadFile(file);
+    const std::string saved = ReadBytes(file);
     std::filesystem::rename(b, b + ".away");
     tree.File("B/notes.txt");
     Session();
@@ -220,7 +220,7 @@ TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts)
 
     // A subfolder that is empty (a mount point below the include folder)
     // is no include folder: its titles go.
-    WriteFile(file, saved);
+    WriteBytes(file, saved);
     std::filesystem::rename(b + "/sub", tree.Path("sub.away"));
     std::filesystem::create_directory(b + "/sub");
     const RebuildStats stats = Session();

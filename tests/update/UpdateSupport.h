@@ -2,7 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
-#include "common/ScratchDir.h"
+#include "fixtures/Fixtures.h"
 #include "update/Update.h"
 
 #include <sys/stat.h>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace zarnu::test {
+
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 
 // Counts what the rebuild reports; an optional hook runs on every Step.
 class CountingObserver : public IRebuildObserver {
@@ -40,7 +43,7 @@ public:
 // A folder tree for the scan, below a fresh scratch folder.
 class Tree {
 public:
-    std::string Root() const { return dir_.path().string(); }
+    std::string Root() const { return dir_.path(); }
     std::string Path(const std::string& relative) const { return Root() + "/" + relative; }
 
     void Folder(const std::string& relative) const
@@ -52,7 +55,7 @@ public:
     {
         const std::filesystem::path path = Path(relative);
         std::filesystem::create_directories(path.parent_path());
-        WriteFile(path.string(), content);
+        WriteBytes(path.string(), content);
         return path.string();
     }
     void Link(const std::string& relative, const std::string& target) const
@@ -61,7 +64,7 @@ public:
     }
 
 private:
-    ScratchDir dir_;
+    fixtures::TempDir dir_;
 };
 
 // The program-wide state as the start of the program leaves it.

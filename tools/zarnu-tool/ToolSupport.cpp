@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include "library/AtomicFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarnu::tool {
@@ -18,14 +19,6 @@ namespace {
 [[noreturn]] void Fail(const char* what, const std::string& fileName, int error)
 {
     throw std::runtime_error(std::string(what) + " " + fileName + ": " + std::strerror(error));
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The library loader opens its file for reading and writing; so does this test.
@@ -55,15 +48,8 @@ TPlaylist LoadLibrary(const std::string& fileName)
 
 void CheckWritable(const std::string& fileName)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            Fail("cannot write", fileName, EISDIR);
-        if (::access(fileName.c_str(), W_OK) != 0)
-            Fail("cannot write", fileName, errno);
-    }
-    if (::access(FolderOf(fileName).c_str(), W_OK) != 0)
-        Fail("cannot write", fileName, errno);
+    if (const std::error_code refused = CheckReplaceable(fileName))
+        Fail("cannot write", fileName, refused.value());
 }
 
 void SaveLibrary(const TPlaylist& list, const std::string& fileName)

@@ -1,0 +1,111 @@
+#include "library/Utf8.h"
+
+#include <cstdint>
+
+namespace zarnu {
+
+namespace {
+
+// Code points of the bytes 0x80..0x9F, where code page 1252 differs from Latin-1.
+constexpr char32_t HighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
+};
+
+// Length of the well-formed sequence at text[pos], or 0 when it is not one.
+// Then *subpart receives the length of its longest valid beginning (at least 1).
+std::size_t SequenceLength(std::string_view text, std::size_t pos, std::size_t* subpart) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byte(pos);
+    *subpart = 1;
+    if (lead < 0x80)
+        return 1;
+
+    std::size_t need = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF; // range of the second byte; it excludes overlongs, surrogates and > U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (pos + k >= text.size())
+            return 0;
+        const std::uint8_t b = byte(pos + k);
+        const bool fits = (k == 1) ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        if (!fits)
+            return 0;
+        *subpart = k + 1;
+    }
+    return need + 1;
+}
+
+} // namespace
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t subpart = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = SequenceLength(text, pos, &subpart);
+        if (n == 0)
+            return false;
+        pos += n;
+    }
+    return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view text, InvalidUtf8Unit unit) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t subpart = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = SequenceLength(text, pos, &subpart);
+        if (n == 0) {
+            AppendUtf8(out, 0xFFFD);
+            pos += unit == InvalidUtf8Unit::Sequence ? subpart : 1;
+        } else {
+            out.append(text.substr(pos, n));
+            pos += n;
+        }
+    }
+    return out;
+}
+
+char32_t Cp1252CodePoint(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char32_t{byte};
+}
+
+} // namespace zarnu

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarnu {
+
+// The UTF-8 form of one code point (up to U+10FFFF) appended to out.
+void AppendUtf8(std::string& out, char32_t code);
+
+// Well-formed UTF-8 throughout: no overlong forms, surrogates or code points
+// above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+enum class InvalidUtf8Unit {
+    Sequence, // each maximal beginning of a sequence that cannot be completed
+    Byte,     // each byte of an invalid sequence on its own
+};
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD, one for
+// each unit of the sequence.
+std::string ReplaceInvalidUtf8(std::string_view text, InvalidUtf8Unit unit);
+
+// The code point of a byte in Windows code page 1252. The five bytes the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the C1 control of
+// the same number, as Windows converts them; no other byte in 0x80..0x9F does.
+char32_t Cp1252CodePoint(unsigned char byte);
+
+} // namespace zarnu
