@@ -48,7 +48,8 @@ long double RoundHalfEven(long double x) {
         return below + 1;
     if (rest < 0.5L)
         return below;
-    return std::fmod(below, 2.0L) == 0 ? below : below + 1;
+    const bool even = std::floor(below / 2.0L) * 2.0L == below;
+    return even ? below : below + 1;
 }
 
 // The text of one ID3v1 field: up to the first zero byte, or without its

@@ -207,23 +207,33 @@ TPlaylistItem* TPlaylist::ChooseRandom() {
 }
 
 TPlaylistItem* TPlaylist::ChooseRandom(RandomSource& random) {
+    return ChooseRandom(random, {});
+}
+
+TPlaylistItem* TPlaylist::ChooseRandom(RandomSource& random, const std::vector<bool>& excluded) {
     if (items_.empty())
         return nullptr;
+    auto isExcluded = [&excluded](std::size_t i) { return i < excluded.size() && excluded[i]; };
     // The running sums go to a buffer kept from draw to draw only to spare
     // the allocation; every draw computes all of them afresh.
     thread_local std::vector<double> sums;
     sums.resize(items_.size());
     double total = 0.0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        total = WeightOf(items_[i].Rating, items_[i].Plays) + total;
+        const double weight = isExcluded(i) ? 0.0 : WeightOf(items_[i].Rating, items_[i].Plays);
+        total = weight + total;
         sums[i] = total;
     }
     const double threshold = random.Next() * total;
     // The sums never decrease, so the first one reaching the threshold is
     // found by bisection.
     const auto reached = std::lower_bound(sums.begin(), sums.end(), threshold);
-    const auto chosen =
+    auto chosen =
         reached == sums.end() ? sums.size() - 1 : static_cast<std::size_t>(reached - sums.begin());
+    // Only a threshold of 0 can land on an excluded title: take the next one.
+    while (isExcluded(chosen))
+        if (++chosen == items_.size())
+            return nullptr;
     return &items_[chosen];
 }
 

@@ -64,6 +64,9 @@ public:
     // running sum of ItemWeight reaches number * total weight.
     TPlaylistItem* ChooseRandom();                  // draws from ProgramRandom()
     TPlaylistItem* ChooseRandom(RandomSource& random);
+    // The same draw with the titles flagged in `excluded` (by position) weighing
+    // nothing and never chosen; nullptr when every title is excluded.
+    TPlaylistItem* ChooseRandom(RandomSource& random, const std::vector<bool>& excluded);
 
     // Writes the library atomically, the dormant titles after the others;
     // throws std::system_error on a write error. A folder or file that is not

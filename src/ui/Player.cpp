@@ -81,6 +81,9 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
 }
 
 void JukeboxPlayer::FailTitle(const InfoPanel& before) {
+    unplayable_.resize(static_cast<std::size_t>(MainPlaylist->Count()));
+    if (CurItem->Index >= 0 && CurItem->Index < MainPlaylist->Count())
+        unplayable_[static_cast<std::size_t>(CurItem->Index)] = true;
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
@@ -174,8 +177,16 @@ void JukeboxPlayer::Vote(std::int32_t v) {
 void JukeboxPlayer::PlayNext() {
     if (!MainPlaylist)
         return;
-    TPlaylistItem* item =
-        random_ ? MainPlaylist->ChooseRandom(*random_) : MainPlaylist->ChooseRandom();
+    RandomSource& random = random_ ? *random_ : ProgramRandom();
+    if (unplayable_.size() != static_cast<std::size_t>(MainPlaylist->Count()))
+        unplayable_.clear();
+    TPlaylistItem* item = MainPlaylist->ChooseRandom(random, unplayable_);
+    if (!item && !unplayable_.empty()) {
+        // Every title failed: give them all another chance (files may be back),
+        // still one attempt per retry delay.
+        unplayable_.clear();
+        item = MainPlaylist->ChooseRandom(random);
+    }
     if (!item)
         return;
     PlayTitle(item->Index);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zarnu {
 
@@ -65,7 +66,10 @@ class JukeboxPlayer {
     // error and returns false, the titles stay in memory.
     bool SaveLibrary() noexcept;
     // The library was rebuilt: it is written in the background.
-    void RebuildDone() noexcept { autoSave_.RebuildDone(); }
+    void RebuildDone() noexcept {
+        unplayable_.clear();
+        autoSave_.RebuildDone();
+    }
     // Waits until the background writer has written what it was given.
     void FlushSaves() { autoSave_.Flush(); }
 
@@ -84,6 +88,10 @@ class JukeboxPlayer {
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;
+    // Titles of this library that could not be started, by position: left out
+    // of the draws until the next rebuild, so one unrated bad file (which
+    // outweighs every rated title) cannot keep the jukebox silent.
+    std::vector<bool> unplayable_;
     bool fadedOut_ = false;
 };
 

@@ -155,5 +155,30 @@ TEST(ChooseRandom, SeededRandomStaysInTheUnitInterval) {
     EXPECT_GT(high, 0.999);
 }
 
+TEST(ChooseRandom, ExcludedTitlesWeighNothingAndAreNeverChosen) {
+    TPlaylist list = WorkedExample(); // weights 1.0, 2.5, 0.0, 2.0
+    auto chosen = [&list](double r, const std::vector<bool>& excluded) {
+        ScriptedRandom random({r});
+        const TPlaylistItem* item = list.ChooseRandom(random, excluded);
+        EXPECT_EQ(random.draws, 1);
+        return item == nullptr ? -1 : static_cast<std::int32_t>(item - list.GetItem(0));
+    };
+    struct Case {
+        double r;
+        std::vector<bool> excluded;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0.10, {}, 0},                         // the plain draw: t = 0.55 reaches A
+        {0.10, {false, true}, 0},              // without B the sums are 1.0, 1.0, 1.0, 3.0
+        {0.40, {false, true}, 3},              // t = 1.2 passes A and lands on D
+        {0.00, {true}, 1},                     // t = 0 would take position 0: the next one instead
+        {0.99, {false, false, false, true}, 1}, // without D the last reachable title is B
+        {0.50, {true, true, true, true}, -1},  // nothing left to play
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chosen(c.r, c.excluded), c.expected) << "r = " << c.r;
+}
+
 } // namespace
 } // namespace zarnu

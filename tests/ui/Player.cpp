@@ -440,6 +440,45 @@ TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
     EXPECT_EQ(Item(0)->Plays, 0);
 }
 
+TEST_F(PlayerTest, AnUnratedBadFileDoesNotWinEveryLaterDraw) {
+    // Never voted on, the bad file outweighs the rated titles 201527 to 1.
+    test::UseFiles({dir_->file("gone.mp3"), tones_[0], tones_[1]});
+    for (std::int32_t i : {1, 2}) {
+        Item(i)->Rating = 0;
+        Item(i)->Plays = 1;
+    }
+    ScriptedRandom script({0.5, 0.5, 0.5, 0.5});
+    player_.SetRandom(&script);
+    player_.PlayNext();
+    ASSERT_TRUE(player_.RetryPending());
+    player_.RetryNext();
+    ASSERT_NE(CurItem, Item(0));
+    player_.Vote(0);
+    EXPECT_NE(CurItem, Item(0)) << "the bad file is left out of the later draws";
+    EXPECT_FALSE(player_.RetryPending());
+    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(Item(0)->Plays, 0);
+
+    // After a rebuild it gets its chance again.
+    player_.RebuildDone();
+    ScriptedRandom again({0.5});
+    player_.SetRandom(&again);
+    player_.PlayNext();
+    EXPECT_EQ(CurItem, Item(0));
+    EXPECT_TRUE(player_.RetryPending());
+}
+
+TEST_F(PlayerTest, ALibraryOfOnlyBadFilesTriesOneTitlePerRetry) {
+    test::UseFiles({dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
+    player_.PlayNext();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_TRUE(player_.RetryPending());
+        player_.RetryNext();
+    }
+    EXPECT_TRUE(player_.RetryPending()) << "all failed: they are tried again, one per delay";
+    EXPECT_EQ(view_.retryRequests, 5);
+}
+
 TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
     // A WAV header that announces no samples at all.
     const std::string empty = dir_->file("empty.wav");
