@@ -371,6 +371,10 @@ void TSettingsForm::DeleteFolder(QListWidget* list) {
         return;
     }
     delete list->takeItem(list->row(selected.front()));
+    // The view would move the selection on to the next row, and a second press
+    // would then remove a folder nobody picked. No row stays selected, so the
+    // button goes grey instead of doing nothing.
+    list->clearSelection();
     RebuildNeeded = true;
 }
 

@@ -458,3 +458,15 @@ TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
     EXPECT_EQ(real.DExclude->count(), 1);
     real.close();
 }
+
+TEST_F(SettingsFormTest, ADeletionLeavesNoRowSelected) {
+    Open();
+    ClickRow(form.DInclude, 0);
+    QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
+    ASSERT_EQ(Items(form.DInclude), (Folders{"/music/b"}));
+    EXPECT_TRUE(form.DInclude->selectedItems().isEmpty());
+    // A second press has nothing to delete: the next row was not picked.
+    QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
+    EXPECT_EQ(Items(form.DInclude), (Folders{"/music/b"}));
+    EXPECT_FALSE(form.BDelInclude->isEnabled());
+}
