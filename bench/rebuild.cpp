@@ -114,12 +114,7 @@ struct BenchTree {
             spec.sampleRate = 44100;
             spec.bitrate = 128000;
             spec.tags = kind.tags;
-            spec.tag.title = "Ein Lied";
-            spec.tag.artist = "Eine Band";
-            spec.tag.album = "Ein Album";
-            spec.tag.year = "2004";
-            spec.tag.genre = "Rock";
-            spec.tag.comment = "bench";
+            spec.tag = fixtures::SampleTags();
             const std::string path = dir.file(std::string("source-") + kind.name + Extension(kind.format));
             ok = ok && fixtures::WriteTone(path, spec);
             sources.push_back(path);

@@ -102,12 +102,7 @@ const std::string& TaggedFile(fixtures::Format format)
         spec.tags = format == fixtures::Format::Ogg   ? fixtures::TagKind::Vorbis
                     : format == fixtures::Format::Wma ? fixtures::TagKind::Asf
                                                       : fixtures::TagKind::RiffInfo;
-        spec.tag.title = "Ein Lied";
-        spec.tag.artist = "Eine Band";
-        spec.tag.album = "Ein Album";
-        spec.tag.year = "2004";
-        spec.tag.genre = "Rock";
-        spec.tag.comment = "bench";
+        spec.tag = fixtures::SampleTags();
         const std::string name = dir.file(format == fixtures::Format::Ogg   ? "tagged.ogg"
                                           : format == fixtures::Format::Wma ? "tagged.wma"
                                                                             : "tagged.wav");
