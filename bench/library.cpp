@@ -8,8 +8,8 @@
 #include "library/LibraryFile.h"
 #include "library/Playlist.h"
 
-#include "library/Literal.h"
 #include "fixtures/Fixtures.h"
+#include "library/Literal.h"
 
 #include <benchmark/benchmark.h>
 

@@ -28,8 +28,7 @@ namespace {
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
 
-void* Allocate(std::size_t size)
-{
+void* Allocate(std::size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -41,8 +40,7 @@ void* Allocate(std::size_t size)
     return p;
 }
 
-void Release(void* p) noexcept
-{
+void Release(void* p) noexcept {
     if (p == nullptr)
         return;
     liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
@@ -50,12 +48,24 @@ void Release(void* p) noexcept
 }
 } // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Release(p);
+}
 
 namespace zarnu {
 namespace {
@@ -77,21 +87,23 @@ struct Kind {
     int share; // of 20
 };
 constexpr Kind kKinds[] = {
-    {"mp3-v1", Format::Mp3, TagKind::Id3v1, 7},
-    {"mp3-v2", Format::Mp3, TagKind::Id3v2AndId3v1, 7},
-    {"ogg", Format::Ogg, TagKind::Vorbis, 3},
-    {"wma", Format::Wma, TagKind::Asf, 2},
+    {"mp3-v1", Format::Mp3, TagKind::Id3v1, 7}, {"mp3-v2", Format::Mp3, TagKind::Id3v2AndId3v1, 7},
+    {"ogg", Format::Ogg, TagKind::Vorbis, 3},   {"wma", Format::Wma, TagKind::Asf, 2},
     {"wav", Format::Wav, TagKind::RiffInfo, 1},
 };
 
-const char* Extension(Format format)
-{
+const char* Extension(Format format) {
     switch (format) {
-    case Format::Mp3: return ".mp3";
-    case Format::Ogg: return ".ogg";
-    case Format::Wma: return ".wma";
-    case Format::Wav: return ".wav";
-    case Format::Mp2: return ".mp2";
+    case Format::Mp3:
+        return ".mp3";
+    case Format::Ogg:
+        return ".ogg";
+    case Format::Wma:
+        return ".wma";
+    case Format::Wav:
+        return ".wav";
+    case Format::Mp2:
+        return ".mp2";
     }
     return "";
 }
@@ -103,8 +115,7 @@ struct BenchTree {
     std::map<std::string, std::vector<std::string>> byKind;
     bool ok = true;
 
-    BenchTree() : root(dir.path() + "/Musik")
-    {
+    BenchTree() : root(dir.path() + "/Musik") {
         std::vector<std::string> sources;
         for (const Kind& kind : kKinds) {
             fixtures::ToneSpec spec;
@@ -115,7 +126,8 @@ struct BenchTree {
             spec.bitrate = 128000;
             spec.tags = kind.tags;
             spec.tag = fixtures::SampleTags();
-            const std::string path = dir.file(std::string("source-") + kind.name + Extension(kind.format));
+            const std::string path =
+                dir.file(std::string("source-") + kind.name + Extension(kind.format));
             ok = ok && fixtures::WriteTone(path, spec);
             sources.push_back(path);
         }
@@ -125,8 +137,9 @@ struct BenchTree {
                 pattern.push_back(k);
         for (int i = 0; i < kFiles && ok; ++i) {
             const int album = i / kFilesPerAlbum;
-            const std::string folder = root + "/Interpret " + std::to_string(album / kAlbumsPerArtist) +
-                                       "/Album " + std::to_string(album % kAlbumsPerArtist);
+            const std::string folder = root + "/Interpret " +
+                                       std::to_string(album / kAlbumsPerArtist) + "/Album " +
+                                       std::to_string(album % kAlbumsPerArtist);
             if (i % kFilesPerAlbum == 0)
                 std::filesystem::create_directories(folder);
             const Kind& kind = kKinds[pattern[static_cast<std::size_t>((i * 7) % 20)]];
@@ -138,14 +151,12 @@ struct BenchTree {
     }
 };
 
-BenchTree& Tree()
-{
+BenchTree& Tree() {
     static BenchTree tree;
     return tree;
 }
 
-void StartSound()
-{
+void StartSound() {
     static const bool started = [] {
         FSOUND_SetOutput(kOutputSilent);
         return FSOUND_Init(44100, 1, kInitKeepPlaying);
@@ -153,8 +164,7 @@ void StartSound()
     (void)started;
 }
 
-void Prepare()
-{
+void Prepare() {
     StartSound();
     InitGlobals();
     TitleTemplate = DefaultTitleTemplate;
@@ -162,8 +172,7 @@ void Prepare()
 }
 
 // The reference: every folder listed and every entry stat'ed, by full path.
-std::int64_t PlainWalk(const std::string& folder)
-{
+std::int64_t PlainWalk(const std::string& folder) {
     std::int64_t bytes = 0;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
@@ -188,13 +197,11 @@ std::int64_t PlainWalk(const std::string& folder)
 
 double walkSeconds = 0; // per iteration, from BM_PlainWalk
 
-double Seconds(Clock::time_point since)
-{
+double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void BM_PlainWalk(benchmark::State& state)
-{
+void BM_PlainWalk(benchmark::State& state) {
     if (!Tree().ok) {
         state.SkipWithError("fixture generation failed");
         return;
@@ -211,8 +218,7 @@ void BM_PlainWalk(benchmark::State& state)
 }
 
 // The walk of the rebuild without reading anything: listing, stat, extension.
-void BM_ScanOnly(benchmark::State& state)
-{
+void BM_ScanOnly(benchmark::State& state) {
     const FolderExclusions none({});
     double total = 0;
     for (auto _ : state) {
@@ -230,8 +236,7 @@ void BM_ScanOnly(benchmark::State& state)
 }
 
 // One kind's title information, per file, on one thread.
-void BM_ReadInfo(benchmark::State& state)
-{
+void BM_ReadInfo(benchmark::State& state) {
     Prepare();
     const Kind& kind = kKinds[state.range(0)];
     const std::vector<std::string>& paths = Tree().byKind[kind.name];
@@ -251,8 +256,7 @@ void BM_ReadInfo(benchmark::State& state)
 // The whole rebuild. Argument 0: worker threads; argument 1: 0 starts from an
 // empty library (every file new), 1 from the library of a previous rebuild of
 // the unchanged tree (every file known).
-void BM_Rebuild(benchmark::State& state)
-{
+void BM_Rebuild(benchmark::State& state) {
     Prepare();
     RebuildOptions options;
     options.workers = static_cast<int>(state.range(0));

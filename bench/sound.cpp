@@ -5,9 +5,9 @@
 // a stat of the file; and decoding with resampling as playback does it, against
 // real time.
 
+#include "sound/Sound.h"
 #include "fixtures/Fixtures.h"
 #include "sound/Decoder.h"
-#include "sound/Sound.h"
 #include "sound/Source.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +26,7 @@ using Seconds = std::chrono::duration<double>;
 
 // A 10 MB MP3 of 128 kbit/s made of a short encoded piece repeated: raw MPEG
 // frames without an info frame can be strung together.
-const std::string& TenMegabyteMp3()
-{
+const std::string& TenMegabyteMp3() {
     static fixtures::TempDir dir;
     static const std::string path = [] {
         fixtures::ToneSpec spec;
@@ -49,8 +48,7 @@ const std::string& TenMegabyteMp3()
 }
 
 // Decodes the whole file at its own rate; the time it took.
-double DecodeWhole(const std::string& path, int outputRate, std::int64_t* frames = nullptr)
-{
+double DecodeWhole(const std::string& path, int outputRate, std::int64_t* frames = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     const auto source = sound::OpenSource(path.c_str());
     auto decoder = sound::CreateDecoder(*source, outputRate > 0 ? outputRate : source->sampleRate);
@@ -66,8 +64,7 @@ double DecodeWhole(const std::string& path, int outputRate, std::int64_t* frames
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-void OpenAndLength(benchmark::State& state)
-{
+void OpenAndLength(benchmark::State& state) {
     const std::string& path = TenMegabyteMp3();
     if (path.empty()) {
         state.SkipWithError("no fixture");
@@ -90,8 +87,7 @@ void OpenAndLength(benchmark::State& state)
 BENCHMARK(OpenAndLength)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One tagged 2 s file of each kind the rebuild reads through the sound layer.
-const std::string& TaggedFile(fixtures::Format format)
-{
+const std::string& TaggedFile(fixtures::Format format) {
     static fixtures::TempDir dir;
     static std::map<fixtures::Format, std::string> paths;
     auto& path = paths[format];
@@ -112,8 +108,7 @@ const std::string& TaggedFile(fixtures::Format format)
 }
 
 // Open, length, every tag field and close, as the title information reader does it.
-void OpenLengthTags(benchmark::State& state)
-{
+void OpenLengthTags(benchmark::State& state) {
     const auto format = static_cast<fixtures::Format>(state.range(0));
     const std::string& path = TaggedFile(format);
     if (path == "-") {
@@ -144,7 +139,9 @@ void OpenLengthTags(benchmark::State& state)
         total += Seconds(std::chrono::steady_clock::now() - start).count();
     }
     const double perOpen = total / static_cast<double>(state.iterations());
-    state.SetLabel(format == fixtures::Format::Ogg ? "ogg" : format == fixtures::Format::Wma ? "wma" : "wav");
+    state.SetLabel(format == fixtures::Format::Ogg   ? "ogg"
+                   : format == fixtures::Format::Wma ? "wma"
+                                                     : "wav");
     state.counters["open_us"] = perOpen * 1e6;
     state.counters["x_stat"] = perOpen / perStat;
 }
@@ -155,23 +152,22 @@ BENCHMARK(OpenLengthTags)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);
 
-double CpuSeconds()
-{
+double CpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Playback's own work on one thread: decode a 20 s MP3 and resample it from 44100 to 48000 Hz.
-void DecodeAndResample(benchmark::State& state)
-{
+void DecodeAndResample(benchmark::State& state) {
     static fixtures::TempDir dir;
     static const std::string path = [] {
         fixtures::ToneSpec spec;
         spec.format = fixtures::Format::Mp3;
         spec.seconds = 20.0;
         spec.noise = true;
-        return fixtures::WriteTone(dir.file("play.mp3"), spec) ? dir.file("play.mp3") : std::string();
+        return fixtures::WriteTone(dir.file("play.mp3"), spec) ? dir.file("play.mp3")
+                                                               : std::string();
     }();
     if (path.empty()) {
         state.SkipWithError("no fixture");
@@ -184,7 +180,8 @@ void DecodeAndResample(benchmark::State& state)
         DecodeWhole(path, 48000, &frames);
         cpu += CpuSeconds() - before;
     }
-    const double audio = static_cast<double>(frames) / 48000.0 * static_cast<double>(state.iterations());
+    const double audio =
+        static_cast<double>(frames) / 48000.0 * static_cast<double>(state.iterations());
     state.counters["times_real_time"] = audio / cpu; // target: at least 200
     state.counters["core_share_percent"] = 100.0 * cpu / audio;
 }

@@ -13,17 +13,15 @@
 
 namespace {
 
-auto Snapshot()
-{
+auto Snapshot() {
     using namespace zarnu;
-    return std::make_tuple(SortOrder, TitleTemplate, MaxVotings, Fadeout, SoundDevice, SoundRate, SoundOutput,
-                           IncludeDirs, ExcludeDirs);
+    return std::make_tuple(SortOrder, TitleTemplate, MaxVotings, Fadeout, SoundDevice, SoundRate,
+                           SoundOutput, IncludeDirs, ExcludeDirs);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     zarnu::InitGlobals();
     zarnu::LoadSettingsFromText(content);

@@ -16,23 +16,21 @@
 
 namespace {
 
-void Check(bool condition)
-{
+void Check(bool condition) {
     if (!condition)
         __builtin_trap();
 }
 
-const std::string& Base()
-{
-    static const std::string base =
-        (std::filesystem::temp_directory_path() / ("zarnu-fuzz-stream-" + std::to_string(::getpid()))).string();
+const std::string& Base() {
+    static const std::string base = (std::filesystem::temp_directory_path() /
+                                     ("zarnu-fuzz-stream-" + std::to_string(::getpid())))
+                                        .string();
     return base;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const extensions[] = {".mp3", ".mp2", ".ogg", ".wma", ".wav"};
     const std::string path = Base() + extensions[size > 0 ? data[0] % 5 : 0];
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
@@ -55,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const char* value = nullptr;
             Check(FSOUND_Stream_GetTagField(stream, i, &kind, &name, &value, &length));
             Check(name && value && length == static_cast<int>(std::strlen(value)));
-            Check(kind == kTagVorbis || kind == kTagId3v1 || kind == kTagId3v2 || kind == kTagOther || kind == kTagAsf);
+            Check(kind == kTagVorbis || kind == kTagId3v1 || kind == kTagId3v2 ||
+                  kind == kTagOther || kind == kTagAsf);
         }
         Check(FSOUND_Stream_Close(stream));
 

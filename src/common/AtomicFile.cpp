@@ -14,15 +14,13 @@ namespace zarnu {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& fileName, int error)
-{
+[[noreturn]] void Fail(const std::string& fileName, int error) {
     throw std::runtime_error("cannot write " + fileName + ": " + std::strerror(error));
 }
 
 } // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& fileName)
-{
+std::optional<std::string> ReadWholeFile(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
@@ -37,8 +35,7 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName)
     return content;
 }
 
-void ReplaceFileAtomically(const std::string& fileName, std::string_view content)
-{
+void ReplaceFileAtomically(const std::string& fileName, std::string_view content) {
     std::error_code refused;
     try {
         refused = TryReplaceFileContent(fileName, content);

@@ -10,8 +10,7 @@ namespace zarnu {
 namespace {
 
 // What SaveToFile does with the bytes, with a failure told instead of thrown.
-bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept
-{
+bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept {
     try {
         TPlaylist::SaveDataToFile(fileName, data);
         return true;
@@ -24,18 +23,14 @@ bool WriteLibraryFile(const std::string& fileName, const std::string& data) noex
 } // namespace
 
 AutoSave::AutoSave(std::string fileName, Now now)
-    : fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_())
-{
-}
+    : fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_()) {}
 
-void AutoSave::SetClock(Now now)
-{
+void AutoSave::SetClock(Now now) {
     now_ = std::move(now);
     lastSave_ = now_();
 }
 
-AutoSave::~AutoSave()
-{
+AutoSave::~AutoSave() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -45,8 +40,7 @@ AutoSave::~AutoSave()
         writer_.join();
 }
 
-void AutoSave::RunCompleted() noexcept
-{
+void AutoSave::RunCompleted() noexcept {
     {
         // Votes whose save failed are still to be saved.
         const std::lock_guard lock(mutex_);
@@ -59,13 +53,11 @@ void AutoSave::RunCompleted() noexcept
         SaveInBackground();
 }
 
-void AutoSave::RebuildDone() noexcept
-{
+void AutoSave::RebuildDone() noexcept {
     SaveInBackground();
 }
 
-void AutoSave::SaveInBackground() noexcept
-{
+void AutoSave::SaveInBackground() noexcept {
     if (!MainPlaylist)
         return;
     try {
@@ -86,8 +78,7 @@ void AutoSave::SaveInBackground() noexcept
     }
 }
 
-bool AutoSave::SaveNow() noexcept
-{
+bool AutoSave::SaveNow() noexcept {
     {
         std::unique_lock lock(mutex_);
         waiting_.reset();
@@ -107,14 +98,12 @@ bool AutoSave::SaveNow() noexcept
     }
 }
 
-void AutoSave::Flush()
-{
+void AutoSave::Flush() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return !writing_ && !waiting_; });
 }
 
-void AutoSave::WriterLoop()
-{
+void AutoSave::WriterLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || waiting_; });

@@ -22,7 +22,7 @@ namespace zarnu {
 // When the writer is still busy, the newest snapshot replaces any waiting one.
 // All members but the writer are for the GUI thread only.
 class AutoSave {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
     static constexpr std::chrono::minutes kInterval{5};
@@ -53,7 +53,7 @@ public:
     // Saves begun so far, in the background or by SaveNow.
     int Saves() const { return saves_; }
 
-private:
+  private:
     struct Job {
         std::string fileName;
         std::string data;
@@ -75,7 +75,7 @@ private:
     bool writing_ = false;
     bool failed_ = false; // a background write failed: the votes are not on disk
     bool stop_ = false;
-    std::thread writer_;  // started with the first background save
+    std::thread writer_; // started with the first background save
 };
 
 } // namespace zarnu

@@ -26,8 +26,7 @@ std::int32_t VoteCount = 0;
 bool Paused = false;
 std::int32_t PausePos = 0;
 
-void InitGlobals()
-{
+void InitGlobals() {
     // CurItem points into the library, so it goes before the library does.
     CurItem = nullptr;
     MainPlaylist.reset();
@@ -41,8 +40,7 @@ void InitGlobals()
     PausePos = 0;
 }
 
-void SetSortOrder(std::uint8_t order)
-{
+void SetSortOrder(std::uint8_t order) {
     SortOrder = order;
     if (MainPlaylist)
         ViewOrder = BuildDisplayOrder(*MainPlaylist, order);

@@ -15,10 +15,10 @@ extern std::vector<std::string> IncludeDirs;
 extern std::vector<std::string> ExcludeDirs;
 
 // Settings (loaded by LoadSettings, written by SaveSettings).
-extern std::uint8_t SortOrder;   // 0 by title, otherwise by rating
+extern std::uint8_t SortOrder; // 0 by title, otherwise by rating
 extern std::string TitleTemplate;
 extern std::int32_t MaxVotings;
-extern std::uint8_t Fadeout;     // 0 none, 1 sound, 2 sound and window
+extern std::uint8_t Fadeout; // 0 none, 1 sound, 2 sound and window
 extern std::string SoundDevice;
 extern std::int32_t SoundRate;
 extern std::int32_t SoundOutput; // -1 automatic
@@ -27,10 +27,10 @@ extern std::int32_t SoundOutput; // -1 automatic
 extern std::vector<std::int32_t> ViewOrder;
 
 // Playback state of the current title.
-extern std::uint32_t CurStream;  // open stream, 0 = none
-extern std::int32_t CurChannel;  // channel it plays on, 0 = not playing
-extern std::int32_t CurLength;   // milliseconds
-extern TPlaylistItem* CurItem;   // points into MainPlaylist, or nullptr
+extern std::uint32_t CurStream; // open stream, 0 = none
+extern std::int32_t CurChannel; // channel it plays on, 0 = not playing
+extern std::int32_t CurLength;  // milliseconds
+extern TPlaylistItem* CurItem;  // points into MainPlaylist, or nullptr
 extern std::int32_t VoteCount;
 extern bool Paused;
 extern std::int32_t PausePos;

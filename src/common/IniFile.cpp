@@ -7,8 +7,7 @@ namespace zarnu {
 
 namespace {
 
-std::string Fold(std::string_view s)
-{
+std::string Fold(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'a' && c <= 'z')
@@ -16,13 +15,11 @@ std::string Fold(std::string_view s)
     return out;
 }
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back()))
@@ -30,8 +27,7 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -43,24 +39,24 @@ int HexDigit(char c)
 
 // A line break inside a value would start a new line of the file, and could
 // smuggle in keys or sections; a blank keeps the file's structure.
-std::string OneLine(std::string_view s)
-{
+std::string OneLine(std::string_view s) {
     std::string out(s);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return out;
 }
 
 } // namespace
 
-std::optional<std::int32_t> ParseIniInteger(std::string_view text)
-{
+std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
     std::int64_t value = 0;
-    if (!text.empty() && (text.front() == '$' || (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')))) {
+    if (!text.empty() && (text.front() == '$' || (text.size() >= 2 && text[0] == '0' &&
+                                                  (text[1] == 'x' || text[1] == 'X')))) {
         text.remove_prefix(text.front() == '$' ? 1 : 2);
         if (text.empty())
             return std::nullopt;
@@ -94,8 +90,7 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-IniFile IniFile::Parse(std::string_view text)
-{
+IniFile IniFile::Parse(std::string_view text) {
     IniFile ini;
     Section* current = nullptr;
     while (!text.empty()) {
@@ -103,7 +98,8 @@ IniFile IniFile::Parse(std::string_view text)
         const std::size_t end = text.find_first_of("\r\n");
         const std::string_view line = Trim(text.substr(0, end));
         std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+            text[next] == '\n')
             ++next;
         text.remove_prefix(next);
 
@@ -116,13 +112,13 @@ IniFile IniFile::Parse(std::string_view text)
         const std::size_t eq = line.find('=');
         if (current == nullptr || eq == std::string_view::npos)
             continue;
-        AddEntry(*current, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))));
+        AddEntry(*current, std::string(Trim(line.substr(0, eq))),
+                 std::string(Trim(line.substr(eq + 1))));
     }
     return ini;
 }
 
-std::string IniFile::ToText() const
-{
+std::string IniFile::ToText() const {
     std::string out;
     for (const Section& s : sections_) {
         out += '[';
@@ -139,34 +135,29 @@ std::string IniFile::ToText() const
     return out;
 }
 
-const IniFile::Section* IniFile::Find(std::string_view section) const
-{
+const IniFile::Section* IniFile::Find(std::string_view section) const {
     const auto it = bySection_.find(Fold(section));
     return it == bySection_.end() ? nullptr : &sections_[it->second];
 }
 
-IniFile::Section& IniFile::FindOrAdd(std::string_view section)
-{
+IniFile::Section& IniFile::FindOrAdd(std::string_view section) {
     const auto [it, added] = bySection_.try_emplace(Fold(section), sections_.size());
     if (added)
         sections_.push_back(Section{std::string(section), {}, {}});
     return sections_[it->second];
 }
 
-void IniFile::AddEntry(Section& s, std::string key, std::string value)
-{
+void IniFile::AddEntry(Section& s, std::string key, std::string value) {
     s.byKey.try_emplace(Fold(key), s.entries.size());
     s.entries.push_back(Entry{std::move(key), std::move(value)});
 }
 
-bool IniFile::HasKeys(std::string_view section) const
-{
+bool IniFile::HasKeys(std::string_view section) const {
     const Section* s = Find(section);
     return s != nullptr && !s->entries.empty();
 }
 
-std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const
-{
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
     const Section* s = Find(section);
     if (s == nullptr)
         return std::nullopt;
@@ -176,22 +167,22 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
     return s->entries[it->second].value;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
-{
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
     auto value = Value(section, key);
     return value ? std::move(*value) : std::string(fallback);
 }
 
-std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const
-{
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t fallback) const {
     const auto value = Value(section, key);
     if (!value)
         return fallback;
     return ParseIniInteger(*value).value_or(fallback);
 }
 
-std::vector<std::pair<std::int64_t, std::string>> IniFile::NumberedValues(std::string_view section) const
-{
+std::vector<std::pair<std::int64_t, std::string>>
+IniFile::NumberedValues(std::string_view section) const {
     std::vector<std::pair<std::int64_t, std::string>> out;
     const Section* s = Find(section);
     if (s == nullptr)
@@ -204,14 +195,15 @@ std::vector<std::pair<std::int64_t, std::string>> IniFile::NumberedValues(std::s
             continue;
         out.emplace_back(std::stoll(k), e.value);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
     return out;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
-{
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section& s = FindOrAdd(OneLine(section));
     const std::string k = OneLine(key);
     const auto it = s.byKey.find(Fold(k));
@@ -221,8 +213,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         AddEntry(s, k, OneLine(value));
 }
 
-void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
-{
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
 }
 

@@ -14,7 +14,7 @@ namespace zarnu {
 // order and drops comments, empty lines, lines before the first section and
 // lines without "="; writing puts each section's lines and one empty line.
 class IniFile {
-public:
+  public:
     // text is UTF-8; lines end in LF, CR LF or CR.
     static IniFile Parse(std::string_view text);
     // LF line ends.
@@ -23,18 +23,21 @@ public:
     bool HasKeys(std::string_view section) const;
     // The first value of the key, or nothing when section or key is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
-    std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+    std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                             std::int32_t fallback) const;
     // Every key of the section that is a plain positive decimal number ("1", "2", ...),
     // as (number, value) in ascending number order; a repeated number keeps its first value.
-    std::vector<std::pair<std::int64_t, std::string>> NumberedValues(std::string_view section) const;
+    std::vector<std::pair<std::int64_t, std::string>>
+    NumberedValues(std::string_view section) const;
 
     // Replaces the first value of the key in place, or appends the key at the
     // end of its section, which is appended at the end of the file when new.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-private:
+  private:
     struct Entry {
         std::string key;
         std::string value;

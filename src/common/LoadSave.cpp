@@ -16,8 +16,7 @@ constexpr const char* Main = "zarnu";
 constexpr const char* IncludeSection = "IncludeDirs";
 constexpr const char* ExcludeSection = "ExcludeDirs";
 
-IniFile ParseContent(std::string_view content)
-{
+IniFile ParseContent(std::string_view content) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (content.substr(0, bom.size()) == bom)
         content.remove_prefix(bom.size());
@@ -28,8 +27,7 @@ IniFile ParseContent(std::string_view content)
     return IniFile::Parse(Cp1252ToUtf8(content));
 }
 
-void ReadList(const IniFile& ini, std::vector<std::string>& list, const char* section)
-{
+void ReadList(const IniFile& ini, std::vector<std::string>& list, const char* section) {
     list.clear();
     if (!ini.HasKeys(section))
         return;
@@ -44,8 +42,7 @@ void ReadList(const IniFile& ini, std::vector<std::string>& list, const char* se
     }
 }
 
-void WriteList(IniFile& ini, const std::vector<std::string>& list, const char* section)
-{
+void WriteList(IniFile& ini, const std::vector<std::string>& list, const char* section) {
     ini.WriteInteger(section, "n", static_cast<std::int32_t>(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i)
         ini.WriteString(section, std::to_string(i + 1), list[i]);
@@ -53,8 +50,7 @@ void WriteList(IniFile& ini, const std::vector<std::string>& list, const char* s
 
 } // namespace
 
-void LoadSettingsFromText(std::string_view content)
-{
+void LoadSettingsFromText(std::string_view content) {
     const IniFile ini = ParseContent(content);
     SortOrder = static_cast<std::uint8_t>(ini.ReadInteger(Main, "SortOrder", 0));
     TitleTemplate = ini.ReadString(Main, "TitleTemplate", DefaultTitleTemplate);
@@ -67,16 +63,14 @@ void LoadSettingsFromText(std::string_view content)
     ReadList(ini, ExcludeDirs, ExcludeSection);
 }
 
-void LoadSettings(const std::string& fileName)
-{
+void LoadSettings(const std::string& fileName) {
     const std::optional<std::string> content = ReadWholeFile(fileName);
     if (!content)
         return; // present but unreadable: keep every value
     LoadSettingsFromText(*content);
 }
 
-std::string SettingsFileText(std::string_view content)
-{
+std::string SettingsFileText(std::string_view content) {
     IniFile ini = ParseContent(content);
     ini.WriteInteger(Main, "SortOrder", SortOrder);
     ini.WriteString(Main, "TitleTemplate", TitleTemplate);
@@ -90,8 +84,7 @@ std::string SettingsFileText(std::string_view content)
     return ini.ToText();
 }
 
-void SaveSettings(const std::string& fileName)
-{
+void SaveSettings(const std::string& fileName) {
     const std::optional<std::string> content = ReadWholeFile(fileName);
     if (!content)
         return; // present but unreadable: write nothing

@@ -9,28 +9,26 @@ namespace zarnu {
 
 namespace {
 
-constexpr std::int64_t SecondsPerAudioDisc = 4800;      // 80 minutes
-constexpr std::int64_t BytesPerDataDisc = 734003200;    // 700 MiB
+constexpr std::int64_t SecondsPerAudioDisc = 4800;   // 80 minutes
+constexpr std::int64_t BytesPerDataDisc = 734003200; // 700 MiB
 constexpr long double DiscHeightCm = 0.135L;
 
-std::string Percentage(std::int32_t n, std::int32_t titles)
-{
+std::string Percentage(std::int32_t n, std::int32_t titles) {
     // An empty library has no shares; 0.0 reads better than a not-a-number text.
     if (titles == 0)
         return FormatOneDecimal(0.0L);
     return FormatOneDecimal(static_cast<long double>(n) * 100.0L / titles);
 }
 
-std::string CountLine(const char* label, std::int32_t n, std::int32_t titles)
-{
+std::string CountLine(const char* label, std::int32_t n, std::int32_t titles) {
     return label + std::to_string(n) + " (" + Percentage(n, titles) + "%)";
 }
 
 // "%d:%2d:%2d" with the padding blanks shown as "." (3725 s gives 1:.2:.5).
-std::string ClockText(std::int64_t t)
-{
+std::string ClockText(std::int64_t t) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%2" PRId64 ":%2" PRId64, t / 3600, (t / 60) % 60, t % 60);
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%2" PRId64 ":%2" PRId64, t / 3600,
+                  (t / 60) % 60, t % 60);
     std::string text = buffer;
     for (char& c : text)
         if (c == ' ')
@@ -38,13 +36,12 @@ std::string ClockText(std::int64_t t)
     return text;
 }
 
-std::string DiscText(std::int64_t count, const char* kind)
-{
-    return std::to_string(count) + kind + FormatOneDecimal(static_cast<long double>(count) * DiscHeightCm) + " cm)";
+std::string DiscText(std::int64_t count, const char* kind) {
+    return std::to_string(count) + kind +
+           FormatOneDecimal(static_cast<long double>(count) * DiscHeightCm) + " cm)";
 }
 
-std::string SizeText(std::int64_t b)
-{
+std::string SizeText(std::int64_t b) {
     struct Unit {
         std::int64_t size;
         const char* name;
@@ -61,23 +58,22 @@ std::string SizeText(std::int64_t b)
 
 // Ceiling division for the non-negative totals, as (t + d - 1) div d; the sum
 // is taken in unsigned arithmetic so that totals near the 64-bit limit cannot overflow.
-std::int64_t DiscCount(std::int64_t total, std::int64_t perDisc)
-{
+std::int64_t DiscCount(std::int64_t total, std::int64_t perDisc) {
     if (total < 0)
         return (total + perDisc - 1) / perDisc;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(perDisc) - 1) /
-                                     static_cast<std::uint64_t>(perDisc));
+    return static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(perDisc) - 1) /
+        static_cast<std::uint64_t>(perDisc));
 }
 
 } // namespace
 
-std::string StatusLineText(const TPlaylist& list)
-{
-    return " " + std::to_string(list.Count()) + " Titel, ca. " + FormatTimeSpan(list.TotalSeconds());
+std::string StatusLineText(const TPlaylist& list) {
+    return " " + std::to_string(list.Count()) + " Titel, ca. " +
+           FormatTimeSpan(list.TotalSeconds());
 }
 
-std::vector<std::string> StatisticsLines(const TPlaylist& list)
-{
+std::vector<std::string> StatisticsLines(const TPlaylist& list) {
     TPlaylistStats s;
     list.GetStatistics(s);
     return {

@@ -4,8 +4,7 @@
 
 namespace zarnu {
 
-std::string Cp1252ToUtf8(std::string_view bytes)
-{
+std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (char ch : bytes)
@@ -13,8 +12,7 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string SanitizeUtf8(std::string_view text)
-{
+std::string SanitizeUtf8(std::string_view text) {
     return ReplaceInvalidUtf8(text, InvalidUtf8Unit::Sequence);
 }
 

@@ -7,12 +7,12 @@
 
 namespace zarnu {
 
-std::string FormatThousands(std::int64_t value)
-{
+std::string FormatThousands(std::int64_t value) {
     // std::to_string handles INT64_MIN, which negating would overflow.
     std::string text = std::to_string(value);
     const std::size_t firstDigit = (value < 0) ? 1 : 0;
-    // Walk back from the right in steps of three; never put a separator in front of the first digit.
+    // Walk back from the right in steps of three; never put a separator in front of the first
+    // digit.
     for (std::size_t p = text.size(); p > firstDigit + 3;) {
         p -= 3;
         text.insert(p, 1, '\'');
@@ -24,8 +24,7 @@ namespace {
 
 // Rounds the decimal digit string of a non-negative number (digits before the
 // point given by intDigits, may be <= 0) to one decimal, halves away from zero.
-std::string RoundToOneDecimal(const std::string& digits, int intDigits)
-{
+std::string RoundToOneDecimal(const std::string& digits, int intDigits) {
     // Lay the digits out as a fixed-point string with an explicit integer part.
     std::string intPart;
     std::string fracPart;
@@ -61,8 +60,7 @@ std::string RoundToOneDecimal(const std::string& digits, int intDigits)
 
 } // namespace
 
-std::string FormatOneDecimal(long double value)
-{
+std::string FormatOneDecimal(long double value) {
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
@@ -90,8 +88,7 @@ std::string FormatOneDecimal(long double value)
     return text;
 }
 
-std::string FormatTimeSpan(std::int64_t seconds)
-{
+std::string FormatTimeSpan(std::int64_t seconds) {
     const auto exact = static_cast<long double>(seconds);
     if (seconds < 60)
         return std::to_string(seconds) + " Sekunden";

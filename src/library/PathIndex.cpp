@@ -15,8 +15,8 @@ void PathIndex::Append() {
 
 PathIndex::Probe PathIndex::Find(std::span<const TPlaylistItem> records,
                                  std::string_view key) const {
-    return FindBy([records](std::int32_t node) -> std::string_view { return records[node].FileName; },
-                  key);
+    return FindBy(
+        [records](std::int32_t node) -> std::string_view { return records[node].FileName; }, key);
 }
 
 void PathIndex::Update(std::int32_t node) {

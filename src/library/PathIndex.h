@@ -38,8 +38,7 @@ class PathIndex {
     Probe Find(std::span<const TPlaylistItem> records, std::string_view key) const;
     // The same, with the key of a position given by keyOf(position), for
     // positions whose records do not lie in one array.
-    template <class KeyOf>
-    Probe FindBy(const KeyOf& keyOf, std::string_view key) const;
+    template <class KeyOf> Probe FindBy(const KeyOf& keyOf, std::string_view key) const;
     // Puts position into the tree where probe (a failed Find for its key) ended.
     void Attach(const Probe& probe, std::int32_t position);
     // Replaces the tree by one over `sorted`, positions in ascending key order.

@@ -27,8 +27,8 @@ struct TPlaylistStats {
 // through their Left/Right links (an unbalanced binary search tree rooted at
 // position 0, compared byte by byte).
 class TPlaylist {
-public:
-    TPlaylist();                          // Create: empty, room for 128 titles
+  public:
+    TPlaylist();                           // Create: empty, room for 128 titles
     TPlaylist(TPlaylist&& other) noexcept; // CreateCopy: takes the other's titles over
     TPlaylist& operator=(TPlaylist&& other) noexcept;
     TPlaylist(const TPlaylist&) = delete;
@@ -36,13 +36,13 @@ public:
     ~TPlaylist();
 
     std::int32_t Count() const;
-    TPlaylistItem* GetItem(std::int32_t pos);             // nullptr outside 0 .. Count-1
+    TPlaylistItem* GetItem(std::int32_t pos); // nullptr outside 0 .. Count-1
     const TPlaylistItem* GetItem(std::int32_t pos) const;
     // Appends a default slot that stays outside the path index (as in the
     // tree, which no link leads to it); AddItem or RebuildPathIndex index titles.
     std::int32_t NewItem();
-    std::int32_t AddItem(const TPlaylistItem& r);         // find-or-insert by FileName
-    std::int32_t FindItem(const TPlaylistItem& r) const;  // -1 when absent
+    std::int32_t AddItem(const TPlaylistItem& r);        // find-or-insert by FileName
+    std::int32_t FindItem(const TPlaylistItem& r) const; // -1 when absent
     std::int32_t FindItem(std::string_view fileName) const;
     void Clear(); // the dormant titles too
 
@@ -62,7 +62,7 @@ public:
 
     // Draws one number (none when empty) and picks the first title whose
     // running sum of ItemWeight reaches number * total weight.
-    TPlaylistItem* ChooseRandom();                  // draws from ProgramRandom()
+    TPlaylistItem* ChooseRandom(); // draws from ProgramRandom()
     TPlaylistItem* ChooseRandom(RandomSource& random);
     // The same draw with the titles flagged in `excluded` (by position) weighing
     // nothing and never chosen; nullptr when every title is excluded.
@@ -110,7 +110,7 @@ public:
     // Heap bytes held by the arrays and the index (strings' own heap excluded).
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     void Grow();
     void Adopt(std::vector<TPlaylistItem>&& records);
     bool LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const;

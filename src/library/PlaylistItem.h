@@ -11,15 +11,15 @@ inline constexpr std::int32_t NotRated = 201527;
 
 // One title of the library. Texts are UTF-8.
 struct TPlaylistItem {
-    std::int32_t Index = -1;   // position in its library's array, -1 outside one
-    std::int32_t Left = -1;    // path index: child that sorts before, -1 for none
-    std::int32_t Right = -1;   // path index: child that sorts after, -1 for none
-    std::string FileName;      // full path, key of the path index
-    std::int32_t FileTime = 0; // packed DOS date (high 16 bits) and time (low 16 bits)
-    std::int32_t FileSize = 0; // low 32 bits of the size
-    std::int32_t Length = 0;   // milliseconds, 0 while unknown
-    std::string LengthText;    // FormatDuration(Length), at most 7 characters
-    std::string Title;         // display title
+    std::int32_t Index = -1;        // position in its library's array, -1 outside one
+    std::int32_t Left = -1;         // path index: child that sorts before, -1 for none
+    std::int32_t Right = -1;        // path index: child that sorts after, -1 for none
+    std::string FileName;           // full path, key of the path index
+    std::int32_t FileTime = 0;      // packed DOS date (high 16 bits) and time (low 16 bits)
+    std::int32_t FileSize = 0;      // low 32 bits of the size
+    std::int32_t Length = 0;        // milliseconds, 0 while unknown
+    std::string LengthText;         // FormatDuration(Length), at most 7 characters
+    std::string Title;              // display title
     std::int32_t Rating = NotRated; // sum of all votes
     std::int32_t Plays = 0;         // runs with at least one vote
     std::string RatingText;         // the verdict as text, at most 15 characters

@@ -8,19 +8,19 @@ namespace zarnu {
 // Source of uniformly distributed numbers in [0, 1) with at least 32 bits of
 // resolution. Tests substitute their own to make draws predictable.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual double Next() = 0;
 };
 
 // A seedable generator with 53 bits of resolution per number.
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
     double Next() override;
     void Seed(std::uint64_t seed) { engine_.seed(seed); }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -25,7 +25,8 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos, std::size_t* 
 
     std::size_t need = 0;
     std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF; // range of the second byte; it excludes overlongs, surrogates and > U+10FFFF
+    std::uint8_t high =
+        0xBF; // range of the second byte; it excludes overlongs, surrogates and > U+10FFFF
     if (lead >= 0xC2 && lead <= 0xDF) {
         need = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

@@ -10,7 +10,7 @@ struct Source;
 
 // Decodes one file to interleaved float stereo at the output rate, piece by piece.
 class AudioDecoder {
-public:
+  public:
     virtual ~AudioDecoder() = default;
     // Appends the next piece of audio to `out`; false once the end is reached
     // (the last piece may come with it). Undecodable parts are skipped.

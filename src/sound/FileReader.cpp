@@ -7,8 +7,7 @@
 
 namespace zarnu::sound {
 
-std::unique_ptr<FileReader> FileReader::Open(const char* path)
-{
+std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     if (!path)
         return nullptr;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -22,17 +21,16 @@ std::unique_ptr<FileReader> FileReader::Open(const char* path)
     return std::unique_ptr<FileReader>(new FileReader(fd, static_cast<std::int64_t>(info.st_size)));
 }
 
-FileReader::~FileReader()
-{
+FileReader::~FileReader() {
     ::close(fd_);
 }
 
-std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const
-{
+std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
     std::size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < size) {
-        const ssize_t got = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -42,22 +40,20 @@ std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t si
     return done;
 }
 
-bool FileReader::CanSeekTo(std::int64_t offset) const noexcept
-{
+bool FileReader::CanSeekTo(std::int64_t offset) const noexcept {
     // Reads go by offset, so the handle's own position is free to be tried.
-    return offset >= 0 && (offset <= size_ || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0);
+    return offset >= 0 &&
+           (offset <= size_ || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0);
 }
 
 WindowReader::WindowReader(const FileReader& file, std::size_t window)
-    : file_(file), buffer_(new std::uint8_t[window]), capacity_(window)
-{
-}
+    : file_(file), buffer_(new std::uint8_t[window]), capacity_(window) {}
 
-const std::uint8_t* WindowReader::At(std::int64_t offset, std::size_t size)
-{
+const std::uint8_t* WindowReader::At(std::int64_t offset, std::size_t size) {
     if (offset < 0 || size > capacity_)
         return nullptr;
-    if (offset < start_ || offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
+    if (offset < start_ ||
+        offset + static_cast<std::int64_t>(size) > start_ + static_cast<std::int64_t>(filled_)) {
         start_ = offset;
         filled_ = file_.ReadAt(offset, buffer_.get(), capacity_);
         if (size > filled_)

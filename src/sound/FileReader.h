@@ -8,7 +8,7 @@ namespace zarnu::sound {
 
 // A regular file opened for reading at given offsets; safe to share between threads.
 class FileReader {
-public:
+  public:
     // nullptr when the path is missing, unreadable or not a regular file.
     static std::unique_ptr<FileReader> Open(const char* path);
     ~FileReader();
@@ -23,7 +23,7 @@ public:
     // on a file handle refuse what the handle would refuse.
     bool CanSeekTo(std::int64_t offset) const noexcept;
 
-private:
+  private:
     FileReader(int fd, std::int64_t size) : fd_(fd), size_(size) {}
     int fd_;
     std::int64_t size_;
@@ -31,14 +31,14 @@ private:
 
 // Forward reads through a window of the file, for parsing that looks a little ahead.
 class WindowReader {
-public:
+  public:
     explicit WindowReader(const FileReader& file, std::size_t window = 256 * 1024);
 
     // Points at `size` bytes from `offset`, or returns nullptr when the file ends before.
     // The pointer stays valid until the next call.
     const std::uint8_t* At(std::int64_t offset, std::size_t size);
 
-private:
+  private:
     const FileReader& file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;

@@ -19,8 +19,7 @@ constexpr int kMaxChannels = 32;
 // Read errors in a row after which the rest of a damaged file is given up.
 constexpr int kMaxReadErrors = 64;
 
-bool Described(const ffmpeg::FormatContext* format, int index)
-{
+bool Described(const ffmpeg::FormatContext* format, int index) {
     if (index < 0)
         return false;
     const AVCodecParameters* parameters = (*format)->streams[index]->codecpar;
@@ -30,9 +29,9 @@ bool Described(const ffmpeg::FormatContext* format, int index)
 
 } // namespace
 
-std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path, const std::shared_ptr<const FileReader>& file,
-                                                 const char* demuxer, bool withDecoder)
-{
+std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
+                                                 const std::shared_ptr<const FileReader>& file,
+                                                 const char* demuxer, bool withDecoder) {
     ffmpeg::QuietLogs();
     std::unique_ptr<FormatReader> reader(new FormatReader());
     if (demuxer && file) {
@@ -40,8 +39,8 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path, const 
             return file->ReadAt(offset, buffer, size);
         };
         auto canSeek = [file](std::int64_t offset) { return file->CanSeekTo(offset); };
-        reader->format_ =
-            ffmpeg::FormatContext::OpenAs(ffmpeg::IoContext::Create(read, canSeek, file->Size()), demuxer, path);
+        reader->format_ = ffmpeg::FormatContext::OpenAs(
+            ffmpeg::IoContext::Create(read, canSeek, file->Size()), demuxer, path);
     } else if (!demuxer) {
         reader->format_ = ffmpeg::FormatContext::Open(path, kFormats);
     }
@@ -63,33 +62,33 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path, const 
             return nullptr;
     }
     // Damaged headers claim rates and channel counts that no resampler can take.
-    reader->sampleRate_ = reader->codec_ ? reader->codec_->get()->sample_rate : reader->Parameters().sample_rate;
-    if (reader->sampleRate_ < kMinRate || reader->sampleRate_ > kMaxRate || reader->Channels() <= 0 ||
-        reader->Channels() > kMaxChannels)
+    reader->sampleRate_ =
+        reader->codec_ ? reader->codec_->get()->sample_rate : reader->Parameters().sample_rate;
+    if (reader->sampleRate_ < kMinRate || reader->sampleRate_ > kMaxRate ||
+        reader->Channels() <= 0 || reader->Channels() > kMaxChannels)
         return nullptr;
     const AVStream* stream = (*reader->format_)->streams[reader->stream_];
     reader->startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     return reader;
 }
 
-const AVCodecParameters& FormatReader::Parameters() const
-{
+const AVCodecParameters& FormatReader::Parameters() const {
     return *(*format_)->streams[stream_]->codecpar;
 }
 
-bool FormatReader::HasDecoder() const
-{
+bool FormatReader::HasDecoder() const {
     // Finding a decoder walks the list of all codecs; a library holds a few kinds.
     static std::mutex mutex;
     static std::map<AVCodecID, bool> known;
     const AVCodecID codec = Parameters().codec_id;
     std::lock_guard lock(mutex);
     const auto it = known.find(codec);
-    return it != known.end() ? it->second : known.emplace(codec, avcodec_find_decoder(codec) != nullptr).first->second;
+    return it != known.end()
+               ? it->second
+               : known.emplace(codec, avcodec_find_decoder(codec) != nullptr).first->second;
 }
 
-bool FormatReader::HasPacket()
-{
+bool FormatReader::HasPacket() {
     if (packetPending_)
         return true;
     int errors = 0;
@@ -97,25 +96,21 @@ bool FormatReader::HasPacket()
     return packetPending_;
 }
 
-int FormatReader::Channels() const noexcept
-{
+int FormatReader::Channels() const noexcept {
     return codec_ ? codec_->get()->ch_layout.nb_channels : Parameters().ch_layout.nb_channels;
 }
 
-bool FormatReader::IsPcm() const noexcept
-{
+bool FormatReader::IsPcm() const noexcept {
     const AVCodecID codec = codec_ ? codec_->get()->codec_id : Parameters().codec_id;
     return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
-std::int64_t FormatReader::ToSamples(std::int64_t timestamp) const
-{
+std::int64_t FormatReader::ToSamples(std::int64_t timestamp) const {
     const AVRational base = (*format_)->streams[stream_]->time_base;
     return av_rescale_q(timestamp - startTime_, base, AVRational{1, sampleRate_});
 }
 
-std::int64_t FormatReader::ContainerSamples() const
-{
+std::int64_t FormatReader::ContainerSamples() const {
     AVFormatContext* context = format_->get();
     if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
         return -1;
@@ -123,14 +118,14 @@ std::int64_t FormatReader::ContainerSamples() const
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         return av_rescale_q(stream->duration, stream->time_base, AVRational{1, sampleRate_});
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
-        return av_rescale_q(context->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, sampleRate_});
+        return av_rescale_q(context->duration, AVRational{1, AV_TIME_BASE},
+                            AVRational{1, sampleRate_});
     return -1;
 }
 
 // Reads packets up to the next one of the audio stream into packet_; false at
 // the end of the file or after too many read errors in a row.
-bool FormatReader::ReadStreamPacket(int& errors)
-{
+bool FormatReader::ReadStreamPacket(int& errors) {
     for (;;) {
         packet_.Unref();
         const int result = av_read_frame(format_->get(), packet_.get());
@@ -146,8 +141,7 @@ bool FormatReader::ReadStreamPacket(int& errors)
 
 // Hands the next packet of the audio stream to the decoder; false once the
 // decoder has been told that the stream ended.
-bool FormatReader::ReadPacket()
-{
+bool FormatReader::ReadPacket() {
     if (draining_)
         return false;
     for (int errors = 0;;) {
@@ -166,8 +160,7 @@ bool FormatReader::ReadPacket()
     }
 }
 
-bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
-{
+bool FormatReader::Next(AVFrame*& frame, std::int64_t& position) {
     if (!codec_)
         return false;
     for (int errors = 0; !ended_;) {
@@ -176,8 +169,9 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
         if (result == 0) {
             if (frame_->nb_samples <= 0)
                 continue;
-            const std::int64_t timestamp =
-                frame_->best_effort_timestamp != AV_NOPTS_VALUE ? frame_->best_effort_timestamp : frame_->pts;
+            const std::int64_t timestamp = frame_->best_effort_timestamp != AV_NOPTS_VALUE
+                                               ? frame_->best_effort_timestamp
+                                               : frame_->pts;
             position = timestamp != AV_NOPTS_VALUE ? ToSamples(timestamp) : expected_;
             expected_ = position + frame_->nb_samples;
             frame = frame_.get();
@@ -193,12 +187,12 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position)
     return false;
 }
 
-void FormatReader::Seek(std::int64_t sample)
-{
+void FormatReader::Seek(std::int64_t sample) {
     packetPending_ = false;
     packet_.Unref();
     const AVRational base = (*format_)->streams[stream_]->time_base;
-    const std::int64_t timestamp = av_rescale_q(sample, AVRational{1, sampleRate_}, base) + startTime_;
+    const std::int64_t timestamp =
+        av_rescale_q(sample, AVRational{1, sampleRate_}, base) + startTime_;
     if (av_seek_frame(format_->get(), stream_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format_->get(), stream_, startTime_, AVSEEK_FLAG_BACKWARD);
     if (codec_)

@@ -15,13 +15,14 @@ class FileReader;
 // Decoded frames of the audio stream of a file that FFmpeg's demuxers read
 // (Ogg, ASF, WAV, and MPEG audio the own frame walk did not take).
 class FormatReader {
-public:
+  public:
     // Opens the demuxer and finds the audio stream, and its decoder when
     // `withDecoder` says so (Next and Seek need it); nullptr when one fails.
     // `demuxer` names the demuxer the file's first bytes called for, which then
     // reads through `file`, the file at `path` opened; nullptr probes among the
     // file types a library holds.
-    static std::unique_ptr<FormatReader> Open(const std::string& path, const std::shared_ptr<const FileReader>& file,
+    static std::unique_ptr<FormatReader> Open(const std::string& path,
+                                              const std::shared_ptr<const FileReader>& file,
                                               const char* demuxer, bool withDecoder);
     // Whether FFmpeg has a decoder for the stream; cheap, opens nothing.
     bool HasDecoder() const;
@@ -43,7 +44,7 @@ public:
     std::int64_t ContainerSamples() const;
     const char* FormatName() const { return format_->FormatName(); }
 
-private:
+  private:
     FormatReader() = default;
     bool ReadPacket();
     bool ReadStreamPacket(int& errors);

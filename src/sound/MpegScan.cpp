@@ -24,23 +24,21 @@ constexpr std::int64_t kFirstFrameSearch = 1 << 20;
 // Frames in a row that make the start of the file count as MPEG audio.
 constexpr int kFramesToTrust = 3;
 
-bool SameStream(const MpegHeader& a, const MpegHeader& b)
-{
+bool SameStream(const MpegHeader& a, const MpegHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
 }
 
-std::uint32_t BigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
-std::uint32_t LittleEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+           p[0];
 }
 
-std::int64_t SkipId3v2(WindowReader& reader, std::int64_t size)
-{
+std::int64_t SkipId3v2(WindowReader& reader, std::int64_t size) {
     std::int64_t pos = 0;
     while (pos + 10 <= size) {
         const std::uint8_t* b = reader.At(pos, 10);
@@ -53,15 +51,15 @@ std::int64_t SkipId3v2(WindowReader& reader, std::int64_t size)
     return std::min(pos, size);
 }
 
-std::int64_t AudioEnd(WindowReader& reader, std::int64_t start, std::int64_t size)
-{
+std::int64_t AudioEnd(WindowReader& reader, std::int64_t start, std::int64_t size) {
     std::int64_t end = size;
     const std::uint8_t* b = nullptr;
     if (end - start >= 128 && (b = reader.At(end - 128, 3)) && std::memcmp(b, "TAG", 3) == 0)
         end -= 128;
     for (bool changed = true; changed;) {
         changed = false;
-        if (end - start >= 32 && (b = reader.At(end - 32, 32)) && std::memcmp(b, "APETAGEX", 8) == 0) {
+        if (end - start >= 32 && (b = reader.At(end - 32, 32)) &&
+            std::memcmp(b, "APETAGEX", 8) == 0) {
             const std::int64_t tagSize = LittleEndian32(b + 12);
             const std::int64_t total = tagSize + ((LittleEndian32(b + 20) & 0x80000000u) ? 32 : 0);
             if (tagSize >= 32 && total <= end - start) {
@@ -69,7 +67,8 @@ std::int64_t AudioEnd(WindowReader& reader, std::int64_t start, std::int64_t siz
                 changed = true;
             }
         }
-        if (end - start >= 15 && (b = reader.At(end - 15, 15)) && std::memcmp(b + 6, "LYRICS200", 9) == 0) {
+        if (end - start >= 15 && (b = reader.At(end - 15, 15)) &&
+            std::memcmp(b + 6, "LYRICS200", 9) == 0) {
             std::int64_t length = 0;
             bool digits = true;
             for (int i = 0; i < 6; ++i) {
@@ -88,8 +87,7 @@ std::int64_t AudioEnd(WindowReader& reader, std::int64_t start, std::int64_t siz
 // The first offset in [from, limit) where `need` frames of one stream follow each
 // other (or fewer that end exactly at `end`); -1 when there is none.
 std::int64_t FindRun(WindowReader& reader, std::int64_t from, std::int64_t limit, std::int64_t end,
-                     const MpegHeader* like, int need)
-{
+                     const MpegHeader* like, int need) {
     for (std::int64_t p = from; p < limit && p + 4 <= end; ++p) {
         const std::uint8_t* b = reader.At(p, 4);
         if (!b)
@@ -128,8 +126,7 @@ struct InfoFrame {
 };
 
 // A Xing/Info or VBRI frame at the start describes the file and holds no audio.
-std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader& h)
-{
+std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader& h) {
     if (h.layer != 3)
         return std::nullopt;
     const int side = h.version == 3 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
@@ -152,7 +149,8 @@ std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader&
         p += (flags & 8) ? 4 : 0;
         if (p + 24 <= h.frameBytes) {
             const std::uint8_t* v = f + p;
-            if (std::memcmp(v, "LAME", 4) == 0 || std::memcmp(v, "Lavf", 4) == 0 || std::memcmp(v, "Lavc", 4) == 0) {
+            if (std::memcmp(v, "LAME", 4) == 0 || std::memcmp(v, "Lavf", 4) == 0 ||
+                std::memcmp(v, "Lavc", 4) == 0) {
                 const std::uint32_t packed = (std::uint32_t{v[21]} << 16) | (v[22] << 8) | v[23];
                 info.delays = true;
                 info.delay = static_cast<int>(packed >> 12);
@@ -171,8 +169,7 @@ std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader&
 
 } // namespace
 
-std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b)
-{
+std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b) {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
         return std::nullopt;
     const int version = (b[1] >> 3) & 3;
@@ -204,19 +201,16 @@ std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b)
     return h;
 }
 
-std::int64_t MpegLayout::Samples() const
-{
+std::int64_t MpegLayout::Samples() const {
     const std::int64_t all = static_cast<std::int64_t>(frames.size()) * format.samplesPerFrame;
     return std::max<std::int64_t>(0, all - startSkip - endTrim);
 }
 
-std::int64_t MpegLayout::LengthMs() const
-{
+std::int64_t MpegLayout::LengthMs() const {
     return format.sampleRate > 0 ? Samples() * 1000 / format.sampleRate : 0;
 }
 
-std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file)
-{
+std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     const std::int64_t size = file.Size();
     // Frame offsets are kept in 32 bits.
     if (size < 4 || size > std::int64_t{0xFFFFFFFF})
@@ -224,14 +218,16 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file)
     WindowReader reader(file);
     const std::int64_t start = SkipId3v2(reader, size);
     const std::int64_t end = AudioEnd(reader, start, size);
-    std::int64_t pos = FindRun(reader, start, std::min(end, start + kFirstFrameSearch), end, nullptr, kFramesToTrust);
+    std::int64_t pos = FindRun(reader, start, std::min(end, start + kFirstFrameSearch), end,
+                               nullptr, kFramesToTrust);
     if (pos < 0)
         return nullptr;
 
     auto layout = std::make_unique<MpegLayout>();
     layout->format = *ParseMpegHeader(reader.At(pos, 4));
     std::optional<InfoFrame> info;
-    if (const std::uint8_t* first = reader.At(pos, static_cast<std::size_t>(layout->format.frameBytes)))
+    if (const std::uint8_t* first =
+            reader.At(pos, static_cast<std::size_t>(layout->format.frameBytes)))
         info = ParseInfoFrame(first, layout->format);
     if (info)
         pos += layout->format.frameBytes;

@@ -31,10 +31,10 @@ std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* bytes);
 // encoder delay and padding that a LAME/Lavc info frame declares (the info frame
 // itself is no audio). It equals what playback delivers, sample for sample.
 struct MpegLayout {
-    MpegHeader format;                // of the first audio frame
+    MpegHeader format;                 // of the first audio frame
     std::vector<std::uint32_t> frames; // file offset of every audio frame, in order
-    std::int64_t startSkip = 0;       // decoded samples before the title proper
-    std::int64_t endTrim = 0;         // decoded samples after it
+    std::int64_t startSkip = 0;        // decoded samples before the title proper
+    std::int64_t endTrim = 0;          // decoded samples after it
 
     std::int64_t Samples() const;
     std::int64_t LengthMs() const;

@@ -11,27 +11,29 @@ namespace {
 constexpr const char* kSilentDevice = "Silent output";
 constexpr int kDefaultRate = 44100;
 
-std::string& DiskFile()
-{
+std::string& DiskFile() {
     static std::string file;
     return file;
 }
 
-const char* SdlDriverFor(int code)
-{
+const char* SdlDriverFor(int code) {
     if (!DiskFile().empty())
         return "disk";
     switch (code) {
-    case kOutputPulseAudio: return "pulseaudio";
-    case kOutputAlsa: return "alsa";
-    case kOutputPipeWire: return "pipewire";
-    case kOutputOss: return "dsp";
-    default: return nullptr; // SDL's own choice
+    case kOutputPulseAudio:
+        return "pulseaudio";
+    case kOutputAlsa:
+        return "alsa";
+    case kOutputPipeWire:
+        return "pipewire";
+    case kOutputOss:
+        return "dsp";
+    default:
+        return nullptr; // SDL's own choice
     }
 }
 
-int CodeFor(const std::string& driver, int selected)
-{
+int CodeFor(const std::string& driver, int selected) {
     if (driver == "pulseaudio")
         return kOutputPulseAudio;
     if (driver == "alsa")
@@ -43,37 +45,35 @@ int CodeFor(const std::string& driver, int selected)
     return selected;
 }
 
-bool IsKnownOutput(int code)
-{
+bool IsKnownOutput(int code) {
     switch (code) {
     case kOutputAuto:
     case kOutputSilent:
     case kOutputPulseAudio:
     case kOutputAlsa:
     case kOutputPipeWire:
-    case kOutputOss: return true;
-    default: return false;
+    case kOutputOss:
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-void Output::UseDiskFile(const std::string& file)
-{
+void Output::UseDiskFile(const std::string& file) {
     DiskFile() = file;
     if (!file.empty())
         ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 }
 
-bool Output::Silent() const
-{
+bool Output::Silent() const {
     if (started_)
         return !device_;
     return selected_ == kOutputSilent && DiskFile().empty();
 }
 
-void Output::EnsureSystem()
-{
+void Output::EnsureSystem() {
     if (systemTried_ || Silent())
         return;
     systemTried_ = true;
@@ -84,16 +84,14 @@ void Output::EnsureSystem()
     devices_ = system_ ? system_->PlaybackDevices() : std::vector<std::string>();
 }
 
-void Output::DropSystem()
-{
+void Output::DropSystem() {
     device_.reset();
     system_.reset();
     systemTried_ = false;
     devices_.clear();
 }
 
-bool Output::Select(int code)
-{
+bool Output::Select(int code) {
     if (started_ || !IsKnownOutput(code))
         return false;
     if (code != selected_) {
@@ -104,41 +102,35 @@ bool Output::Select(int code)
     return true;
 }
 
-int Output::Code() const
-{
+int Output::Code() const {
     return started_ ? inUse_ : selected_;
 }
 
-int Output::DriverCount()
-{
+int Output::DriverCount() {
     if (Silent())
         return 1;
     EnsureSystem();
     return static_cast<int>(devices_.size());
 }
 
-const char* Output::DriverName(int index)
-{
+const char* Output::DriverName(int index) {
     if (index < 0 || index >= DriverCount())
         return nullptr;
     return Silent() ? kSilentDevice : devices_[static_cast<std::size_t>(index)].c_str();
 }
 
-bool Output::SelectDriver(int index)
-{
+bool Output::SelectDriver(int index) {
     if (started_ || index < 0 || index >= DriverCount())
         return false;
     driver_ = index;
     return true;
 }
 
-int Output::Driver() const
-{
+int Output::Driver() const {
     return Silent() ? 0 : driver_;
 }
 
-bool Output::Start(int rate, sdl::AudioDevice::Callback callback)
-{
+bool Output::Start(int rate, sdl::AudioDevice::Callback callback) {
     if (started_)
         return false;
     rate_ = rate >= 8000 && rate <= 192000 ? rate : kDefaultRate;
@@ -147,8 +139,9 @@ bool Output::Start(int rate, sdl::AudioDevice::Callback callback)
         EnsureSystem();
         if (system_) {
             const bool named = driver_ >= 0 && static_cast<std::size_t>(driver_) < devices_.size();
-            device_ = sdl::AudioDevice::Open(named ? devices_[static_cast<std::size_t>(driver_)].c_str() : nullptr,
-                                             rate_, callback);
+            device_ = sdl::AudioDevice::Open(
+                named ? devices_[static_cast<std::size_t>(driver_)].c_str() : nullptr, rate_,
+                callback);
             if (!device_ && named)
                 device_ = sdl::AudioDevice::Open(nullptr, rate_, callback);
         }
@@ -165,8 +158,7 @@ bool Output::Start(int rate, sdl::AudioDevice::Callback callback)
     return true;
 }
 
-void Output::Stop()
-{
+void Output::Stop() {
     DropSystem();
     started_ = false;
 }

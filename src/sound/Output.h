@@ -13,7 +13,7 @@ namespace zarnu::sound {
 // An output that cannot start falls back to the silent clock, which reports
 // itself as output 0 with one device.
 class Output {
-public:
+  public:
     bool Select(int code);
     int Code() const;
     int DriverCount();
@@ -33,7 +33,7 @@ public:
     // Makes the next Start write to `file` through SDL's disk output ("" ends it).
     static void UseDiskFile(const std::string& file);
 
-private:
+  private:
     bool Silent() const;
     void EnsureSystem();
     void DropSystem();

@@ -10,19 +10,16 @@ namespace zarnu::sound {
 
 namespace {
 
-std::int64_t Milliseconds(Clock::duration d)
-{
+std::int64_t Milliseconds(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
 } // namespace
 
-Playback::Playback(std::shared_ptr<const Source> source) : source_(std::move(source)), length_(source_->lengthMs)
-{
-}
+Playback::Playback(std::shared_ptr<const Source> source)
+    : source_(std::move(source)), length_(source_->lengthMs) {}
 
-Playback::~Playback()
-{
+Playback::~Playback() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
@@ -32,8 +29,7 @@ Playback::~Playback()
         thread_.join();
 }
 
-std::int64_t Playback::PositionLocked(Clock::time_point now) const
-{
+std::int64_t Playback::PositionLocked(Clock::time_point now) const {
     std::int64_t position = baseMs_;
     if (mode_ == Mode::OnClock && playing_) {
         position += Milliseconds(now - startedAt_);
@@ -43,7 +39,8 @@ std::int64_t Playback::PositionLocked(Clock::time_point now) const
         std::int64_t heard = consumed_;
         if (playing_) {
             // What the last callback handed over is heard over the length of its buffer.
-            const std::int64_t since = std::max<std::int64_t>(0, Milliseconds(now - lastMixAt_)) * outputRate_ / 1000;
+            const std::int64_t since =
+                std::max<std::int64_t>(0, Milliseconds(now - lastMixAt_)) * outputRate_ / 1000;
             heard = consumedBefore_ + std::min(lastMix_, since);
         }
         position += heard * 1000 / outputRate_;
@@ -51,8 +48,7 @@ std::int64_t Playback::PositionLocked(Clock::time_point now) const
     return std::clamp<std::int64_t>(position, 0, length_);
 }
 
-void Playback::SeekLocked(std::int64_t ms, Clock::time_point now)
-{
+void Playback::SeekLocked(std::int64_t ms, Clock::time_point now) {
     baseMs_ = ms;
     startedAt_ = now;
     ++generation_;
@@ -65,8 +61,7 @@ void Playback::SeekLocked(std::int64_t ms, Clock::time_point now)
     wake_.notify_all();
 }
 
-void Playback::Start(int outputRate)
-{
+void Playback::Start(int outputRate) {
     std::lock_guard lock(mutex_);
     if (playing_)
         return;
@@ -97,8 +92,7 @@ void Playback::Start(int outputRate)
         thread_ = std::thread(&Playback::DecodeLoop, this);
 }
 
-void Playback::Stop()
-{
+void Playback::Stop() {
     std::lock_guard lock(mutex_);
     if (!playing_)
         return;
@@ -114,31 +108,28 @@ void Playback::Stop()
     }
 }
 
-void Playback::SetTime(std::int64_t ms)
-{
+void Playback::SetTime(std::int64_t ms) {
     std::lock_guard lock(mutex_);
     SeekLocked(std::clamp<std::int64_t>(ms, 0, length_), Now());
 }
 
-std::int64_t Playback::Time() const
-{
+std::int64_t Playback::Time() const {
     std::lock_guard lock(mutex_);
     return PositionLocked(Now());
 }
 
-void Playback::SetVolume(int volume)
-{
+void Playback::SetVolume(int volume) {
     std::lock_guard lock(mutex_);
     gain_ = static_cast<float>(std::clamp(volume, 0, 255)) / 255.0f;
 }
 
-void Playback::Mix(float* out, int frames, Clock::time_point now)
-{
+void Playback::Mix(float* out, int frames, Clock::time_point now) {
     {
         std::lock_guard lock(mutex_);
         if (!playing_ || mode_ != Mode::OnDevice || finished_)
             return;
-        const auto count = static_cast<std::int64_t>(ring_.MixInto(out, static_cast<std::size_t>(frames), gain_));
+        const auto count =
+            static_cast<std::int64_t>(ring_.MixInto(out, static_cast<std::size_t>(frames), gain_));
         consumedBefore_ = consumed_;
         consumed_ += count;
         lastMix_ = count;
@@ -149,8 +140,7 @@ void Playback::Mix(float* out, int frames, Clock::time_point now)
     wake_.notify_all();
 }
 
-void Playback::DecodeLoop()
-{
+void Playback::DecodeLoop() {
     std::unique_ptr<AudioDecoder> decoder;
     int decoderRate = 0;
     std::vector<float> chunk;

@@ -18,7 +18,7 @@ struct Source;
 // the silent output its position runs on the clock alone. The calling thread
 // never waits for decoding.
 class Playback {
-public:
+  public:
     explicit Playback(std::shared_ptr<const Source> source);
     ~Playback();
     Playback(const Playback&) = delete;
@@ -37,7 +37,7 @@ public:
     // On the output's thread: adds up to `frames` frames to `out`.
     void Mix(float* out, int frames, Clock::time_point now);
 
-private:
+  private:
     enum class Mode { Idle, OnClock, OnDevice };
     std::int64_t PositionLocked(Clock::time_point now) const;
     void SeekLocked(std::int64_t ms, Clock::time_point now);
@@ -54,8 +54,8 @@ private:
     bool playing_ = false;
     int outputRate_ = 0;
     float gain_ = 1.0f;
-    std::int64_t baseMs_ = 0;        // position at the last seek, start or stop
-    Clock::time_point startedAt_{};  // silent clock: when it ran on from baseMs_
+    std::int64_t baseMs_ = 0;       // position at the last seek, start or stop
+    Clock::time_point startedAt_{}; // silent clock: when it ran on from baseMs_
 
     // Between the decoding thread and the output; a seek begins a new generation.
     RingBuffer ring_;
@@ -64,7 +64,7 @@ private:
     std::int64_t seekMs_ = 0;
     bool decoderEnded_ = false;
     bool finished_ = false;
-    std::int64_t consumed_ = 0;      // frames handed to the output since the last seek
+    std::int64_t consumed_ = 0;       // frames handed to the output since the last seek
     std::int64_t consumedBefore_ = 0; // ... before the last callback
     std::int64_t lastMix_ = 0;        // frames of the last callback
     Clock::time_point lastMixAt_{};

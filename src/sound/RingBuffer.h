@@ -9,9 +9,8 @@ namespace zarnu::sound {
 // Interleaved stereo frames between the decoding thread and the output; the
 // owner serialises access.
 class RingBuffer {
-public:
-    void Resize(std::size_t frames)
-    {
+  public:
+    void Resize(std::size_t frames) {
         data_.assign(frames * 2, 0.0f);
         Clear();
     }
@@ -20,8 +19,7 @@ public:
     std::size_t Size() const noexcept { return size_; }
 
     // Stores up to `frames` frames; returns how many fitted.
-    std::size_t Write(const float* in, std::size_t frames)
-    {
+    std::size_t Write(const float* in, std::size_t frames) {
         const std::size_t capacity = Capacity();
         const std::size_t count = std::min(frames, capacity - size_);
         for (std::size_t i = 0; i < count; ++i) {
@@ -34,8 +32,7 @@ public:
     }
 
     // Adds up to `frames` frames, scaled by `gain`, to `out`; returns how many there were.
-    std::size_t MixInto(float* out, std::size_t frames, float gain)
-    {
+    std::size_t MixInto(float* out, std::size_t frames, float gain) {
         const std::size_t capacity = Capacity();
         const std::size_t count = std::min(frames, size_);
         for (std::size_t i = 0; i < count; ++i) {
@@ -49,7 +46,7 @@ public:
         return count;
     }
 
-private:
+  private:
     std::vector<float> data_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;

@@ -9,15 +9,15 @@
 using TSoundStream = std::uint32_t; // stream handle, 0 = none
 
 // Output system codes for FSOUND_SetOutput / FSOUND_GetOutput.
-inline constexpr int kOutputAuto = -1;      // SDL's own choice among the real outputs
-inline constexpr int kOutputSilent = 0;     // no sound, but a real-time clock
+inline constexpr int kOutputAuto = -1;  // SDL's own choice among the real outputs
+inline constexpr int kOutputSilent = 0; // no sound, but a real-time clock
 inline constexpr int kOutputPulseAudio = 1;
 inline constexpr int kOutputAlsa = 2;
 inline constexpr int kOutputPipeWire = 3;
 inline constexpr int kOutputOss = 7;
 
 inline constexpr unsigned kStreamAccurateLength = 0x20000; // exact length and seeking of MPEG files
-inline constexpr unsigned kInitKeepPlaying = 2;             // sound goes on without window focus
+inline constexpr unsigned kInitKeepPlaying = 2;            // sound goes on without window focus
 inline constexpr int kAnyFreeChannel = -1;
 
 // Tag field kinds reported by FSOUND_Stream_GetTagField.

@@ -25,15 +25,14 @@ struct Stream {
 };
 
 class Layer {
-public:
+  public:
     ~Layer() { Close(); }
 
     std::mutex setupMutex; // output and mixer
     Output output;
     Mixer mixer;
 
-    std::shared_ptr<Stream> Find(TSoundStream handle)
-    {
+    std::shared_ptr<Stream> Find(TSoundStream handle) {
         if (handle == 0)
             return nullptr;
         std::lock_guard lock(streamsMutex_);
@@ -41,8 +40,7 @@ public:
         return it != streams_.end() ? it->second : nullptr;
     }
 
-    std::shared_ptr<Stream> FindChannel(int channel)
-    {
+    std::shared_ptr<Stream> FindChannel(int channel) {
         if (channel == 0)
             return nullptr;
         std::lock_guard lock(streamsMutex_);
@@ -53,8 +51,7 @@ public:
         return nullptr;
     }
 
-    TSoundStream Add(std::shared_ptr<Stream> stream)
-    {
+    TSoundStream Add(std::shared_ptr<Stream> stream) {
         std::lock_guard lock(streamsMutex_);
         do {
             ++lastHandle_;
@@ -63,8 +60,7 @@ public:
         return lastHandle_;
     }
 
-    std::shared_ptr<Stream> Take(TSoundStream handle)
-    {
+    std::shared_ptr<Stream> Take(TSoundStream handle) {
         std::lock_guard lock(streamsMutex_);
         const auto it = streams_.find(handle);
         if (it == streams_.end())
@@ -74,28 +70,24 @@ public:
         return stream;
     }
 
-    int NewChannel()
-    {
+    int NewChannel() {
         std::lock_guard lock(streamsMutex_);
         if (++lastChannel_ <= 0)
             lastChannel_ = 1;
         return lastChannel_;
     }
 
-    void SetChannel(Stream& stream, int channel)
-    {
+    void SetChannel(Stream& stream, int channel) {
         std::lock_guard lock(streamsMutex_);
         stream.channel = channel;
     }
 
-    int Channel(const Stream& stream)
-    {
+    int Channel(const Stream& stream) {
         std::lock_guard lock(streamsMutex_);
         return stream.channel;
     }
 
-    void Close()
-    {
+    void Close() {
         std::map<TSoundStream, std::shared_ptr<Stream>> closing;
         {
             std::lock_guard lock(setupMutex);
@@ -108,21 +100,19 @@ public:
         closing.clear(); // ends the decoding threads
     }
 
-private:
+  private:
     std::mutex streamsMutex_;
     std::map<TSoundStream, std::shared_ptr<Stream>> streams_;
     TSoundStream lastHandle_ = 0;
     int lastChannel_ = 0;
 };
 
-Layer& TheLayer()
-{
+Layer& TheLayer() {
     static Layer layer;
     return layer;
 }
 
-int ToInt(std::int64_t value)
-{
+int ToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
@@ -130,14 +120,12 @@ int ToInt(std::int64_t value)
 
 namespace testing {
 
-void UseDiskOutput(const std::string& file)
-{
+void UseDiskOutput(const std::string& file) {
     std::lock_guard lock(TheLayer().setupMutex);
     Output::UseDiskFile(file);
 }
 
-void SetClock(std::function<std::chrono::steady_clock::time_point()> now)
-{
+void SetClock(std::function<std::chrono::steady_clock::time_point()> now) {
     SetNowFunction(std::move(now));
 }
 
@@ -147,70 +135,62 @@ void SetClock(std::function<std::chrono::steady_clock::time_point()> now)
 
 using zarnu::sound::TheLayer;
 
-bool FSOUND_SetOutput(int output)
-{
+bool FSOUND_SetOutput(int output) {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.Select(output);
 }
 
-int FSOUND_GetOutput()
-{
+int FSOUND_GetOutput() {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.Code();
 }
 
-int FSOUND_GetNumDrivers()
-{
+int FSOUND_GetNumDrivers() {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.DriverCount();
 }
 
-const char* FSOUND_GetDriverName(int driver)
-{
+const char* FSOUND_GetDriverName(int driver) {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.DriverName(driver);
 }
 
-bool FSOUND_SetDriver(int driver)
-{
+bool FSOUND_SetDriver(int driver) {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.SelectDriver(driver);
 }
 
-int FSOUND_GetDriver()
-{
+int FSOUND_GetDriver() {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.Driver();
 }
 
-bool FSOUND_Init(int mixRate, int /*maxSoftwareChannels*/, unsigned /*flags*/)
-{
+bool FSOUND_Init(int mixRate, int /*maxSoftwareChannels*/, unsigned /*flags*/) {
     // Every playing stream is mixed, and sound never depends on window focus.
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
-    return layer.output.Start(mixRate, [&layer](float* out, int frames) { layer.mixer.Fill(out, frames); });
+    return layer.output.Start(mixRate,
+                              [&layer](float* out, int frames) { layer.mixer.Fill(out, frames); });
 }
 
-void FSOUND_Close()
-{
+void FSOUND_Close() {
     TheLayer().Close();
 }
 
-int FSOUND_GetOutputRate()
-{
+int FSOUND_GetOutputRate() {
     auto& layer = TheLayer();
     std::lock_guard lock(layer.setupMutex);
     return layer.output.Rate();
 }
 
-TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*offset*/, int /*length*/)
-{
+TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*offset*/,
+                                int /*length*/) {
     // MPEG lengths are always exact (the frame walk costs little), with or without
     // kStreamAccurateLength; the whole file is always opened.
     std::shared_ptr<const zarnu::sound::Source> source;
@@ -227,14 +207,12 @@ TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*o
     return TheLayer().Add(std::move(stream));
 }
 
-int FSOUND_Stream_GetLengthMs(TSoundStream stream)
-{
+int FSOUND_Stream_GetLengthMs(TSoundStream stream) {
     const auto found = TheLayer().Find(stream);
     return found ? zarnu::sound::ToInt(found->source->lengthMs) : 0;
 }
 
-bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count)
-{
+bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count) {
     const auto found = TheLayer().Find(stream);
     if (!found || !count)
         return false;
@@ -242,9 +220,8 @@ bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count)
     return true;
 }
 
-bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const char** name, const char** value,
-                               int* length)
-{
+bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const char** name,
+                               const char** value, int* length) {
     const auto found = TheLayer().Find(stream);
     if (!found || index < 0 || static_cast<std::size_t>(index) >= found->source->tags.size())
         return false;
@@ -261,8 +238,7 @@ bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const 
     return true;
 }
 
-int FSOUND_Stream_Play(int /*channel*/, TSoundStream stream)
-{
+int FSOUND_Stream_Play(int /*channel*/, TSoundStream stream) {
     auto& layer = TheLayer();
     const auto found = layer.Find(stream);
     if (!found)
@@ -282,8 +258,7 @@ int FSOUND_Stream_Play(int /*channel*/, TSoundStream stream)
     return channel;
 }
 
-bool FSOUND_Stream_Stop(TSoundStream stream)
-{
+bool FSOUND_Stream_Stop(TSoundStream stream) {
     auto& layer = TheLayer();
     const auto found = layer.Find(stream);
     if (!found)
@@ -297,8 +272,7 @@ bool FSOUND_Stream_Stop(TSoundStream stream)
     return true;
 }
 
-bool FSOUND_Stream_SetTime(TSoundStream stream, int ms)
-{
+bool FSOUND_Stream_SetTime(TSoundStream stream, int ms) {
     const auto found = TheLayer().Find(stream);
     if (!found)
         return false;
@@ -306,14 +280,12 @@ bool FSOUND_Stream_SetTime(TSoundStream stream, int ms)
     return true;
 }
 
-int FSOUND_Stream_GetTime(TSoundStream stream)
-{
+int FSOUND_Stream_GetTime(TSoundStream stream) {
     const auto found = TheLayer().Find(stream);
     return found ? zarnu::sound::ToInt(found->playback->Time()) : 0;
 }
 
-bool FSOUND_Stream_Close(TSoundStream stream)
-{
+bool FSOUND_Stream_Close(TSoundStream stream) {
     auto& layer = TheLayer();
     auto found = layer.Take(stream);
     if (!found)
@@ -325,8 +297,7 @@ bool FSOUND_Stream_Close(TSoundStream stream)
     return true; // the last reference ends the decoding thread here
 }
 
-bool FSOUND_SetVolume(int channel, int volume)
-{
+bool FSOUND_SetVolume(int channel, int volume) {
     const auto found = TheLayer().FindChannel(channel);
     if (!found)
         return false;

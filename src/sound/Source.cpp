@@ -24,28 +24,26 @@ struct Head {
 
 // Files that begin like another container are never taken for MPEG audio, even
 // when some of their bytes look like frame headers.
-bool IsOtherContainer(const Head& head)
-{
+bool IsOtherContainer(const Head& head) {
     if (head.size < 4)
         return false;
     const std::uint8_t* b = head.bytes;
-    return std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "OggS", 4) == 0 || std::memcmp(b, "fLaC", 4) == 0 ||
-           std::memcmp(b, kAsfHeader, 4) == 0;
+    return std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "OggS", 4) == 0 ||
+           std::memcmp(b, "fLaC", 4) == 0 || std::memcmp(b, kAsfHeader, 4) == 0;
 }
 
 // Voice recorders write a WAV header in front of data that only a demuxer of
 // their own reads; probing hands such files to it, and so must we.
-bool MayBeVoiceRecording(const Head& head)
-{
+bool MayBeVoiceRecording(const Head& head) {
     const std::uint8_t* b = head.bytes;
-    return head.size >= 512 && b[16] == 16 && b[17] == 0 && b[18] == 0 && b[19] == 0 && b[256] == 0x84;
+    return head.size >= 512 && b[16] == 16 && b[17] == 0 && b[18] == 0 && b[19] == 0 &&
+           b[256] == 0x84;
 }
 
 // The demuxer for a file whose first bytes identify its container beyond doubt,
 // by the same signature tests that FFmpeg's probing makes: it would choose that
 // demuxer too, after trying every other. nullptr leaves the choice to probing.
-const char* DemuxerFor(const Head& head)
-{
+const char* DemuxerFor(const Head& head) {
     const std::uint8_t* b = head.bytes;
     // Stream structure version 0 and no header flags beyond the three defined.
     if (std::memcmp(b, "OggS", 4) == 0 && b[4] == 0 && b[5] <= 7)
@@ -58,8 +56,7 @@ const char* DemuxerFor(const Head& head)
     return nullptr;
 }
 
-Container ContainerOf(const char* formatName)
-{
+Container ContainerOf(const char* formatName) {
     const std::string name = formatName;
     if (name == "mp3")
         return Container::Mpeg;
@@ -76,14 +73,12 @@ Container ContainerOf(const char* formatName)
 // container is sure of its type and its length, FFmpeg has a decoder for the
 // stream, and the stream holds packets. Should these fail to decode later, the
 // title plays as a damaged file does, skipping them to its end.
-bool DecodableByHeader(FormatReader& reader)
-{
+bool DecodableByHeader(FormatReader& reader) {
     return reader.HasDecoder() && (reader.IsPcm() || reader.HasPacket());
 }
 
 // Decodes the first frame, and all of them when the container gives no length.
-bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples)
-{
+bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples) {
     // A file counts as decodable once one frame of it decodes; plain PCM always does.
     if (samples > 0 && reader.IsPcm())
         return true;
@@ -101,9 +96,8 @@ bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples)
 
 // Opens the file through FFmpeg's demuxers; the length comes from the container,
 // or, when it has none, from counting the decoded samples.
-bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file, Container& container,
-                     const char* demuxer)
-{
+bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file,
+                     Container& container, const char* demuxer) {
     // Only a file of a known container gets by without its decoder.
     auto reader = FormatReader::Open(source.path, file, demuxer, !demuxer);
     if (!reader)
@@ -134,8 +128,7 @@ bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
 
 } // namespace
 
-std::unique_ptr<Source> OpenSource(const char* path)
-{
+std::unique_ptr<Source> OpenSource(const char* path) {
     std::shared_ptr<const FileReader> file = FileReader::Open(path);
     if (!file)
         return nullptr;

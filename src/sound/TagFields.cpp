@@ -28,13 +28,11 @@ namespace {
 
 using taglib::ToUtf8;
 
-std::string Name(const TagLib::ByteVector& id)
-{
+std::string Name(const TagLib::ByteVector& id) {
     return SanitizeUtf8(CutAtZero(std::string_view(id.data(), id.size())));
 }
 
-void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out)
-{
+void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out) {
     static const std::map<std::string, std::string> kSlots = {
         {"TIT2", "TITLE"}, {"TPE1", "ARTIST"}, {"TALB", "ALBUM"}, {"TRCK", "TRACK"},
         {"TYER", "YEAR"},  {"TDRC", "YEAR"},   {"TCON", "GENRE"},
@@ -57,28 +55,27 @@ void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out)
             value = values.isEmpty() ? std::string() : ToUtf8(values.front());
         }
         const auto slot = kSlots.find(id);
-        out.push_back({kTagId3v2, slot != kSlots.end() ? slot->second : std::move(id), std::move(value)});
+        out.push_back(
+            {kTagId3v2, slot != kSlots.end() ? slot->second : std::move(id), std::move(value)});
     }
 }
 
-void AddApe(const TagLib::APE::Tag& tag, std::vector<TagField>& out)
-{
+void AddApe(const TagLib::APE::Tag& tag, std::vector<TagField>& out) {
     for (const auto& [key, item] : tag.itemListMap()) {
         if (item.type() == TagLib::APE::Item::Binary)
             continue;
         const TagLib::StringList values = item.values();
-        out.push_back({kTagOther, ToUtf8(item.key()), values.isEmpty() ? std::string() : ToUtf8(values.front())});
+        out.push_back({kTagOther, ToUtf8(item.key()),
+                       values.isEmpty() ? std::string() : ToUtf8(values.front())});
     }
 }
 
-void AddInfo(const TagLib::RIFF::Info::Tag& tag, std::vector<TagField>& out)
-{
+void AddInfo(const TagLib::RIFF::Info::Tag& tag, std::vector<TagField>& out) {
     for (const auto& [id, value] : tag.fieldListMap())
         out.push_back({kTagOther, Name(id), ToUtf8(value)});
 }
 
-void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out)
-{
+void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out) {
     if (!file.hasID3v1Tag())
         return;
     // Read the block itself: TagLib would take its texts as Latin-1, they are code page 1252.
@@ -90,8 +87,7 @@ void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out)
     }
 }
 
-void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out)
-{
+void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out) {
     auto add = [&](const char* name, const TagLib::String& value) {
         if (!value.isEmpty())
             out.push_back({kTagAsf, name, ToUtf8(value)});
@@ -103,8 +99,9 @@ void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out)
     add("COMMENT", tag.comment());
     add("Rating", tag.rating());
     static const std::map<std::string, std::string> kSlots = {
-        {"WM/AlbumTitle", "ALBUM"}, {"WM/TrackNumber", "TRACK"}, {"WM/Year", "YEAR"}, {"WM/Genre", "GENRE"},
-        {"Title", "TITLE"},         {"Author", "ARTIST"},        {"Description", "COMMENT"},
+        {"WM/AlbumTitle", "ALBUM"}, {"WM/TrackNumber", "TRACK"}, {"WM/Year", "YEAR"},
+        {"WM/Genre", "GENRE"},      {"Title", "TITLE"},          {"Author", "ARTIST"},
+        {"Description", "COMMENT"},
     };
     for (const auto& [key, attributes] : tag.attributeListMap()) {
         std::string name = ToUtf8(key);
@@ -113,12 +110,23 @@ void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out)
         for (const TagLib::ASF::Attribute& attribute : attributes) {
             std::string value;
             switch (attribute.type()) {
-            case TagLib::ASF::Attribute::UnicodeType: value = ToUtf8(attribute.toString()); break;
-            case TagLib::ASF::Attribute::BoolType: value = std::to_string(attribute.toBool() ? 1 : 0); break;
-            case TagLib::ASF::Attribute::DWordType: value = std::to_string(attribute.toUInt()); break;
-            case TagLib::ASF::Attribute::QWordType: value = std::to_string(attribute.toULongLong()); break;
-            case TagLib::ASF::Attribute::WordType: value = std::to_string(attribute.toUShort()); break;
-            default: continue; // pictures and other binary values
+            case TagLib::ASF::Attribute::UnicodeType:
+                value = ToUtf8(attribute.toString());
+                break;
+            case TagLib::ASF::Attribute::BoolType:
+                value = std::to_string(attribute.toBool() ? 1 : 0);
+                break;
+            case TagLib::ASF::Attribute::DWordType:
+                value = std::to_string(attribute.toUInt());
+                break;
+            case TagLib::ASF::Attribute::QWordType:
+                value = std::to_string(attribute.toULongLong());
+                break;
+            case TagLib::ASF::Attribute::WordType:
+                value = std::to_string(attribute.toUShort());
+                break;
+            default:
+                continue; // pictures and other binary values
             }
             out.push_back({kTagAsf, name, std::move(value)});
         }
@@ -127,8 +135,7 @@ void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out)
 
 // Vorbis and Opus comments are parsed from the packet so that they keep their
 // stored order; TagLib's own map would sort them by name.
-bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vector<TagField>& out)
-{
+bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vector<TagField>& out) {
     const TagLib::ByteVector packet = file.packet(1);
     const std::string_view data(packet.data(), packet.size());
     if (data.substr(0, signature.size()) != signature)
@@ -138,8 +145,7 @@ bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vect
     return true;
 }
 
-void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out)
-{
+void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out) {
     if (!comment)
         return;
     for (const auto& [key, values] : comment->fieldListMap()) {
@@ -148,8 +154,7 @@ void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out
     }
 }
 
-void AddOgg(TagStream& stream, std::vector<TagField>& out)
-{
+void AddOgg(TagStream& stream, std::vector<TagField>& out) {
     if (TagLib::Ogg::Vorbis::File vorbis(&stream, false); vorbis.isValid()) {
         AddOggPacket(vorbis, std::string_view("\x03vorbis", 7), out);
         return;
@@ -171,8 +176,8 @@ void AddOgg(TagStream& stream, std::vector<TagField>& out)
 
 } // namespace
 
-std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path, Container container)
-{
+std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
+                                    Container container) {
     std::vector<TagField> fields;
     TagStream stream(reader, path);
     switch (container) {
@@ -187,7 +192,9 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path, 
             AddApe(*tag, fields);
         break;
     }
-    case Container::Ogg: AddOgg(stream, fields); break;
+    case Container::Ogg:
+        AddOgg(stream, fields);
+        break;
     case Container::Asf: {
         TagLib::ASF::File file(&stream, false);
         if (file.isValid() && file.tag())
@@ -204,7 +211,8 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path, 
             AddInfo(*file.InfoTag(), fields);
         break;
     }
-    case Container::Other: break;
+    case Container::Other:
+        break;
     }
     return fields;
 }

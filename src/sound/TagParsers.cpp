@@ -7,8 +7,7 @@ namespace zarnu::sound {
 namespace {
 
 // An ID3v1 text: up to its first zero byte, or without its trailing blanks when it has none.
-std::string Id3v1Text(const std::uint8_t* bytes, std::size_t size)
-{
+std::string Id3v1Text(const std::uint8_t* bytes, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(bytes), size);
     const auto zero = text.find('\0');
     if (zero != std::string_view::npos) {
@@ -20,16 +19,15 @@ std::string Id3v1Text(const std::uint8_t* bytes, std::size_t size)
     return Cp1252ToUtf8(text);
 }
 
-std::uint32_t LittleEndian32(std::string_view data, std::size_t at)
-{
+std::uint32_t LittleEndian32(std::string_view data, std::size_t at) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.data() + at);
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+           p[0];
 }
 
 } // namespace
 
-std::vector<TagField> ParseId3v1(const std::uint8_t* b)
-{
+std::vector<TagField> ParseId3v1(const std::uint8_t* b) {
     std::vector<TagField> fields;
     auto add = [&](const char* name, std::string value) {
         if (value.find_first_not_of(' ') != std::string::npos)
@@ -49,8 +47,7 @@ std::vector<TagField> ParseId3v1(const std::uint8_t* b)
     return fields;
 }
 
-std::vector<TagField> ParseVorbisComments(std::string_view data)
-{
+std::vector<TagField> ParseVorbisComments(std::string_view data) {
     std::vector<TagField> fields;
     if (data.size() < 8)
         return fields;
@@ -76,7 +73,8 @@ std::vector<TagField> ParseVorbisComments(std::string_view data)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         }
-        fields.push_back({kTagVorbis, std::move(name), SanitizeUtf8(CutAtZero(comment.substr(equals + 1)))});
+        fields.push_back(
+            {kTagVorbis, std::move(name), SanitizeUtf8(CutAtZero(comment.substr(equals + 1)))});
     }
     return fields;
 }

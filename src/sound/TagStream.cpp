@@ -19,12 +19,10 @@ constexpr unsigned long kBufferSize = 1024;
 } // namespace
 
 TagStream::TagStream(const FileReader& file, std::string name)
-    : file_(file), name_(std::move(name)), size_(static_cast<long>(std::min<std::int64_t>(file.Size(), LONG_MAX)))
-{
-}
+    : file_(file), name_(std::move(name)),
+      size_(static_cast<long>(std::min<std::int64_t>(file.Size(), LONG_MAX))) {}
 
-TagLib::ByteVector TagStream::readBlock(unsigned long length)
-{
+TagLib::ByteVector TagStream::readBlock(unsigned long length) {
     if (length == 0)
         return {};
     if (length > kBufferSize && length > static_cast<unsigned long>(size_))
@@ -37,8 +35,7 @@ TagLib::ByteVector TagStream::readBlock(unsigned long length)
     return block;
 }
 
-std::size_t TagStream::Read(long at, char* out, std::size_t size)
-{
+std::size_t TagStream::Read(long at, char* out, std::size_t size) {
     if (at >= size_)
         return 0;
     size = std::min(size, static_cast<std::size_t>(size_ - at));
@@ -46,24 +43,32 @@ std::size_t TagStream::Read(long at, char* out, std::size_t size)
         return file_.ReadAt(at, out, size);
     if (!window_)
         window_ = std::make_unique<char[]>(kWindow);
-    const bool inside = at >= windowStart_ && at + static_cast<long>(size) <= windowStart_ + static_cast<long>(windowFilled_);
+    const bool inside = at >= windowStart_ && at + static_cast<long>(size) <=
+                                                  windowStart_ + static_cast<long>(windowFilled_);
     if (!inside) {
         windowStart_ = at;
         windowFilled_ = file_.ReadAt(at, window_.get(), kWindow);
     }
-    const std::size_t available = std::min(size, windowFilled_ - static_cast<std::size_t>(at - windowStart_));
+    const std::size_t available =
+        std::min(size, windowFilled_ - static_cast<std::size_t>(at - windowStart_));
     std::memcpy(out, window_.get() + (at - windowStart_), available);
     return available;
 }
 
-void TagStream::seek(long offset, Position p)
-{
+void TagStream::seek(long offset, Position p) {
     long base = 0;
     switch (p) {
-    case Beginning: base = 0; break;
-    case Current: base = position_; break;
-    case End: base = size_; break;
-    default: return;
+    case Beginning:
+        base = 0;
+        break;
+    case Current:
+        base = position_;
+        break;
+    case End:
+        base = size_;
+        break;
+    default:
+        return;
     }
     // Like fseek: a position before the start is refused, one behind the end is
     // fine as far as the file system allows.

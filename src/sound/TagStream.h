@@ -16,7 +16,7 @@ class FileReader;
 // system calls each on its own file stream. Reads, seeks and the length behave
 // as on TagLib's file stream; writing does nothing.
 class TagStream : public TagLib::IOStream {
-public:
+  public:
     TagStream(const FileReader& file, std::string name);
     TagStream(const TagStream&) = delete;
     TagStream& operator=(const TagStream&) = delete;
@@ -34,7 +34,7 @@ public:
     long length() override { return size_; }
     void truncate(long) override {}
 
-private:
+  private:
     std::size_t Read(long at, char* out, std::size_t size);
 
     const FileReader& file_;

@@ -10,8 +10,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 } // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes)
-{
+std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
@@ -23,13 +22,11 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string SanitizeUtf8(std::string_view text)
-{
+std::string SanitizeUtf8(std::string_view text) {
     return ReplaceInvalidUtf8(text, InvalidUtf8Unit::Byte);
 }
 
-std::string_view CutAtZero(std::string_view text)
-{
+std::string_view CutAtZero(std::string_view text) {
     const auto zero = text.find('\0');
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }

@@ -6,11 +6,11 @@ namespace zarnu {
 
 // What the settings dialog asks of the main window when "O&K" takes edits over.
 class ISettingsHost {
-public:
+  public:
     virtual ~ISettingsHost() = default;
-    virtual void RebuildLibrary() = 0;           // UpdatePlaylist behind the progress window
-    virtual void PlayNext() = 0;                 // draw and start a new title
-    virtual void InitSound() = 0;                // start the sound library from the settings
+    virtual void RebuildLibrary() = 0; // UpdatePlaylist behind the progress window
+    virtual void PlayNext() = 0;       // draw and start a new title
+    virtual void InitSound() = 0;      // start the sound library from the settings
     virtual void PlayTitle(std::int32_t index) = 0;
 };
 

@@ -8,16 +8,15 @@
 
 namespace zarnu {
 
-QPoint StatusPiePoint(std::int32_t progress)
-{
+QPoint StatusPiePoint(std::int32_t progress) {
     const double a = progress / 100.0 * 2.0 * std::numbers::pi;
     // nearbyint rounds in the default mode, to nearest with ties to even.
     return QPoint(20 + static_cast<int>(std::nearbyint(24.0 * std::sin(a))),
                   20 - static_cast<int>(std::nearbyint(24.0 * std::cos(a))));
 }
 
-void PaintStatusPie(QPainter& painter, std::int32_t progress, const QColor& fill, const QColor& rest)
-{
+void PaintStatusPie(QPainter& painter, std::int32_t progress, const QColor& fill,
+                    const QColor& rest) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);

@@ -22,6 +22,7 @@ QPoint StatusPiePoint(std::int32_t progress);
 // rest of the disc in rest; with the radial straight up the disc is rest alone.
 // No outline and no smoothing, so every pixel is one of the two colours or
 // left as it was outside the disc.
-void PaintStatusPie(QPainter& painter, std::int32_t progress, const QColor& fill, const QColor& rest);
+void PaintStatusPie(QPainter& painter, std::int32_t progress, const QColor& fill,
+                    const QColor& rest);
 
 } // namespace zarnu

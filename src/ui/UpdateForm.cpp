@@ -17,12 +17,9 @@ namespace zarnu {
 TUpdateForm* UpdateForm = nullptr;
 
 TStatusPie::TStatusPie(QWidget* parent, std::function<void(QPainter&)> paint)
-    : QWidget(parent), paint_(std::move(paint))
-{
-}
+    : QWidget(parent), paint_(std::move(paint)) {}
 
-void TStatusPie::paintEvent(QPaintEvent*)
-{
+void TStatusPie::paintEvent(QPaintEvent*) {
     ++paintCount_;
     QPainter painter(this);
     paint_(painter);
@@ -30,8 +27,7 @@ void TStatusPie::paintEvent(QPaintEvent*)
 
 TUpdateForm::TUpdateForm(RowsResetHandler rowsReset, Clock clock)
     : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      rowsReset_(std::move(rowsReset)), clock_(std::move(clock))
-{
+      rowsReset_(std::move(rowsReset)), clock_(std::move(clock)) {
     if (!clock_)
         clock_ = [] { return std::chrono::steady_clock::now(); };
     setWindowTitle(QStringLiteral("zarnu::UpdatePlaylist"));
@@ -61,20 +57,17 @@ TUpdateForm::TUpdateForm(RowsResetHandler rowsReset, Clock clock)
     FormCreate();
 }
 
-void TUpdateForm::FormCreate()
-{
+void TUpdateForm::FormCreate() {
     Progress = 0;
     FillColor = QColor(0, 192, 255);
     RestColor = QColor(0, 96, 128);
 }
 
-void TUpdateForm::StatusPiePaint(QPainter& painter)
-{
+void TUpdateForm::StatusPiePaint(QPainter& painter) {
     PaintStatusPie(painter, Progress, FillColor, RestColor);
 }
 
-void TUpdateForm::ShowNow()
-{
+void TUpdateForm::ShowNow() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -84,12 +77,12 @@ void TUpdateForm::ShowNow()
     // system has not exposed yet cannot be painted; so let it map and expose
     // the window now, before the library is touched. User input and timers
     // wait for the event loop.
-    constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
-                           | QEventLoop::X11ExcludeTimers;
+    constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                           QEventLoop::X11ExcludeTimers;
     const auto deadline = std::chrono::steady_clock::now() + kExposeTimeout;
     QCoreApplication::processEvents(flags);
-    while (!(windowHandle() != nullptr && windowHandle()->isExposed())
-           && std::chrono::steady_clock::now() < deadline) {
+    while (!(windowHandle() != nullptr && windowHandle()->isExposed()) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QCoreApplication::processEvents(flags);
     }
@@ -98,15 +91,13 @@ void TUpdateForm::ShowNow()
     lastPaint_ = clock_();
 }
 
-void TUpdateForm::PaintPie(std::chrono::steady_clock::time_point now)
-{
+void TUpdateForm::PaintPie(std::chrono::steady_clock::time_point now) {
     lastPaint_ = now;
     painted_ = true;
     StatusPie->repaint();
 }
 
-void TUpdateForm::Step()
-{
+void TUpdateForm::Step() {
     Progress += 1;
     if (Progress >= 100) {
         Progress -= 100;
@@ -117,14 +108,13 @@ void TUpdateForm::Step()
         PaintPie(now);
 }
 
-void TUpdateForm::RowsReset(std::int32_t count)
-{
+void TUpdateForm::RowsReset(std::int32_t count) {
     if (rowsReset_)
         rowsReset_(count);
 }
 
-RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset, const RebuildOptions& options)
-{
+RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
+                               const RebuildOptions& options) {
     TUpdateForm form(std::move(rowsReset));
     struct Current {
         explicit Current(TUpdateForm* form) { UpdateForm = form; }

@@ -16,14 +16,14 @@ namespace zarnu {
 // The paint box of the progress window; its painting is the form's StatusPiePaint.
 class TStatusPie : public QWidget {
     Q_OBJECT
-public:
+  public:
     TStatusPie(QWidget* parent, std::function<void(QPainter&)> paint);
     int PaintCount() const { return paintCount_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::function<void(QPainter&)> paint_;
     int paintCount_ = 0;
 };
@@ -35,7 +35,7 @@ private:
 // most once per kPaintInterval, while its state advances on every Step.
 class TUpdateForm : public QFrame, public IRebuildObserver {
     Q_OBJECT
-public:
+  public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using RowsResetHandler = std::function<void(std::int32_t)>;
 
@@ -67,7 +67,7 @@ public:
     void Step() override;
     void RowsReset(std::int32_t count) override;
 
-private:
+  private:
     void PaintPie(std::chrono::steady_clock::time_point now);
 
     RowsResetHandler rowsReset_;

@@ -11,8 +11,7 @@ namespace {
 // the file is excluded. The include folder itself is not: the walk checks it
 // before it tries to list it.
 bool BelowExcludedFolder(std::string_view path, std::size_t prefix,
-                         const FolderExclusions& exclusions)
-{
+                         const FolderExclusions& exclusions) {
     if (exclusions.Empty())
         return false;
     for (std::size_t slash = path.find('/', prefix); slash != std::string_view::npos;
@@ -27,8 +26,7 @@ bool BelowExcludedFolder(std::string_view path, std::size_t prefix,
 
 std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next,
                                const std::vector<std::string>& unavailable,
-                               const FolderExclusions& exclusions)
-{
+                               const FolderExclusions& exclusions) {
     if (unavailable.empty())
         return 0;
     std::vector<std::string> prefixes;
@@ -39,11 +37,10 @@ std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next,
     for (std::int32_t p = 0; p < previous.Count(); ++p) {
         TPlaylistItem& item = *previous.GetItem(p);
         const std::string& path = item.FileName;
-        const auto below = std::find_if(prefixes.begin(), prefixes.end(),
-                                        [&](const std::string& prefix) {
-                                            return path.size() > prefix.size() &&
-                                                   path.starts_with(prefix);
-                                        });
+        const auto below =
+            std::find_if(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                return path.size() > prefix.size() && path.starts_with(prefix);
+            });
         if (below == prefixes.end())
             continue;
         // A title met by the walk after all (through another include folder)

@@ -10,8 +10,7 @@ namespace zarnu {
 
 namespace {
 
-std::string FoldAscii(std::string_view text)
-{
+std::string FoldAscii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -21,8 +20,7 @@ std::string FoldAscii(std::string_view text)
 
 } // namespace
 
-std::string FoldCase(std::string_view text)
-{
+std::string FoldCase(std::string_view text) {
     const bool ascii = std::all_of(text.begin(), text.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // Invalid bytes would decode to U+FFFD and make unrelated paths compare
@@ -35,20 +33,17 @@ std::string FoldCase(std::string_view text)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a == b || FoldCase(a) == FoldCase(b);
 }
 
-FolderExclusions::FolderExclusions(const std::vector<std::string>& folders)
-{
+FolderExclusions::FolderExclusions(const std::vector<std::string>& folders) {
     keys_.reserve(folders.size());
     for (const std::string& folder : folders)
         keys_.push_back(FoldCase(folder));
 }
 
-bool FolderExclusions::Matches(std::string_view folder) const
-{
+bool FolderExclusions::Matches(std::string_view folder) const {
     if (keys_.empty())
         return false;
     const std::string key = FoldCase(folder);

@@ -11,13 +11,13 @@ namespace zarnu {
 // trailing "/" or a doubled one still makes two paths differ. Texts that are
 // not valid UTF-8 fall back to folding the ASCII letters only.
 class FolderExclusions {
-public:
+  public:
     explicit FolderExclusions(const std::vector<std::string>& folders);
 
     bool Empty() const { return keys_.empty(); }
     bool Matches(std::string_view folder) const;
 
-private:
+  private:
     std::vector<std::string> keys_; // folded, as UTF-8
 };
 

@@ -24,8 +24,7 @@ constexpr std::array<std::string_view, 5> kAudioExtensions = {".mp3", ".ogg", ".
 
 } // namespace
 
-std::string AudioExtension(std::string_view name)
-{
+std::string AudioExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name.size() - dot != 4)
         return {};
@@ -43,14 +42,13 @@ struct FolderScan::Frame {
     std::string path;
     dev_t dev = 0;
     ino_t ino = 0;
-    DIR* dir = nullptr;               // open while the walk is inside this folder, if not too deep
-    std::string names;                // the listing, each name followed by a NUL
+    DIR* dir = nullptr; // open while the walk is inside this folder, if not too deep
+    std::string names;  // the listing, each name followed by a NUL
     std::vector<std::uint32_t> starts;
     std::vector<unsigned char> types; // d_type of each entry
     std::size_t next = 0;
 
-    ~Frame()
-    {
+    ~Frame() {
         if (dir != nullptr)
             closedir(dir);
     }
@@ -62,19 +60,16 @@ FolderScan::FolderScan(const FolderExclusions& exclusions) : exclusions_(exclusi
 
 FolderScan::~FolderScan() = default;
 
-FolderScan::Opening FolderScan::Start(const std::string& folder)
-{
+FolderScan::Opening FolderScan::Start(const std::string& folder) {
     stack_.clear();
     return Enter(folder, -1, nullptr);
 }
 
-void FolderScan::Pop()
-{
+void FolderScan::Pop() {
     stack_.pop_back();
 }
 
-FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char* name)
-{
+FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char* name) {
     if (exclusions_.Matches(path)) {
         ++counters_.excluded;
         return Opening::Excluded;
@@ -130,8 +125,7 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
     return opening;
 }
 
-bool FolderScan::Next(FoundFile& file)
-{
+bool FolderScan::Next(FoundFile& file) {
     while (!stack_.empty()) {
         Frame& frame = *stack_.back();
         if (frame.next == frame.starts.size()) {
@@ -151,10 +145,11 @@ bool FolderScan::Next(FoundFile& file)
         bool haveStat = false;
         bool isDir = frame.types[i] == DT_DIR;
         if (frame.types[i] != DT_DIR && frame.types[i] != DT_REG) {
-            const bool found = fd >= 0 ? fstatat(fd, name, &st, 0) == 0
-                                       : stat(path.c_str(), &st) == 0;
-            const bool linkFound = found || (fd >= 0 ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                                                     : lstat(path.c_str(), &st) == 0);
+            const bool found =
+                fd >= 0 ? fstatat(fd, name, &st, 0) == 0 : stat(path.c_str(), &st) == 0;
+            const bool linkFound =
+                found || (fd >= 0 ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                                  : lstat(path.c_str(), &st) == 0);
             if (!linkFound) {
                 ++counters_.vanished;
                 continue;

@@ -14,8 +14,8 @@ namespace zarnu {
 
 // One accepted audio file as the folder listing shows it.
 struct FoundFile {
-    std::string fileName;   // folder + "/" + name
-    std::string ext;        // the extension with its dot, ASCII letters in lower case
+    std::string fileName;      // folder + "/" + name
+    std::string ext;           // the extension with its dot, ASCII letters in lower case
     std::int32_t fileTime = 0; // packed DOS date and time of the modification, local time
     std::int32_t fileSize = 0; // low 32 bits of the size
     bool regular = true;       // a plain file once links are followed; nothing else is opened
@@ -39,7 +39,7 @@ std::string AudioExtension(std::string_view name);
 // recursing, so no tree is too deep for it, and it does not enter a folder
 // that is already on the path being walked (a link loop).
 class FolderScan {
-public:
+  public:
     explicit FolderScan(const FolderExclusions& exclusions);
     ~FolderScan();
     FolderScan(const FolderScan&) = delete;
@@ -60,7 +60,7 @@ public:
 
     const ScanCounters& Counters() const { return counters_; }
 
-private:
+  private:
     struct Frame;
     Opening Enter(std::string path, int parentFd, const char* name);
     void Pop();

@@ -4,8 +4,7 @@
 
 namespace zarnu {
 
-void ReadPendingInfo(PendingFile& file) noexcept
-{
+void ReadPendingInfo(PendingFile& file) noexcept {
     TPlaylistItem& r = file.record;
     const std::int32_t length = r.Length;
     std::string lengthText = r.LengthText;

@@ -2,15 +2,13 @@
 
 namespace zarnu {
 
-ReadAhead::ReadAhead(unsigned workers)
-{
+ReadAhead::ReadAhead(unsigned workers) {
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
         threads_.emplace_back([this] { Work(); });
 }
 
-ReadAhead::~ReadAhead()
-{
+ReadAhead::~ReadAhead() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -20,8 +18,7 @@ ReadAhead::~ReadAhead()
         thread.join();
 }
 
-void ReadAhead::Submit(Batch batch)
-{
+void ReadAhead::Submit(Batch batch) {
     {
         std::lock_guard lock(mutex_);
         slots_.push_back(Slot{std::move(batch), false});
@@ -29,15 +26,13 @@ void ReadAhead::Submit(Batch batch)
     workReady_.notify_one();
 }
 
-std::size_t ReadAhead::InFlight() const
-{
+std::size_t ReadAhead::InFlight() const {
     std::lock_guard lock(mutex_);
     return slots_.size();
 }
 
 // Reads the oldest unstarted batch with the lock released; false when there is none.
-bool ReadAhead::ReadOne(std::unique_lock<std::mutex>& lock)
-{
+bool ReadAhead::ReadOne(std::unique_lock<std::mutex>& lock) {
     if (firstUnstarted_ == slots_.size())
         return false;
     Slot& slot = slots_[firstUnstarted_++];
@@ -50,8 +45,7 @@ bool ReadAhead::ReadOne(std::unique_lock<std::mutex>& lock)
     return true;
 }
 
-void ReadAhead::Work()
-{
+void ReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         workReady_.wait(lock, [this] { return stopping_ || firstUnstarted_ < slots_.size(); });
@@ -61,8 +55,7 @@ void ReadAhead::Work()
     }
 }
 
-ReadAhead::Batch ReadAhead::TakeOldest()
-{
+ReadAhead::Batch ReadAhead::TakeOldest() {
     std::unique_lock lock(mutex_);
     if (slots_.empty())
         return {};

@@ -16,7 +16,7 @@ namespace zarnu {
 // caller inserts the files exactly in walk order. The workers touch nothing but
 // the records of the batch they read.
 class ReadAhead {
-public:
+  public:
     using Batch = std::vector<PendingFile>;
 
     explicit ReadAhead(unsigned workers);
@@ -31,7 +31,7 @@ public:
     // Batches submitted and not yet taken.
     std::size_t InFlight() const;
 
-private:
+  private:
     struct Slot {
         Batch files;
         bool done = false;
@@ -42,7 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable batchDone_;
-    std::deque<Slot> slots_;        // oldest first; references stay valid at both ends
+    std::deque<Slot> slots_;         // oldest first; references stay valid at both ends
     std::size_t firstUnstarted_ = 0; // index into slots_
     bool stopping_ = false;
     std::vector<std::thread> threads_;

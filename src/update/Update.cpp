@@ -23,11 +23,9 @@ constexpr std::size_t kBatchesPerWorker = 4;
 constexpr unsigned kMaxWorkers = 16;
 
 class Rebuild {
-public:
+  public:
     Rebuild(IRebuildObserver* observer, TPlaylist& oldPlaylist, TPlaylist& newPlaylist)
-        : observer_(observer), old_(oldPlaylist), new_(newPlaylist)
-    {
-    }
+        : observer_(observer), old_(oldPlaylist), new_(newPlaylist) {}
 
     // The record as the listing gives it, or the whole stored record of a known
     // file, before its title information is read again. The stored record is
@@ -35,8 +33,7 @@ public:
     // its keys are still needed, for the lookups of later files. A file met a
     // second time thus finds a hollow record, which is harmless, since the new
     // library keeps the record of the first meeting anyway.
-    PendingFile Prepare(FoundFile& found)
-    {
+    PendingFile Prepare(FoundFile& found) {
         PendingFile file;
         const std::int32_t i = old_.FindItem(found.fileName);
         if (TPlaylistItem* stored = old_.GetItem(i)) {
@@ -56,23 +53,20 @@ public:
 
     // Begins the walk of an include folder and notes it when it could not be
     // listed or was empty: its previous titles are then kept dormant.
-    void Start(FolderScan& scan, const std::string& folder)
-    {
+    void Start(FolderScan& scan, const std::string& folder) {
         const FolderScan::Opening opening = scan.Start(folder);
         if (opening == FolderScan::Opening::Unlistable || opening == FolderScan::Opening::Empty)
             unavailable.push_back(folder);
     }
 
-    void Step()
-    {
+    void Step() {
         if (observer_ != nullptr)
             observer_->Step();
     }
 
     // A file met a second time is already in the new library with the record of
     // its first meeting; AddItem leaves that one as it is.
-    void Insert(const PendingFile& file)
-    {
+    void Insert(const PendingFile& file) {
         new_.AddItem(file.record);
         ++stats.files;
         stats.known += file.known ? 1 : 0;
@@ -82,15 +76,14 @@ public:
     RebuildStats stats;
     std::vector<std::string> unavailable;
 
-private:
+  private:
     IRebuildObserver* observer_;
     TPlaylist& old_;
     TPlaylist& new_;
 };
 
 // Every file in walk order: Step, lookup, reading and insertion one after the other.
-void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild)
-{
+void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild) {
     FoundFile found;
     for (const std::string& folder : folders) {
         rebuild.Start(scan, folder);
@@ -106,9 +99,8 @@ void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, R
 // The same walk and lookups on this thread, the reading on the workers; the
 // batches come back in walk order and are inserted here, with one Step per file
 // just before its insertion, as in the sequential walk.
-void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders,
-                       Rebuild& rebuild, unsigned workers)
-{
+void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild,
+                       unsigned workers) {
     ReadAhead readAhead(workers);
     const std::size_t maxInFlight = kBatchesPerWorker * workers;
     const auto consumeOldest = [&] {
@@ -143,8 +135,7 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
 }
 
 // The cores this process may run on, which may be fewer than the machine has.
-unsigned AvailableCores()
-{
+unsigned AvailableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0)
@@ -153,8 +144,7 @@ unsigned AvailableCores()
 }
 
 // The calling thread reads too while it waits, so one core is left to it.
-unsigned WorkerCount(int requested)
-{
+unsigned WorkerCount(int requested) {
     if (requested >= 0)
         return std::min(static_cast<unsigned>(requested), kMaxWorkers);
     const unsigned cores = AvailableCores();
@@ -163,13 +153,11 @@ unsigned WorkerCount(int requested)
 
 } // namespace
 
-void UpdatePlaylist(IRebuildObserver* observer)
-{
+void UpdatePlaylist(IRebuildObserver* observer) {
     UpdatePlaylist(observer, RebuildOptions{});
 }
 
-RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options)
-{
+RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options) {
     // CurItem points into the library being replaced; nothing may use it from here on.
     CurItem = nullptr;
     auto oldPlaylist = MainPlaylist ? std::make_unique<TPlaylist>(std::move(*MainPlaylist))

@@ -8,7 +8,7 @@ namespace zarnu {
 // What the rebuild tells the window: the progress window advances once per
 // accepted file, and the title list gets its rows anew at the end.
 class IRebuildObserver {
-public:
+  public:
     virtual ~IRebuildObserver() = default;
     virtual void Step() = 0;
     virtual void RowsReset(std::int32_t count) = 0;
@@ -27,15 +27,15 @@ struct RebuildOptions {
 
 // What a rebuild met, for the command-line tool and the tests.
 struct RebuildStats {
-    std::int32_t files = 0;        // accepted audio files (one progress step each)
-    std::int32_t known = 0;        // of these, found in the previous library
-    std::int32_t folders = 0;      // folders listed
-    std::int32_t excluded = 0;     // folders skipped by ExcludeDirs
-    std::int32_t loops = 0;        // folders skipped as already on the path (link loops)
-    std::int32_t unlistable = 0;   // folders that could not be listed
-    std::int32_t vanished = 0;     // entries gone between listing and stat
-    std::int32_t readErrors = 0;   // files whose reading failed with an error
-    std::int32_t dormant = 0;      // titles kept aside: their include folder was unavailable
+    std::int32_t files = 0;      // accepted audio files (one progress step each)
+    std::int32_t known = 0;      // of these, found in the previous library
+    std::int32_t folders = 0;    // folders listed
+    std::int32_t excluded = 0;   // folders skipped by ExcludeDirs
+    std::int32_t loops = 0;      // folders skipped as already on the path (link loops)
+    std::int32_t unlistable = 0; // folders that could not be listed
+    std::int32_t vanished = 0;   // entries gone between listing and stat
+    std::int32_t readErrors = 0; // files whose reading failed with an error
+    std::int32_t dormant = 0;    // titles kept aside: their include folder was unavailable
 };
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the records

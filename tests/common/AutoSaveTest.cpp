@@ -21,14 +21,12 @@ using fixtures::TempDir;
 // A clock the test moves by hand.
 struct FakeClock {
     AutoSave::Clock::time_point now{std::chrono::hours(1000)};
-    AutoSave::Now Source()
-    {
+    AutoSave::Now Source() {
         return [this] { return now; };
     }
 };
 
-TPlaylist ThreeTitles()
-{
+TPlaylist ThreeTitles() {
     TPlaylist list;
     for (const char* name : {"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}) {
         TPlaylistItem item;
@@ -40,8 +38,7 @@ TPlaylist ThreeTitles()
 }
 
 // What the player does with a registered vote on the current title.
-void Vote(std::int32_t v)
-{
+void Vote(std::int32_t v) {
     CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
     if (VoteCount <= 0)
         CurItem->Plays += 1;
@@ -50,17 +47,15 @@ void Vote(std::int32_t v)
 }
 
 class AutoSaveTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         InitGlobals();
         MainPlaylist = std::make_unique<TPlaylist>(ThreeTitles());
         CurItem = MainPlaylist->GetItem(1);
     }
     void TearDown() override { InitGlobals(); }
 
-    std::int32_t StoredRating(std::int32_t i) const
-    {
+    std::int32_t StoredRating(std::int32_t i) const {
         TPlaylist stored;
         stored.LoadFromFile(file);
         return stored.Count() > i ? stored.GetItem(i)->Rating : -999;
@@ -71,8 +66,7 @@ protected:
     FakeClock clock;
 };
 
-TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything)
-{
+TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything) {
     AutoSave saver(file);
     saver.SetClock(clock.Source());
     for (int i = 0; i < 5; ++i) {
@@ -84,8 +78,7 @@ TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave)
-{
+TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave) {
     struct Step {
         const char* what;
         std::chrono::seconds advance;
@@ -131,8 +124,7 @@ TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave)
     EXPECT_EQ(StoredRating(1), 3) << "the three votes are on disk";
 }
 
-TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast)
-{
+TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast) {
     {
         AutoSave saver(file, clock.Source());
         for (int i = 0; i < 20; ++i) {
@@ -154,8 +146,7 @@ TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast)
     EXPECT_EQ(StoredRating(1), 22);
 }
 
-TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile)
-{
+TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile) {
     TPlaylistItem away;
     InitItem(away);
     away.FileName = "/u/x.mp3";
@@ -178,8 +169,7 @@ TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile)
 
 // The jukebox is killed (crash, power cut) at some time after a vote; the
 // child process plays its part up to the kill.
-TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote)
-{
+TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote) {
     MainPlaylist->SaveToFile(file);
     const std::string before = ReadBytes(file);
     struct Case {

@@ -7,8 +7,7 @@
 namespace zarnu {
 namespace {
 
-TEST(Globals, InitResetsPlaybackStateAndKeepsSettings)
-{
+TEST(Globals, InitResetsPlaybackStateAndKeepsSettings) {
     MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem item;
     InitItem(item);
@@ -43,8 +42,7 @@ TEST(Globals, InitResetsPlaybackStateAndKeepsSettings)
     EXPECT_EQ(ViewOrder, std::vector<std::int32_t>{0});
 }
 
-TEST(Globals, SetSortOrderRebuildsTheViewOrder)
-{
+TEST(Globals, SetSortOrderRebuildsTheViewOrder) {
     InitGlobals();
     ViewOrder = {4, 2};
     SetSortOrder(1);

@@ -19,8 +19,7 @@ using fixtures::ReadBytes;
 using fixtures::WriteBytes;
 
 // The variables as a file's absence leaves them.
-void ExpectDefaults()
-{
+void ExpectDefaults() {
     EXPECT_EQ(SortOrder, 0);
     EXPECT_EQ(TitleTemplate, "$artist \u2013 $title $comment");
     EXPECT_EQ(MaxVotings, 2);
@@ -31,9 +30,8 @@ void ExpectDefaults()
 }
 
 class LoadSaveTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         InitGlobals();
         SortOrder = 9;
         TitleTemplate = "old";
@@ -46,8 +44,7 @@ protected:
         ExcludeDirs = {"/old"};
     }
 
-    void Load(std::string_view content)
-    {
+    void Load(std::string_view content) {
         WriteBytes(file, std::string(content));
         LoadSettings(file);
     }
@@ -56,16 +53,14 @@ protected:
     std::string file = dir.file("zarnu.ini");
 };
 
-TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists)
-{
+TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists) {
     LoadSettings(file);
     ExpectDefaults();
     EXPECT_TRUE(IncludeDirs.empty());
     EXPECT_TRUE(ExcludeDirs.empty());
 }
 
-TEST_F(LoadSaveTest, UnreadableFileChangesNothing)
-{
+TEST_F(LoadSaveTest, UnreadableFileChangesNothing) {
     fs::create_directory(file); // opens, but cannot be read
     LoadSettings(file);
     EXPECT_EQ(SortOrder, 9);
@@ -77,34 +72,32 @@ TEST_F(LoadSaveTest, UnreadableFileChangesNothing)
     EXPECT_TRUE(fs::is_empty(file));
 }
 
-TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults)
-{
+TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {
     LoadSettings(file);
     IncludeDirs = {"/srv/Musik", "/mnt/Archiv"};
     ExcludeDirs = {"/mnt/Archiv/Hörbücher"};
     SaveSettings(file);
     EXPECT_EQ(ReadBytes(file), "[zarnu]\n"
-                              "SortOrder=0\n"
-                              "TitleTemplate=$artist \u2013 $title $comment\n"
-                              "MaxVotings=2\n"
-                              "Fadeout=1\n"
-                              "SoundDevice=\n"
-                              "SoundRate=44100\n"
-                              "SoundOutput=-1\n"
-                              "\n"
-                              "[IncludeDirs]\n"
-                              "n=2\n"
-                              "1=/srv/Musik\n"
-                              "2=/mnt/Archiv\n"
-                              "\n"
-                              "[ExcludeDirs]\n"
-                              "n=1\n"
-                              "1=/mnt/Archiv/Hörbücher\n"
-                              "\n");
+                               "SortOrder=0\n"
+                               "TitleTemplate=$artist \u2013 $title $comment\n"
+                               "MaxVotings=2\n"
+                               "Fadeout=1\n"
+                               "SoundDevice=\n"
+                               "SoundRate=44100\n"
+                               "SoundOutput=-1\n"
+                               "\n"
+                               "[IncludeDirs]\n"
+                               "n=2\n"
+                               "1=/srv/Musik\n"
+                               "2=/mnt/Archiv\n"
+                               "\n"
+                               "[ExcludeDirs]\n"
+                               "n=1\n"
+                               "1=/mnt/Archiv/Hörbücher\n"
+                               "\n");
 }
 
-TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue)
-{
+TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
     SortOrder = 255;
     TitleTemplate = "$title ($year)";
     MaxVotings = -7;
@@ -130,16 +123,15 @@ TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue)
     EXPECT_TRUE(ExcludeDirs.empty());
 }
 
-TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored)
-{
-    Load("[ZARNU]\r\nsortorder=1\r\n  MAXVOTINGS =  5  \r\n[ includedirs ]\r\nN=1\r\n1=  /x y  \r\n");
+TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored) {
+    Load("[ZARNU]\r\nsortorder=1\r\n  MAXVOTINGS =  5  \r\n[ includedirs ]\r\nN=1\r\n1=  /x y  "
+         "\r\n");
     EXPECT_EQ(SortOrder, 1);
     EXPECT_EQ(MaxVotings, 5);
     EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/x y"});
 }
 
-TEST_F(LoadSaveTest, LineEndsLfCrLfAndCr)
-{
+TEST_F(LoadSaveTest, LineEndsLfCrLfAndCr) {
     Load("[zarnu]\rSortOrder=1\r\nMaxVotings=5\nFadeout=2\r\r\nSoundRate=8000");
     EXPECT_EQ(SortOrder, 1);
     EXPECT_EQ(MaxVotings, 5);
@@ -147,8 +139,7 @@ TEST_F(LoadSaveTest, LineEndsLfCrLfAndCr)
     EXPECT_EQ(SoundRate, 8000);
 }
 
-TEST_F(LoadSaveTest, IntegerValues)
-{
+TEST_F(LoadSaveTest, IntegerValues) {
     struct Case {
         const char* key;
         const char* value;
@@ -183,34 +174,32 @@ TEST_F(LoadSaveTest, IntegerValues)
     for (const Case& c : cases) {
         Load(std::string("[zarnu]\n") + c.key + "=" + c.value + "\n");
         const std::string key = c.key;
-        const std::int32_t got = key == "MaxVotings" ? MaxVotings
-                                 : key == "SoundRate" ? SoundRate
+        const std::int32_t got = key == "MaxVotings"    ? MaxVotings
+                                 : key == "SoundRate"   ? SoundRate
                                  : key == "SoundOutput" ? SoundOutput
-                                 : key == "SortOrder" ? SortOrder
-                                                      : Fadeout;
+                                 : key == "SortOrder"   ? SortOrder
+                                                        : Fadeout;
         EXPECT_EQ(got, c.expected) << c.key << "=" << c.value;
     }
 }
 
-TEST_F(LoadSaveTest, TextValues)
-{
+TEST_F(LoadSaveTest, TextValues) {
     Load("[zarnu]\nTitleTemplate=\nSoundDevice=a=b\n");
-    EXPECT_EQ(TitleTemplate, "");   // present but empty: not the default
-    EXPECT_EQ(SoundDevice, "a=b");  // everything after the first "="
+    EXPECT_EQ(TitleTemplate, "");  // present but empty: not the default
+    EXPECT_EQ(SoundDevice, "a=b"); // everything after the first "="
 
     Load("[zarnu]\nTitleTemplate=   $title   \n");
     EXPECT_EQ(TitleTemplate, "$title");
 }
 
-TEST_F(LoadSaveTest, FolderLists)
-{
+TEST_F(LoadSaveTest, FolderLists) {
     struct Case {
         const char* section;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
         {"n=3\n1=/a\n3=/c\n", {"/a", "/c"}},
-        {"1=/a\n2=/b\n", {}},                       // no n
+        {"1=/a\n2=/b\n", {}},                      // no n
         {"n=2\n2=/b\n1=/a\n", {"/a", "/b"}},       // list order, not line order
         {"n=2\n1=/a\n2=/b\n3=/c\n", {"/a", "/b"}}, // keys above n are ignored
         {"n=2\n1=\n2=/b\n", {"/b"}},
@@ -228,8 +217,7 @@ TEST_F(LoadSaveTest, FolderLists)
     }
 }
 
-TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore)
-{
+TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore) {
     IncludeDirs = {"/a", "/b", "/c"};
     SaveSettings(file);
     IncludeDirs = {"/x", "/y"};
@@ -240,8 +228,7 @@ TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore)
     EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/x", "/y"}));
 }
 
-TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot)
-{
+TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
     Load("before=section\n"
          "[Extra]\n"
          "; a comment\n"
@@ -259,31 +246,31 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot)
     MaxVotings = 4;
     SaveSettings(file);
     EXPECT_EQ(ReadBytes(file), "[Extra]\n"
-                              "Color=blue\n"
-                              "Size=3\n"
-                              "\n"
-                              "[zarnu]\n"
-                              "Volume=7\n"
-                              "MaxVotings=4\n"
-                              "SortOrder=1\n"
-                              "TitleTemplate=$artist \u2013 $title $comment\n"
-                              "Fadeout=1\n"
-                              "SoundDevice=\n"
-                              "SoundRate=44100\n"
-                              "SoundOutput=-1\n"
-                              "\n"
-                              "[IncludeDirs]\n"
-                              "n=0\n"
-                              "\n"
-                              "[ExcludeDirs]\n"
-                              "n=0\n"
-                              "\n");
+                               "Color=blue\n"
+                               "Size=3\n"
+                               "\n"
+                               "[zarnu]\n"
+                               "Volume=7\n"
+                               "MaxVotings=4\n"
+                               "SortOrder=1\n"
+                               "TitleTemplate=$artist \u2013 $title $comment\n"
+                               "Fadeout=1\n"
+                               "SoundDevice=\n"
+                               "SoundRate=44100\n"
+                               "SoundOutput=-1\n"
+                               "\n"
+                               "[IncludeDirs]\n"
+                               "n=0\n"
+                               "\n"
+                               "[ExcludeDirs]\n"
+                               "n=0\n"
+                               "\n");
 }
 
-TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252)
-{
+TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252) {
     Load("\xEF\xBB\xBF[zarnu]\r\nTitleTemplate=$artist \x96 $title\r\n"
-         "[IncludeDirs]\r\nn=1\r\n1=E:\\Archiv\\H\xF6rb\xFC" "cher\r\n");
+         "[IncludeDirs]\r\nn=1\r\n1=E:\\Archiv\\H\xF6rb\xFC"
+         "cher\r\n");
     EXPECT_EQ(TitleTemplate, "$artist \u2013 $title");
     EXPECT_EQ(IncludeDirs, std::vector<std::string>{"E:\\Archiv\\Hörbücher"});
 
@@ -291,14 +278,12 @@ TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252)
     EXPECT_NE(ReadBytes(file).find("1=E:\\Archiv\\Hörbücher\n"), std::string::npos);
 }
 
-TEST_F(LoadSaveTest, Utf8ByteOrderMarkIsSkipped)
-{
+TEST_F(LoadSaveTest, Utf8ByteOrderMarkIsSkipped) {
     Load("\xEF\xBB\xBF[zarnu]\nSortOrder=1\n");
     EXPECT_EQ(SortOrder, 1);
 }
 
-TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines)
-{
+TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines) {
     IncludeDirs = {"/a\n[zarnu]\nMaxVotings=99"};
     MaxVotings = 3;
     SaveSettings(file);
@@ -308,8 +293,7 @@ TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines)
     EXPECT_EQ(IncludeDirs[0], "/a [zarnu] MaxVotings=99");
 }
 
-TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions)
-{
+TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0640);
     SaveSettings(file);
@@ -320,8 +304,7 @@ TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget)
-{
+TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget) {
     const std::string target = dir.file("real.ini");
     WriteBytes(target, "[zarnu]\nSortOrder=1\n");
     fs::create_symlink(target, file);
@@ -331,8 +314,7 @@ TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget)
     EXPECT_NE(ReadBytes(target).find("MaxVotings=6\n"), std::string::npos);
 }
 
-TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason)
-{
+TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason) {
     const std::string missing = dir.file("no-such-folder/zarnu.ini");
     try {
         SaveSettings(missing);
@@ -342,8 +324,7 @@ TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason)
     }
 }
 
-TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced)
-{
+TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
@@ -352,8 +333,7 @@ TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced)
     EXPECT_EQ(ReadBytes(file), "[zarnu]\nSortOrder=1\n");
 }
 
-TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile)
-{
+TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write any folder";
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");

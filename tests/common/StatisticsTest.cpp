@@ -17,8 +17,7 @@ struct Title {
     std::int32_t size;
 };
 
-TPlaylist Library(const std::vector<Title>& titles)
-{
+TPlaylist Library(const std::vector<Title>& titles) {
     TPlaylist list;
     int n = 0;
     for (const Title& t : titles) {
@@ -35,8 +34,7 @@ TPlaylist Library(const std::vector<Title>& titles)
     return list;
 }
 
-TEST(Statistics, WorkedExample)
-{
+TEST(Statistics, WorkedExample) {
     const TPlaylist list = Library({{3, 2, 1000000, 1000000},
                                     {0, 1, 1000000, 2000000},
                                     {-2, 3, 1000000, 1000000},
@@ -62,8 +60,7 @@ TEST(Statistics, WorkedExample)
     EXPECT_EQ(StatusLineText(list), " 4 Titel, ca. 1.0 Stunden");
 }
 
-TEST(Statistics, EmptyLibraryShowsZeroEverywhere)
-{
+TEST(Statistics, EmptyLibraryShowsZeroEverywhere) {
     const TPlaylist list;
     const std::vector<std::string> expected = {
         "0 Titel in der Playlist",
@@ -86,8 +83,7 @@ TEST(Statistics, EmptyLibraryShowsZeroEverywhere)
     EXPECT_EQ(StatusLineText(list), " 0 Titel, ca. 0 Sekunden");
 }
 
-TEST(Statistics, PercentagesOfThree)
-{
+TEST(Statistics, PercentagesOfThree) {
     const auto lines = StatisticsLines(Library({{1, 1, 0, 0}, {2, 1, 0, 0}, {0, 1, 0, 0}}));
     EXPECT_EQ(lines[1], "Positiv bewertet: 2 (66.7%)");
     EXPECT_EQ(lines[2], "Mittelmäßig bewertet: 1 (33.3%)");
@@ -97,8 +93,7 @@ TEST(Statistics, PercentagesOfThree)
     EXPECT_EQ(StatisticsLines(Library(sixteen))[3], "Negativ bewertet: 1 (6.3%)");
 }
 
-TEST(Statistics, PlayTimeLines)
-{
+TEST(Statistics, PlayTimeLines) {
     struct Case {
         std::int32_t ms;
         const char* clock;
@@ -119,8 +114,7 @@ TEST(Statistics, PlayTimeLines)
     }
 }
 
-TEST(Statistics, SizeLines)
-{
+TEST(Statistics, SizeLines) {
     struct Case {
         std::vector<std::int32_t> sizes;
         const char* size;
@@ -147,8 +141,7 @@ TEST(Statistics, SizeLines)
     }
 }
 
-TEST(Statistics, TebibytesFromManyLargeFiles)
-{
+TEST(Statistics, TebibytesFromManyLargeFiles) {
     std::vector<Title> titles(600, Title{NotRated, 0, 0, 2147483647});
     const auto lines = StatisticsLines(Library(titles));
     EXPECT_EQ(lines[12], "Gesamtdatengröße: 1.2 TiB");

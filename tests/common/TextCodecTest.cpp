@@ -7,16 +7,17 @@
 namespace zarnu {
 namespace {
 
-TEST(Cp1252ToUtf8, AsciiLatin1AndTheWindowsRange)
-{
+TEST(Cp1252ToUtf8, AsciiLatin1AndTheWindowsRange) {
     struct Case {
         std::string bytes;
         std::string utf8;
     };
     const Case cases[] = {
         {"D:\\Musik", "D:\\Musik"},
-        {"H\xF6rb\xFC" "cher", "Hörbücher"},
-        {"\x96", "\u2013"},  // en dash of the default template
+        {"H\xF6rb\xFC"
+         "cher",
+         "Hörbücher"},
+        {"\x96", "\u2013"}, // en dash of the default template
         {"\x97", "\u2014"},
         {"\x80", "\u20AC"},
         {"\x9F", "\u0178"},
@@ -30,8 +31,7 @@ TEST(Cp1252ToUtf8, AsciiLatin1AndTheWindowsRange)
         EXPECT_EQ(Cp1252ToUtf8(c.bytes), c.utf8);
 }
 
-TEST(Cp1252ToUtf8, EveryByteGivesValidUtf8)
-{
+TEST(Cp1252ToUtf8, EveryByteGivesValidUtf8) {
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
@@ -48,25 +48,30 @@ struct Utf8Case {
 
 const std::string R = "\uFFFD";
 
-TEST(Utf8, ValidityAndReplacementPerSequence)
-{
+TEST(Utf8, ValidityAndReplacementPerSequence) {
     const Utf8Case cases[] = {
         {"", true, ""},
         {"abc", true, "abc"},
         {"\u00E4\u2013\U0001F3B5", true, "\u00E4\u2013\U0001F3B5"},
-        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},    // U+10FFFF
-        {"a\xFF" "b", false, "a" + R + "b"},
-        {"\x80\x80", false, R + R},                           // two lone continuation bytes
-        {"\xC3", false, R},                                    // cut short at the end
-        {"\xE2\x80", false, R},                                // cut short: one replacement
-        {"\xE2\x80" "x", false, R + "x"},
-        {"\xC0\xAF", false, R + R},                            // overlong "/"
-        {"\xE0\x80\xAF", false, R + R + R},                    // overlong, three bytes
-        {"\xED\xA0\x80", false, R + R + R},                    // surrogate U+D800
-        {"\xF4\x90\x80\x80", false, R + R + R + R},            // above U+10FFFF
-        {"\xF0\x9F\x8E", false, R},                            // four-byte sequence cut short
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"}, // U+10FFFF
+        {"a\xFF"
+         "b",
+         false, "a" + R + "b"},
+        {"\x80\x80", false, R + R}, // two lone continuation bytes
+        {"\xC3", false, R},         // cut short at the end
+        {"\xE2\x80", false, R},     // cut short: one replacement
+        {"\xE2\x80"
+         "x",
+         false, R + "x"},
+        {"\xC0\xAF", false, R + R},                 // overlong "/"
+        {"\xE0\x80\xAF", false, R + R + R},         // overlong, three bytes
+        {"\xED\xA0\x80", false, R + R + R},         // surrogate U+D800
+        {"\xF4\x90\x80\x80", false, R + R + R + R}, // above U+10FFFF
+        {"\xF0\x9F\x8E", false, R},                 // four-byte sequence cut short
         {"\xF5\x80", false, R + R},
-        {"\xE4" "\xC3\xA4", false, R + "\u00E4"},
+        {"\xE4"
+         "\xC3\xA4",
+         false, R + "\u00E4"},
     };
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;

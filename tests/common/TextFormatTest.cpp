@@ -8,8 +8,7 @@
 namespace zarnu {
 namespace {
 
-TEST(FormatThousands, GroupsOfThreeFromTheRight)
-{
+TEST(FormatThousands, GroupsOfThreeFromTheRight) {
     struct Case {
         std::int64_t value;
         const char* text;
@@ -32,8 +31,7 @@ TEST(FormatThousands, GroupsOfThreeFromTheRight)
         EXPECT_EQ(FormatThousands(c.value), c.text) << c.value;
 }
 
-TEST(FormatTimeSpan, UnitsAndBorders)
-{
+TEST(FormatTimeSpan, UnitsAndBorders) {
     struct Case {
         std::int64_t seconds;
         const char* text;
@@ -58,21 +56,20 @@ TEST(FormatTimeSpan, UnitsAndBorders)
         EXPECT_EQ(FormatTimeSpan(c.seconds), c.text) << c.seconds;
 }
 
-TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero)
-{
+TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero) {
     struct Case {
         long double value;
         const char* text;
     };
     const Case cases[] = {
         {0.0L, "0.0"},
-        {6.25L, "6.3"},      // the half rounds away from zero
+        {6.25L, "6.3"}, // the half rounds away from zero
         {-6.25L, "-6.3"},
         {6.24L, "6.2"},
         {0.05L, "0.1"},
         {0.135L, "0.1"},
         {0.27L, "0.3"},
-        {0.675, "0.7"},      // binary double just above .675
+        {0.675, "0.7"}, // binary double just above .675
         {100.0L / 3.0L, "33.3"},
         {200.0L / 3.0L, "66.7"},
         {3599.0L / 60.0L, "60.0"}, // 59.98333 rounds up across the point
@@ -83,7 +80,7 @@ TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero)
         {0.049999996L, "0.1"},
         {59.949999996L, "60.0"},
         {123456.849L, "123456.8"},
-        {-0.04L, "0.0"},     // no negative zero
+        {-0.04L, "0.0"}, // no negative zero
         {12345678.0L, "1.234568E+07"},
         {-98765432109.0L, "-9.876543E+10"},
     };
@@ -91,8 +88,7 @@ TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero)
         EXPECT_EQ(FormatOneDecimal(c.value), c.text) << static_cast<double>(c.value);
 }
 
-TEST(FormatOneDecimal, NotANumberAndInfinity)
-{
+TEST(FormatOneDecimal, NotANumberAndInfinity) {
     EXPECT_EQ(FormatOneDecimal(std::numeric_limits<long double>::quiet_NaN()), "NAN");
     EXPECT_EQ(FormatOneDecimal(std::numeric_limits<long double>::infinity()), "INF");
     EXPECT_EQ(FormatOneDecimal(-std::numeric_limits<long double>::infinity()), "-INF");

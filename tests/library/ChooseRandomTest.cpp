@@ -169,12 +169,12 @@ TEST(ChooseRandom, ExcludedTitlesWeighNothingAndAreNeverChosen) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {0.10, {}, 0},                         // the plain draw: t = 0.55 reaches A
-        {0.10, {false, true}, 0},              // without B the sums are 1.0, 1.0, 1.0, 3.0
-        {0.40, {false, true}, 3},              // t = 1.2 passes A and lands on D
-        {0.00, {true}, 1},                     // t = 0 would take position 0: the next one instead
+        {0.10, {}, 0},                          // the plain draw: t = 0.55 reaches A
+        {0.10, {false, true}, 0},               // without B the sums are 1.0, 1.0, 1.0, 3.0
+        {0.40, {false, true}, 3},               // t = 1.2 passes A and lands on D
+        {0.00, {true}, 1},                      // t = 0 would take position 0: the next one instead
         {0.99, {false, false, false, true}, 1}, // without D the last reachable title is B
-        {0.50, {true, true, true, true}, -1},  // nothing left to play
+        {0.50, {true, true, true, true}, -1},   // nothing left to play
     };
     for (const Case& c : cases)
         EXPECT_EQ(chosen(c.r, c.excluded), c.expected) << "r = " << c.r;

@@ -21,7 +21,8 @@ std::vector<TPlaylistItem> Items(const std::vector<std::string>& paths, std::int
     return items;
 }
 
-TPlaylist Library(const std::vector<TPlaylistItem>& live, const std::vector<TPlaylistItem>& dormant) {
+TPlaylist Library(const std::vector<TPlaylistItem>& live,
+                  const std::vector<TPlaylistItem>& dormant) {
     TPlaylist list;
     for (const TPlaylistItem& item : live)
         list.AddItem(item);

@@ -2,8 +2,8 @@
 #include "library/Playlist.h"
 
 #include "library/Literal.h"
-#include "library/Unprivileged.h"
 #include "library/TestItems.h"
+#include "library/Unprivileged.h"
 
 #include <gtest/gtest.h>
 

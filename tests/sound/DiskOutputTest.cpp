@@ -16,9 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class DiskOutputTest : public ::testing::Test {
-protected:
-    void Start(int rate)
-    {
+  protected:
+    void Start(int rate) {
         rate_ = rate;
         testing::UseDiskOutput(dir_.file("capture.raw"));
         ASSERT_TRUE(FSOUND_SetOutput(kOutputAuto));
@@ -26,20 +25,17 @@ protected:
         ASSERT_TRUE(FSOUND_Init(rate, 1, kInitKeepPlaying));
         ASSERT_EQ(FSOUND_GetOutputRate(), rate);
     }
-    std::vector<float> Finish()
-    {
+    std::vector<float> Finish() {
         FSOUND_Close();
         testing::UseDiskOutput("");
         return test::ReadCapture(dir_.file("capture.raw"));
     }
-    TSoundStream Open(const std::string& path)
-    {
+    TSoundStream Open(const std::string& path) {
         const TSoundStream stream = FSOUND_Stream_Open(path.c_str(), kStreamAccurateLength, 0, 0);
         EXPECT_NE(stream, 0u) << path;
         return stream;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         FSOUND_Close();
         testing::UseDiskOutput("");
     }
@@ -48,8 +44,7 @@ protected:
     int rate_ = 0;
 };
 
-TEST_F(DiskOutputTest, ToneSoundsAtItsPitchForItsLength)
-{
+TEST_F(DiskOutputTest, ToneSoundsAtItsPitchForItsLength) {
     struct Case {
         fixtures::Format format;
         const char* file;
@@ -57,7 +52,8 @@ TEST_F(DiskOutputTest, ToneSoundsAtItsPitchForItsLength)
         double toleranceMs;
     };
     // Resampled from 44100 Hz to the mixing rate; the MP3's encoder delay is trimmed.
-    const Case cases[] = {{fixtures::Format::Wav, "t.wav", 48000, 2.0}, {fixtures::Format::Mp3, "t.mp3", 44100, 4.0}};
+    const Case cases[] = {{fixtures::Format::Wav, "t.wav", 48000, 2.0},
+                          {fixtures::Format::Mp3, "t.mp3", 44100, 4.0}};
     for (const Case& c : cases) {
         fixtures::ToneSpec spec;
         spec.format = c.format;
@@ -75,13 +71,13 @@ TEST_F(DiskOutputTest, ToneSoundsAtItsPitchForItsLength)
         EXPECT_NEAR(span.Ms(rate_), 800.0, c.toleranceMs) << c.file;
         const auto crossings = test::RisingCrossings(capture, span.first, span.last);
         ASSERT_GT(crossings.size(), 100u);
-        const double hz = (crossings.size() - 1) * static_cast<double>(rate_) / (crossings.back() - crossings.front());
+        const double hz = (crossings.size() - 1) * static_cast<double>(rate_) /
+                          (crossings.back() - crossings.front());
         EXPECT_NEAR(hz, 440.0, 0.5) << c.file;
     }
 }
 
-TEST_F(DiskOutputTest, StopSilencesAndKeepsThePosition)
-{
+TEST_F(DiskOutputTest, StopSilencesAndKeepsThePosition) {
     fixtures::ToneSpec spec;
     spec.seconds = 3.0;
     ASSERT_TRUE(fixtures::WriteTone(dir_.file("t.wav"), spec));
@@ -111,8 +107,7 @@ TEST_F(DiskOutputTest, StopSilencesAndKeepsThePosition)
     EXPECT_NEAR(soft / loud, 64.0 / 255.0, 0.02);
 }
 
-TEST_F(DiskOutputTest, SeekLandsWhereItShould)
-{
+TEST_F(DiskOutputTest, SeekLandsWhereItShould) {
     // Half a second each of 300, 500, 700 and 900 Hz: the pitch tells the position.
     const std::vector<test::Segment> segments = {{300, 500}, {500, 500}, {700, 500}, {900, 500}};
     const std::vector<double> known = {300, 500, 700, 900};
@@ -134,7 +129,8 @@ TEST_F(DiskOutputTest, SeekLandsWhereItShould)
     const auto stretches = test::FrequencyStretches(capture, rate_, known);
     std::string seen;
     for (const auto& s : stretches)
-        seen += std::to_string(s.frequency) + " Hz from " + std::to_string(s.startFrame) + " for " + std::to_string(s.Ms(rate_)) + " ms; ";
+        seen += std::to_string(s.frequency) + " Hz from " + std::to_string(s.startFrame) + " for " +
+                std::to_string(s.Ms(rate_)) + " ms; ";
     ASSERT_EQ(stretches.size(), 3u) << seen;
     EXPECT_EQ(stretches[0].frequency, 500);
     EXPECT_NEAR(stretches[0].Ms(rate_), 100.0, 4.0);

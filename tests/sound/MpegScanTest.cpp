@@ -1,9 +1,9 @@
 // The MPEG frame walk: header decoding, tags around the audio, damaged and
 // truncated data, and info frames with encoder delay, on hand-made bytes.
 
+#include "sound/MpegScan.h"
 #include "fixtures/Fixtures.h"
 #include "sound/FileReader.h"
-#include "sound/MpegScan.h"
 #include "sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +15,19 @@ using test::kLayer3Bytes;
 using test::kLayer3Header;
 using test::MpegFrames;
 
-TEST(MpegHeader, DecodesEveryVersionAndLayer)
-{
+TEST(MpegHeader, DecodesEveryVersionAndLayer) {
     struct Case {
         std::uint8_t bytes[4];
         int version, layer, rate, channels, frameBytes, samples;
     };
     const Case cases[] = {
-        {{0xFF, 0xFB, 0x90, 0x40}, 3, 3, 44100, 2, 417, 1152},  // MPEG 1 layer III 128k
-        {{0xFF, 0xFB, 0x92, 0xC0}, 3, 3, 44100, 1, 418, 1152},  // padded, mono
-        {{0xFF, 0xFD, 0xA4, 0x00}, 3, 2, 48000, 2, 576, 1152},  // layer II 192k, CRC off
-        {{0xFF, 0xFC, 0xA0, 0x00}, 3, 2, 44100, 2, 626, 1152},  // layer II with CRC
-        {{0xFF, 0xFF, 0x90, 0x00}, 3, 1, 44100, 2, 312, 384},   // layer I 288k
-        {{0xFF, 0xF3, 0x80, 0x00}, 2, 3, 22050, 2, 208, 576},   // MPEG 2 layer III 64k
-        {{0xFF, 0xE3, 0x80, 0x00}, 0, 3, 11025, 2, 417, 576},   // MPEG 2.5 layer III 64k
+        {{0xFF, 0xFB, 0x90, 0x40}, 3, 3, 44100, 2, 417, 1152}, // MPEG 1 layer III 128k
+        {{0xFF, 0xFB, 0x92, 0xC0}, 3, 3, 44100, 1, 418, 1152}, // padded, mono
+        {{0xFF, 0xFD, 0xA4, 0x00}, 3, 2, 48000, 2, 576, 1152}, // layer II 192k, CRC off
+        {{0xFF, 0xFC, 0xA0, 0x00}, 3, 2, 44100, 2, 626, 1152}, // layer II with CRC
+        {{0xFF, 0xFF, 0x90, 0x00}, 3, 1, 44100, 2, 312, 384},  // layer I 288k
+        {{0xFF, 0xF3, 0x80, 0x00}, 2, 3, 22050, 2, 208, 576},  // MPEG 2 layer III 64k
+        {{0xFF, 0xE3, 0x80, 0x00}, 0, 3, 11025, 2, 417, 576},  // MPEG 2.5 layer III 64k
     };
     for (const Case& c : cases) {
         const auto header = ParseMpegHeader(c.bytes);
@@ -42,8 +41,7 @@ TEST(MpegHeader, DecodesEveryVersionAndLayer)
     }
 }
 
-TEST(MpegHeader, RefusesWhatCannotBeDecoded)
-{
+TEST(MpegHeader, RefusesWhatCannotBeDecoded) {
     const std::uint8_t cases[][4] = {
         {0xFF, 0xFB, 0x00, 0x40}, // free format
         {0xFF, 0xFB, 0xF0, 0x40}, // forbidden bit-rate index
@@ -58,9 +56,8 @@ TEST(MpegHeader, RefusesWhatCannotBeDecoded)
 }
 
 class MpegScanTest : public ::testing::Test {
-protected:
-    std::unique_ptr<MpegLayout> Scan(const std::string& bytes)
-    {
+  protected:
+    std::unique_ptr<MpegLayout> Scan(const std::string& bytes) {
         const std::string path = dir_.file("scan.mp3");
         EXPECT_TRUE(fixtures::WriteBytes(path, bytes));
         auto file = FileReader::Open(path.c_str());
@@ -70,8 +67,7 @@ protected:
     fixtures::TempDir dir_;
 };
 
-TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags)
-{
+TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags) {
     // Tags whose bytes look like frame headers must not count as audio.
     const std::string fake = MpegFrames(kLayer3Header, 40, 3);
     const std::string id3v2 = test::Id3v2Tag(test::Id3v2TextFrame("TXXX", fake));
@@ -82,8 +78,10 @@ TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags)
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                            static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
     };
-    const std::string apeHeader = "APETAGEX" + le32(2000) + le32(apeSize) + le32(0) + le32(0xA0000000u) + std::string(8, '\0');
-    const std::string apeFooter = "APETAGEX" + le32(2000) + le32(apeSize) + le32(0) + le32(0x80000000u) + std::string(8, '\0');
+    const std::string apeHeader = "APETAGEX" + le32(2000) + le32(apeSize) + le32(0) +
+                                  le32(0xA0000000u) + std::string(8, '\0');
+    const std::string apeFooter = "APETAGEX" + le32(2000) + le32(apeSize) + le32(0) +
+                                  le32(0x80000000u) + std::string(8, '\0');
     const std::string id3v1 = test::Id3v1Block("\xFF\xFB\x90\x40", "", "", "", "", 1, 12);
 
     struct Case {
@@ -97,8 +95,14 @@ TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags)
         {"ID3v2", id3v2 + audio, 100},
         {"ID3v1", audio + id3v1, 100},
         {"APE and ID3v1", id3v2 + audio + apeHeader + apeBody + apeFooter + id3v1, 100},
-        {"junk in between", audio.substr(0, 50 * kLayer3Bytes) + std::string(3001, '\x55') + audio.substr(50 * kLayer3Bytes), 100},
-        {"overwritten headers", audio.substr(0, 10 * kLayer3Bytes) + std::string(2 * kLayer3Bytes, '\xFF') + audio.substr(12 * kLayer3Bytes), 98},
+        {"junk in between",
+         audio.substr(0, 50 * kLayer3Bytes) + std::string(3001, '\x55') +
+             audio.substr(50 * kLayer3Bytes),
+         100},
+        {"overwritten headers",
+         audio.substr(0, 10 * kLayer3Bytes) + std::string(2 * kLayer3Bytes, '\xFF') +
+             audio.substr(12 * kLayer3Bytes),
+         98},
         {"truncated last frame", audio.substr(0, audio.size() - 100), 99},
     };
     for (const Case& c : cases) {
@@ -106,29 +110,31 @@ TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags)
         ASSERT_TRUE(layout) << c.what;
         EXPECT_EQ(layout->frames.size(), c.frames) << c.what;
         EXPECT_EQ(layout->Samples(), static_cast<std::int64_t>(c.frames) * 1152) << c.what;
-        EXPECT_EQ(layout->LengthMs(), static_cast<std::int64_t>(c.frames) * 1152 * 1000 / 44100) << c.what;
+        EXPECT_EQ(layout->LengthMs(), static_cast<std::int64_t>(c.frames) * 1152 * 1000 / 44100)
+            << c.what;
     }
 }
 
-std::string InfoFrame(std::uint32_t frames, int delay, int padding, const char* encoder = "LAME3.100")
-{
+std::string InfoFrame(std::uint32_t frames, int delay, int padding,
+                      const char* encoder = "LAME3.100") {
     std::string frame = MpegFrames(kLayer3Header, kLayer3Bytes, 1);
     std::string info = "Info";
     info += std::string("\0\0\0\x0F", 4);
-    info += {static_cast<char>(frames >> 24), static_cast<char>(frames >> 16), static_cast<char>(frames >> 8),
-             static_cast<char>(frames)};
+    info += {static_cast<char>(frames >> 24), static_cast<char>(frames >> 16),
+             static_cast<char>(frames >> 8), static_cast<char>(frames)};
     info += std::string(4 + 100 + 4, '\0');
     std::string lame = std::string(encoder).substr(0, 9);
     lame.resize(21, '\0');
-    const std::uint32_t packed = (static_cast<std::uint32_t>(delay) << 12) | static_cast<std::uint32_t>(padding);
-    lame += {static_cast<char>(packed >> 16), static_cast<char>(packed >> 8), static_cast<char>(packed)};
+    const std::uint32_t packed =
+        (static_cast<std::uint32_t>(delay) << 12) | static_cast<std::uint32_t>(padding);
+    lame += {static_cast<char>(packed >> 16), static_cast<char>(packed >> 8),
+             static_cast<char>(packed)};
     info += lame;
     frame.replace(4 + 32, info.size(), info);
     return frame;
 }
 
-TEST_F(MpegScanTest, InfoFrameIsNoAudioAndItsDelaysAreTrimmed)
-{
+TEST_F(MpegScanTest, InfoFrameIsNoAudioAndItsDelaysAreTrimmed) {
     const std::string audio = MpegFrames(kLayer3Header, kLayer3Bytes, 100);
     const auto layout = Scan(InfoFrame(100, 576, 1000) + audio);
     ASSERT_TRUE(layout);
@@ -150,8 +156,7 @@ TEST_F(MpegScanTest, InfoFrameIsNoAudioAndItsDelaysAreTrimmed)
     EXPECT_EQ(other->Samples(), 100 * 1152);
 }
 
-TEST_F(MpegScanTest, RefusesWhatIsNoMpegAudio)
-{
+TEST_F(MpegScanTest, RefusesWhatIsNoMpegAudio) {
     std::string random(20000, '\0');
     std::uint32_t state = 12345;
     for (char& c : random) {

@@ -22,15 +22,13 @@ namespace {
 using fixtures::Format;
 
 // Little-endian 64-bit value written into `bytes` at `at`.
-void PutLe64(std::string& bytes, std::size_t at, std::uint64_t value)
-{
+void PutLe64(std::string& bytes, std::size_t at, std::uint64_t value) {
     for (int i = 0; i < 8; ++i)
         bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // Offset of the ASF object with this GUID (as stored), npos when missing.
-std::size_t FindObject(const std::string& bytes, const std::uint8_t (&guid)[16])
-{
+std::size_t FindObject(const std::string& bytes, const std::uint8_t (&guid)[16]) {
     return bytes.find(std::string(reinterpret_cast<const char*>(guid), 16));
 }
 
@@ -40,9 +38,8 @@ constexpr std::uint8_t kStreamProperties[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0x
                                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 
 class OpenRouteTest : public ::testing::Test {
-protected:
-    std::string Tone(Format format, fixtures::TagKind tags, const char* name)
-    {
+  protected:
+    std::string Tone(Format format, fixtures::TagKind tags, const char* name) {
         fixtures::ToneSpec spec;
         spec.format = format;
         spec.seconds = 0.7;
@@ -57,8 +54,7 @@ protected:
     fixtures::TempDir dir_;
 };
 
-TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem)
-{
+TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem) {
     std::string wma = fixtures::ReadBytes(Tone(Format::Wma, fixtures::TagKind::Asf, "t.wma"));
     // A header object that claims to reach far beyond any file: seeking there
     // fails on a file handle, and the demuxer reads on where it was.
@@ -90,8 +86,7 @@ TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem)
     }
 }
 
-TEST_F(OpenRouteTest, TagStreamReadsAndSeeksAsTagLibsFileStream)
-{
+TEST_F(OpenRouteTest, TagStreamReadsAndSeeksAsTagLibsFileStream) {
     std::string bytes(5000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 + 3);
@@ -113,10 +108,21 @@ TEST_F(OpenRouteTest, TagStreamReadsAndSeeksAsTagLibsFileStream)
     // Reads inside, across and behind the end, long reads that TagLib cuts to
     // the file's length, seeks before the start and far behind the end.
     const Step steps[] = {
-        {0, P::Beginning, 10},    {100, P::Current, 3000},   {-50, P::End, 200},       {0, P::Current, 10},
-        {4990, P::Beginning, 1},  {-6000, P::Current, 4},    {-10, P::Beginning, 4},   {20000, P::Beginning, 8},
-        {0, P::Beginning, 6000},  {0x7FFF'FFFF'FFFF'0000, P::Beginning, 4}, {3, P::Beginning, 1024},
-        {1, P::Beginning, 100000}, {17000, P::Beginning, 2000}, {2, P::End, 3},         {-1, P::End, 0},
+        {0, P::Beginning, 10},
+        {100, P::Current, 3000},
+        {-50, P::End, 200},
+        {0, P::Current, 10},
+        {4990, P::Beginning, 1},
+        {-6000, P::Current, 4},
+        {-10, P::Beginning, 4},
+        {20000, P::Beginning, 8},
+        {0, P::Beginning, 6000},
+        {0x7FFF'FFFF'FFFF'0000, P::Beginning, 4},
+        {3, P::Beginning, 1024},
+        {1, P::Beginning, 100000},
+        {17000, P::Beginning, 2000},
+        {2, P::End, 3},
+        {-1, P::End, 0},
     };
     for (const Step& step : steps) {
         own.seek(step.offset, step.from);
@@ -129,8 +135,7 @@ TEST_F(OpenRouteTest, TagStreamReadsAndSeeksAsTagLibsFileStream)
     }
 }
 
-TEST_F(OpenRouteTest, FileWhoseDecoderCannotStartPlaysToItsEnd)
-{
+TEST_F(OpenRouteTest, FileWhoseDecoderCannotStartPlaysToItsEnd) {
     // The decoder refuses a stream without a block size; the container's own
     // header is intact and gives the length and the tags.
     std::string wma = fixtures::ReadBytes(Tone(Format::Wma, fixtures::TagKind::Asf, "t.wma"));

@@ -16,9 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 class SilentPlaybackTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         fixtures::ToneSpec spec;
         spec.seconds = 2.0;
         ASSERT_TRUE(fixtures::WriteTone(dir_.file("t.wav"), spec));
@@ -35,8 +34,7 @@ protected:
     TSoundStream stream_ = 0;
 };
 
-TEST_F(SilentPlaybackTest, TimeRunsOnTheClockAndStopsAtTheEnd)
-{
+TEST_F(SilentPlaybackTest, TimeRunsOnTheClockAndStopsAtTheEnd) {
     EXPECT_EQ(FSOUND_Stream_GetTime(stream_), 0);
     const int channel = FSOUND_Stream_Play(kAnyFreeChannel, stream_);
     EXPECT_NE(channel, 0);
@@ -47,8 +45,7 @@ TEST_F(SilentPlaybackTest, TimeRunsOnTheClockAndStopsAtTheEnd)
     EXPECT_EQ(FSOUND_Stream_GetTime(stream_), 2000); // at the end: the length
 }
 
-TEST_F(SilentPlaybackTest, StopKeepsThePositionAndPlayGoesOn)
-{
+TEST_F(SilentPlaybackTest, StopKeepsThePositionAndPlayGoesOn) {
     FSOUND_Stream_Play(kAnyFreeChannel, stream_);
     clock_.Advance(400ms);
     EXPECT_TRUE(FSOUND_Stream_Stop(stream_));
@@ -60,12 +57,12 @@ TEST_F(SilentPlaybackTest, StopKeepsThePositionAndPlayGoesOn)
     EXPECT_EQ(FSOUND_Stream_GetTime(stream_), 1700);
 }
 
-TEST_F(SilentPlaybackTest, SetTimeClampsToTheTitle)
-{
+TEST_F(SilentPlaybackTest, SetTimeClampsToTheTitle) {
     const struct {
         int ms;
         int expected;
-    } cases[] = {{-500, 0}, {0, 0}, {1234, 1234}, {2000, 2000}, {99999, 2000}, {INT32_MIN, 0}, {INT32_MAX, 2000}};
+    } cases[] = {{-500, 0},     {0, 0},         {1234, 1234},     {2000, 2000},
+                 {99999, 2000}, {INT32_MIN, 0}, {INT32_MAX, 2000}};
     for (const auto& c : cases) {
         EXPECT_TRUE(FSOUND_Stream_SetTime(stream_, c.ms));
         EXPECT_EQ(FSOUND_Stream_GetTime(stream_), c.expected) << c.ms;
@@ -76,8 +73,7 @@ TEST_F(SilentPlaybackTest, SetTimeClampsToTheTitle)
     EXPECT_EQ(FSOUND_Stream_GetTime(stream_), 2000);
 }
 
-TEST_F(SilentPlaybackTest, PlayAfterTheEndStartsAgain)
-{
+TEST_F(SilentPlaybackTest, PlayAfterTheEndStartsAgain) {
     FSOUND_Stream_Play(kAnyFreeChannel, stream_);
     clock_.Advance(3s);
     ASSERT_EQ(FSOUND_Stream_GetTime(stream_), 2000);
@@ -87,8 +83,7 @@ TEST_F(SilentPlaybackTest, PlayAfterTheEndStartsAgain)
     EXPECT_EQ(FSOUND_Stream_GetTime(stream_), 100);
 }
 
-TEST_F(SilentPlaybackTest, CloseEndsEveryStream)
-{
+TEST_F(SilentPlaybackTest, CloseEndsEveryStream) {
     FSOUND_Stream_Play(kAnyFreeChannel, stream_);
     FSOUND_Close();
     EXPECT_EQ(FSOUND_Stream_GetLengthMs(stream_), 0);
@@ -99,8 +94,7 @@ TEST_F(SilentPlaybackTest, CloseEndsEveryStream)
     EXPECT_EQ(FSOUND_GetOutputRate(), 22050);
 }
 
-TEST(OutputSystems, SilentOutputHasOneDriver)
-{
+TEST(OutputSystems, SilentOutputHasOneDriver) {
     ASSERT_TRUE(FSOUND_SetOutput(kOutputSilent));
     EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent);
     EXPECT_EQ(FSOUND_GetNumDrivers(), 1);
@@ -117,21 +111,20 @@ TEST(OutputSystems, SilentOutputHasOneDriver)
     FSOUND_Close();
 }
 
-TEST(OutputSystems, UnknownCodesAreRefused)
-{
+TEST(OutputSystems, UnknownCodesAreRefused) {
     ASSERT_TRUE(FSOUND_SetOutput(kOutputSilent));
     for (const int code : {-2, 4, 5, 6, 8, 100})
         EXPECT_FALSE(FSOUND_SetOutput(code)) << code;
     EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent);
 }
 
-TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock)
-{
+TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock) {
     fixtures::TempDir dir;
     fixtures::ToneSpec spec;
     ASSERT_TRUE(fixtures::WriteTone(dir.file("t.wav"), spec));
     // This machine has no sound hardware; on one that has, the output may start.
-    for (const int code : {kOutputAuto, kOutputPulseAudio, kOutputAlsa, kOutputPipeWire, kOutputOss}) {
+    for (const int code :
+         {kOutputAuto, kOutputPulseAudio, kOutputAlsa, kOutputPipeWire, kOutputOss}) {
         ASSERT_TRUE(FSOUND_SetOutput(code));
         const int drivers = FSOUND_GetNumDrivers();
         EXPECT_GE(drivers, 0);
@@ -143,7 +136,8 @@ TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock)
             EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent) << code;
             EXPECT_EQ(FSOUND_GetNumDrivers(), 1);
             test::FakeClock clock;
-            const TSoundStream stream = FSOUND_Stream_Open(dir.file("t.wav").c_str(), kStreamAccurateLength, 0, 0);
+            const TSoundStream stream =
+                FSOUND_Stream_Open(dir.file("t.wav").c_str(), kStreamAccurateLength, 0, 0);
             EXPECT_NE(stream, 0u);
             EXPECT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);
             clock.Advance(std::chrono::milliseconds(300));
@@ -153,8 +147,7 @@ TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock)
     }
 }
 
-TEST(OutputSystems, BadMixingRatesBecomeTheDefault)
-{
+TEST(OutputSystems, BadMixingRatesBecomeTheDefault) {
     ASSERT_TRUE(FSOUND_SetOutput(kOutputSilent));
     for (const int rate : {0, -1, 7999, 1'000'000}) {
         FSOUND_Init(rate, 1, 0);

@@ -10,22 +10,19 @@ namespace zarnu::sound::test {
 
 namespace {
 
-void Put16(std::string& out, std::uint16_t v)
-{
+void Put16(std::string& out, std::uint16_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8);
 }
 
-void Put32(std::string& out, std::uint32_t v)
-{
+void Put32(std::string& out, std::uint32_t v) {
     Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
     Put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 } // namespace
 
-std::string WavOfSegments(const std::vector<Segment>& segments, int rate)
-{
+std::string WavOfSegments(const std::vector<Segment>& segments, int rate) {
     std::string samples;
     double phase = 0;
     for (const Segment& segment : segments) {
@@ -51,17 +48,16 @@ std::string WavOfSegments(const std::vector<Segment>& segments, int rate)
     return wav + samples;
 }
 
-std::vector<float> ReadCapture(const std::string& path)
-{
+std::vector<float> ReadCapture(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::copy_n(bytes.data(), samples.size() * sizeof(float), reinterpret_cast<char*>(samples.data()));
+    std::copy_n(bytes.data(), samples.size() * sizeof(float),
+                reinterpret_cast<char*>(samples.data()));
     return samples;
 }
 
-Span SoundingSpan(const std::vector<float>& capture, float threshold)
-{
+Span SoundingSpan(const std::vector<float>& capture, float threshold) {
     Span span;
     const long frames = static_cast<long>(capture.size() / 2);
     for (long i = 0; i < frames; ++i) {
@@ -74,8 +70,7 @@ Span SoundingSpan(const std::vector<float>& capture, float threshold)
     return span;
 }
 
-std::vector<double> RisingCrossings(const std::vector<float>& capture, long from, long to)
-{
+std::vector<double> RisingCrossings(const std::vector<float>& capture, long from, long to) {
     std::vector<double> crossings;
     for (long i = std::max(1L, from); i <= to && 2 * i < static_cast<long>(capture.size()); ++i) {
         const float a = capture[static_cast<std::size_t>(2 * (i - 1))];
@@ -87,8 +82,7 @@ std::vector<double> RisingCrossings(const std::vector<float>& capture, long from
 }
 
 std::vector<Stretch> FrequencyStretches(const std::vector<float>& capture, int rate,
-                                        const std::vector<double>& known)
-{
+                                        const std::vector<double>& known) {
     const Span span = SoundingSpan(capture);
     std::vector<Stretch> stretches;
     if (span.first < 0)
@@ -100,16 +94,19 @@ std::vector<Stretch> FrequencyStretches(const std::vector<float>& capture, int r
         if (frequency < lowest / 1.5)
             continue; // a gap of silence (as after a seek), no pitch
 
-        const double nearest = *std::min_element(known.begin(), known.end(), [&](double a, double b) {
-            return std::fabs(a - frequency) < std::fabs(b - frequency);
-        });
+        const double nearest =
+            *std::min_element(known.begin(), known.end(), [&](double a, double b) {
+                return std::fabs(a - frequency) < std::fabs(b - frequency);
+            });
         if (stretches.empty() || stretches.back().frequency != nearest)
             stretches.push_back({nearest, crossings[i - 1], crossings[i]});
         else
             stretches.back().endFrame = crossings[i];
     }
     // A stray period at a boundary is no stretch of its own.
-    std::erase_if(stretches, [&](const Stretch& s) { return s.endFrame - s.startFrame < 2.5 * rate / s.frequency; });
+    std::erase_if(stretches, [&](const Stretch& s) {
+        return s.endFrame - s.startFrame < 2.5 * rate / s.frequency;
+    });
     for (std::size_t i = 1; i < stretches.size();) {
         if (stretches[i].frequency == stretches[i - 1].frequency) {
             stretches[i - 1].endFrame = stretches[i].endFrame;
@@ -121,26 +118,24 @@ std::vector<Stretch> FrequencyStretches(const std::vector<float>& capture, int r
     return stretches;
 }
 
-float Peak(const std::vector<float>& capture, long from, long to)
-{
+float Peak(const std::vector<float>& capture, long from, long to) {
     float peak = 0;
     for (long i = std::max(0L, from); i < to && 2 * i < static_cast<long>(capture.size()); ++i)
         peak = std::max(peak, std::fabs(capture[static_cast<std::size_t>(2 * i)]));
     return peak;
 }
 
-FakeClock::FakeClock()
-{
-    testing::SetClock([this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ticks_.load())); });
+FakeClock::FakeClock() {
+    testing::SetClock([this] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ticks_.load()));
+    });
 }
 
-FakeClock::~FakeClock()
-{
+FakeClock::~FakeClock() {
     testing::SetClock({});
 }
 
-bool WaitForTime(TSoundStream stream, int ms, int limitMs)
-{
+bool WaitForTime(TSoundStream stream, int ms, int limitMs) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (FSOUND_Stream_GetTime(stream) < ms) {
         if (std::chrono::steady_clock::now() > limit)

@@ -1,10 +1,10 @@
 // Tag fields by kind: the own parsers of ID3v1 blocks and Vorbis comments, and
 // the fields that streams of generated files report.
 
+#include "sound/TagFields.h"
 #include "fixtures/Fixtures.h"
 #include "sound/Sound.h"
 #include "sound/SoundTestSupport.h"
-#include "sound/TagFields.h"
 #include "sound/Text.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +17,18 @@ namespace {
 
 using Fields = std::vector<std::tuple<int, std::string, std::string>>;
 
-Fields Flat(const std::vector<TagField>& fields)
-{
+Fields Flat(const std::vector<TagField>& fields) {
     Fields flat;
     for (const auto& f : fields)
         flat.emplace_back(f.kind, f.name, f.value);
     return flat;
 }
 
-Fields ParseBlock(const std::string& block)
-{
+Fields ParseBlock(const std::string& block) {
     return Flat(ParseId3v1(reinterpret_cast<const std::uint8_t*>(block.data())));
 }
 
-TEST(Id3v1Fields, NamesCodePageAndCuts)
-{
+TEST(Id3v1Fields, NamesCodePageAndCuts) {
     EXPECT_EQ(ParseBlock(test::Id3v1Block("Lied", "Band", "Album", "2004", "Gut", 7, 17)),
               (Fields{{1, "TITLE", "Lied"},
                       {1, "ARTIST", "Band"},
@@ -50,8 +47,7 @@ TEST(Id3v1Fields, NamesCodePageAndCuts)
               (Fields{{1, "COMMENT", std::string(30, 'c')}, {1, "GENRE", "0"}}));
 }
 
-std::string VorbisBlock(const std::vector<std::string>& comments, std::uint32_t declared)
-{
+std::string VorbisBlock(const std::vector<std::string>& comments, std::uint32_t declared) {
     auto le32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                            static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
@@ -62,12 +58,11 @@ std::string VorbisBlock(const std::vector<std::string>& comments, std::uint32_t 
     return block;
 }
 
-TEST(VorbisFields, StoredOrderCapitalNamesCleanValues)
-{
-    const std::string block = VorbisBlock(
-        {"TITLE=Lied", "artist=Band", "Date=2004", "junk without equals", std::string("COMMENT=a\0b", 11),
-         "ALBUM=\xC3\x28ok"},
-        6);
+TEST(VorbisFields, StoredOrderCapitalNamesCleanValues) {
+    const std::string block =
+        VorbisBlock({"TITLE=Lied", "artist=Band", "Date=2004", "junk without equals",
+                     std::string("COMMENT=a\0b", 11), "ALBUM=\xC3\x28ok"},
+                    6);
     EXPECT_EQ(Flat(ParseVorbisComments(block)), (Fields{{0, "TITLE", "Lied"},
                                                         {0, "ARTIST", "Band"},
                                                         {0, "DATE", "2004"},
@@ -75,8 +70,7 @@ TEST(VorbisFields, StoredOrderCapitalNamesCleanValues)
                                                         {0, "ALBUM", "\xEF\xBF\xBD(ok"}}));
 }
 
-TEST(VorbisFields, LyingCountsAndLengthsEndTheList)
-{
+TEST(VorbisFields, LyingCountsAndLengthsEndTheList) {
     EXPECT_EQ(ParseVorbisComments(VorbisBlock({"A=1"}, 0xFFFFFFFF)).size(), 1u);
     std::string block = VorbisBlock({"A=1", "B=2"}, 2);
     block[block.size() - 7] = '\x7F'; // the second comment claims far more bytes than there are
@@ -85,19 +79,17 @@ TEST(VorbisFields, LyingCountsAndLengthsEndTheList)
     EXPECT_TRUE(ParseVorbisComments("").empty());
 }
 
-TEST(TextCodes, Utf8IsRepaired)
-{
+TEST(TextCodes, Utf8IsRepaired) {
     EXPECT_EQ(SanitizeUtf8("ok \xC3\xA4"), "ok \xC3\xA4");
     EXPECT_EQ(SanitizeUtf8("\xFF"), "\xEF\xBF\xBD");
-    EXPECT_EQ(SanitizeUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // cut short
-    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    EXPECT_EQ(SanitizeUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // cut short
+    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // overlong
     EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
     EXPECT_EQ(Cp1252ToUtf8("\x80\x81\xE4"), "\xE2\x82\xAC\xEF\xBF\xBD\xC3\xA4");
 }
 
 // Tag fields of the stream of a file, kind, name and value.
-Fields StreamFields(const std::string& path)
-{
+Fields StreamFields(const std::string& path) {
     Fields fields;
     const TSoundStream stream = FSOUND_Stream_Open(path.c_str(), kStreamAccurateLength, 0, 0);
     EXPECT_NE(stream, 0u) << path;
@@ -118,8 +110,7 @@ Fields StreamFields(const std::string& path)
 }
 
 // The fields of one kind, by name (the first of each name).
-std::map<std::string, std::string> OfKind(const Fields& fields, int kind)
-{
+std::map<std::string, std::string> OfKind(const Fields& fields, int kind) {
     std::map<std::string, std::string> byName;
     for (const auto& [k, name, value] : fields) {
         if (k == kind)
@@ -129,9 +120,8 @@ std::map<std::string, std::string> OfKind(const Fields& fields, int kind)
 }
 
 class StreamTagsTest : public ::testing::Test {
-protected:
-    std::string Write(fixtures::Format format, fixtures::TagKind kind, const char* name)
-    {
+  protected:
+    std::string Write(fixtures::Format format, fixtures::TagKind kind, const char* name) {
         fixtures::ToneSpec spec;
         spec.format = format;
         spec.seconds = 0.3;
@@ -152,8 +142,7 @@ protected:
     std::string genre_ = "17";
 };
 
-TEST_F(StreamTagsTest, EveryKindUnderItsNames)
-{
+TEST_F(StreamTagsTest, EveryKindUnderItsNames) {
     using fixtures::Format;
     using fixtures::TagKind;
     const std::map<std::string, std::string> slots = {
@@ -193,10 +182,10 @@ TEST_F(StreamTagsTest, EveryKindUnderItsNames)
     }
 }
 
-TEST_F(StreamTagsTest, Id3v2BeforeId3v1)
-{
+TEST_F(StreamTagsTest, Id3v2BeforeId3v1) {
     genre_ = "Rock";
-    const auto fields = StreamFields(Write(fixtures::Format::Mp3, fixtures::TagKind::Id3v2AndId3v1, "both.mp3"));
+    const auto fields =
+        StreamFields(Write(fixtures::Format::Mp3, fixtures::TagKind::Id3v2AndId3v1, "both.mp3"));
     ASSERT_FALSE(fields.empty());
     EXPECT_EQ(std::get<0>(fields.front()), kTagId3v2);
     EXPECT_EQ(std::get<0>(fields.back()), kTagId3v1);
@@ -208,27 +197,28 @@ TEST_F(StreamTagsTest, Id3v2BeforeId3v1)
     EXPECT_EQ(OfKind(fields, kTagId3v2).at("GENRE"), "Rock");
 }
 
-TEST_F(StreamTagsTest, OtherTagTypesAreKindFour)
-{
+TEST_F(StreamTagsTest, OtherTagTypesAreKindFour) {
     const auto ape = StreamFields(Write(fixtures::Format::Mp3, fixtures::TagKind::Ape, "ape.mp3"));
     ASSERT_FALSE(ape.empty());
     for (const auto& [kind, name, value] : ape)
         EXPECT_EQ(kind, kTagOther) << name;
-    const auto info = StreamFields(Write(fixtures::Format::Wav, fixtures::TagKind::RiffInfo, "info.wav"));
+    const auto info =
+        StreamFields(Write(fixtures::Format::Wav, fixtures::TagKind::RiffInfo, "info.wav"));
     const auto byName = OfKind(info, kTagOther);
     EXPECT_EQ(byName.at("INAM"), "Titel \xC3\xA4");
     EXPECT_EQ(byName.at("IART"), "Band");
 }
 
-TEST_F(StreamTagsTest, HandMadeId3v2FramesAndBadText)
-{
-    const std::string frames = test::Id3v2TextFrame("TIT2", "Lied") + test::Id3v2TextFrame("TCOM", "Komponist") +
+TEST_F(StreamTagsTest, HandMadeId3v2FramesAndBadText) {
+    const std::string frames = test::Id3v2TextFrame("TIT2", "Lied") +
+                               test::Id3v2TextFrame("TCOM", "Komponist") +
                                test::Id3v2TextFrame("TPE1", std::string("Eins\0Zwei", 9)) +
                                test::Id3v2TextFrame("TALB", "\xFF\xFE bad \xC3");
     const std::string path = dir_.file("hand.mp3");
-    ASSERT_TRUE(fixtures::WriteBytes(path, test::Id3v2Tag(frames) +
-                                               test::MpegFrames(test::kLayer3Header, test::kLayer3Bytes, 20) +
-                                               test::Id3v1Block("\xC4rger", "", "", "", "", 0, 255)));
+    ASSERT_TRUE(fixtures::WriteBytes(
+        path, test::Id3v2Tag(frames) +
+                  test::MpegFrames(test::kLayer3Header, test::kLayer3Bytes, 20) +
+                  test::Id3v1Block("\xC4rger", "", "", "", "", 0, 255)));
     const auto fields = StreamFields(path);
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[0], (std::tuple<int, std::string, std::string>{2, "TITLE", "Lied"}));
@@ -239,8 +229,7 @@ TEST_F(StreamTagsTest, HandMadeId3v2FramesAndBadText)
     EXPECT_EQ(fields[4], (std::tuple<int, std::string, std::string>{1, "TITLE", "\xC3\x84rger"}));
 }
 
-TEST_F(StreamTagsTest, MegabyteTag)
-{
+TEST_F(StreamTagsTest, MegabyteTag) {
     fixtures::ToneSpec spec;
     spec.format = fixtures::Format::Mp3;
     spec.seconds = 0.5;

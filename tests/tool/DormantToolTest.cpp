@@ -13,15 +13,14 @@
 namespace zarnu {
 namespace {
 
-using test::RunTool;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
+using test::RunTool;
 
 // Two include folders with voted titles in zarnu.pl; the second is away.
 class DormantTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         for (const char* name : {"A/a.mp3", "B/b.mp3", "B/sub/c.ogg"})
             Put(name);
         InitGlobals();
@@ -43,15 +42,13 @@ protected:
         std::filesystem::rename(dir.file("B"), dir.file("B.away"));
     }
 
-    void Put(const std::string& name) const
-    {
+    void Put(const std::string& name) const {
         std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
         WriteBytes(dir.file(name), "x");
     }
 
     // Path to rating, as zarnu-tool dump shows the file.
-    std::map<std::string, int> Dumped() const
-    {
+    std::map<std::string, int> Dumped() const {
         const auto result = RunTool(dir, {"dump"});
         EXPECT_EQ(result.status, 0) << result.err;
         const auto json = nlohmann::json::parse(result.out);
@@ -65,8 +62,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem)
-{
+TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem) {
     ZARNU_REQUIRE_TOOL();
     const std::map<std::string, int> all = {
         {dir.file("A/a.mp3"), 2}, {dir.file("B/b.mp3"), 3}, {dir.file("B/sub/c.ogg"), 1}};
@@ -89,8 +85,7 @@ TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem)
     EXPECT_EQ(Dumped(), now);
 }
 
-TEST_F(DormantTool, AFolderNoLongerIncludedLosesItsTitles)
-{
+TEST_F(DormantTool, AFolderNoLongerIncludedLosesItsTitles) {
     ZARNU_REQUIRE_TOOL();
     InitGlobals();
     IncludeDirs = {dir.file("A")};

@@ -12,9 +12,9 @@ namespace {
 
 using fixtures::Format;
 using fixtures::TagKind;
+using fixtures::TempDir;
 using fixtures::ToneSpec;
 using test::RunTool;
-using fixtures::TempDir;
 
 class InfoToolTest : public ::testing::Test {
   protected:
@@ -76,8 +76,8 @@ TEST_F(InfoToolTest, UnreadableFileGivesTheFallback) {
     fixtures::WriteBytes(dir_.file("kaputt.ogg"), "no audio here");
     const test::ToolResult result = Run({"info", "--mode", "1", dir_.file("kaputt.ogg")});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Title: kaputt.ogg\nLength: 0\n" + dir_.path() +
-                              "/\nkaputt.ogg\nGröße: 13\n");
+    EXPECT_EQ(result.out,
+              "Title: kaputt.ogg\nLength: 0\n" + dir_.path() + "/\nkaputt.ogg\nGröße: 13\n");
 }
 
 TEST_F(InfoToolTest, CommandLineErrors) {

@@ -11,16 +11,15 @@
 namespace zarnu {
 namespace {
 
-using test::RunTool;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
+using test::RunTool;
 
 // A folder holding zarnu.ini (one include and one exclude folder), an old
 // zarnu.pl with votes, and the music below it.
 class RebuildTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         std::filesystem::create_directories(dir.file("Musik/Live"));
         WriteBytes(dir.file("Musik/a.mp3"), "x");
         WriteBytes(dir.file("Musik/b.ogg"), "x");
@@ -44,8 +43,7 @@ protected:
         old.SaveToFile(dir.file("zarnu.pl"));
     }
 
-    TPlaylist Library() const
-    {
+    TPlaylist Library() const {
         TPlaylist list;
         list.LoadFromFile(dir.file("zarnu.pl"));
         return list;
@@ -54,8 +52,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal)
-{
+TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal) {
     ZARNU_REQUIRE_TOOL();
     const auto result = RunTool(dir, {"rebuild"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -73,8 +70,7 @@ TEST_F(RebuildTool, RebuildsTheLibraryFileQuietlyWhenNotOnATerminal)
     EXPECT_EQ(list.FindItem(dir.file("Musik/Live/c.mp3")), -1);
 }
 
-TEST_F(RebuildTool, OneThreadOrManyWriteTheSameFile)
-{
+TEST_F(RebuildTool, OneThreadOrManyWriteTheSameFile) {
     ZARNU_REQUIRE_TOOL();
     const std::string old = fixtures::ReadBytes(dir.file("zarnu.pl"));
     ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "0"}).status, 0);
@@ -84,20 +80,20 @@ TEST_F(RebuildTool, OneThreadOrManyWriteTheSameFile)
     EXPECT_TRUE(fixtures::ReadBytes(dir.file("zarnu.pl")) == sequential);
 }
 
-TEST_F(RebuildTool, RejectsOtherArguments)
-{
+TEST_F(RebuildTool, RejectsOtherArguments) {
     ZARNU_REQUIRE_TOOL();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"rebuild", "x"}, {"rebuild", "--workers"}, {"rebuild", "--workers", "-1"},
-          {"rebuild", "--workers", "2x"}, {"rebuild", "--threads", "2"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"rebuild", "x"},
+                                                 {"rebuild", "--workers"},
+                                                 {"rebuild", "--workers", "-1"},
+                                                 {"rebuild", "--workers", "2x"},
+                                                 {"rebuild", "--threads", "2"}}) {
         const auto result = RunTool(dir, args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_NE(result.err, "");
     }
 }
 
-TEST_F(RebuildTool, StartsWithoutALibraryFile)
-{
+TEST_F(RebuildTool, StartsWithoutALibraryFile) {
     ZARNU_REQUIRE_TOOL();
     std::filesystem::remove(dir.file("zarnu.pl"));
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);

@@ -24,8 +24,7 @@ struct ToolResult {
 };
 
 // The zarnu-tool binary: ZARNU_TOOL when set, else the one built with the tests.
-inline std::string ToolPath()
-{
+inline std::string ToolPath() {
     if (const char* path = std::getenv("ZARNU_TOOL"); path != nullptr && *path != '\0')
         return path;
 #ifdef ZARNU_TOOL_BUILT
@@ -35,16 +34,16 @@ inline std::string ToolPath()
 #endif
 }
 
-#define ZARNU_REQUIRE_TOOL()                                                                                        \
-    do {                                                                                                            \
-        if (::zarnu::test::ToolPath().empty())                                                                      \
-            GTEST_SKIP() << "ZARNU_TOOL is not set: set it to the zarnu-tool binary";         \
+#define ZARNU_REQUIRE_TOOL()                                                                       \
+    do {                                                                                           \
+        if (::zarnu::test::ToolPath().empty())                                                     \
+            GTEST_SKIP() << "ZARNU_TOOL is not set: set it to the zarnu-tool binary";              \
     } while (false)
 
 // Runs zarnu-tool with the arguments in the folder, standard input from the
 // file input (none: /dev/null), and collects its output.
-inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "")
-{
+inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::string>& args,
+                          const std::string& input = "") {
     const std::string tool = ToolPath();
     const std::string outFile = dir.file(".tool-out");
     const std::string errFile = dir.file(".tool-err");

@@ -13,15 +13,15 @@ namespace zarnu {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using fixtures::ReadBytes;
-using test::RunTool;
 using fixtures::TempDir;
 using fixtures::WriteBytes;
+using nlohmann::json;
+using test::RunTool;
 
-TPlaylistItem Record(const std::string& fileName, const std::string& title = "", std::int32_t rating = NotRated,
-                     std::int32_t plays = 0, std::int32_t length = 0)
-{
+TPlaylistItem Record(const std::string& fileName, const std::string& title = "",
+                     std::int32_t rating = NotRated, std::int32_t plays = 0,
+                     std::int32_t length = 0) {
     TPlaylistItem r;
     InitItem(r);
     r.FileName = fileName;
@@ -34,8 +34,7 @@ TPlaylistItem Record(const std::string& fileName, const std::string& title = "",
 }
 
 // The library file that AddItem of the records in this order and SaveToFile give.
-std::string LibraryBytes(const TempDir& dir, const std::vector<TPlaylistItem>& records)
-{
+std::string LibraryBytes(const TempDir& dir, const std::vector<TPlaylistItem>& records) {
     TPlaylist list;
     for (const auto& r : records)
         list.AddItem(r);
@@ -47,24 +46,22 @@ std::string LibraryBytes(const TempDir& dir, const std::vector<TPlaylistItem>& r
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ZARNU_REQUIRE_TOOL(); }
 
-    test::ToolResult Run(const std::vector<std::string>& args, const std::string& input = "")
-    {
+    test::ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") {
         return RunTool(dir, args, input);
     }
     // Builds zarnu.pl in the folder from the records, as the jukebox would.
-    void MakeLibrary(const std::vector<TPlaylistItem>& records, const std::string& name = "zarnu.pl")
-    {
+    void MakeLibrary(const std::vector<TPlaylistItem>& records,
+                     const std::string& name = "zarnu.pl") {
         WriteBytes(dir.file(name), LibraryBytes(dir, records));
     }
 
     TempDir dir;
 };
 
-TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt)
-{
+TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt) {
     WriteBytes(dir.file("in.json"), R"({"items": [
         {"fileName": "/m/b.mp3", "title": "Bär", "length": 187000, "rating": 2, "plays": 3,
          "fileTime": 845047744, "fileSize": 3000000, "lengthText": "ignored"},
@@ -99,9 +96,9 @@ TEST_F(ToolTest, BuildWritesWhatAddItemGivesAndDumpShowsIt)
     EXPECT_LT(dumped.out.find("\"plays\""), dumped.out.find("\"ratingText\""));
 }
 
-TEST_F(ToolTest, BuildReadsStandardInputAndWritesTheNamedFile)
-{
-    WriteBytes(dir.file("in.json"), R"({"items": [{"fileName": "/x.mp3", "rating": -2, "plays": 1}]})");
+TEST_F(ToolTest, BuildReadsStandardInputAndWritesTheNamedFile) {
+    WriteBytes(dir.file("in.json"),
+               R"({"items": [{"fileName": "/x.mp3", "rating": -2, "plays": 1}]})");
     const auto built = Run({"build", "-", "other.pl"}, dir.file("in.json"));
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_FALSE(fs::exists(dir.file("zarnu.pl")));
@@ -109,9 +106,9 @@ TEST_F(ToolTest, BuildReadsStandardInputAndWritesTheNamedFile)
     EXPECT_EQ(dumped["items"][0]["ratingText"], "-2/1");
 }
 
-TEST_F(ToolTest, DumpReplacesInvalidUtf8)
-{
-    MakeLibrary({Record("/x\xE4.mp3", "a\xFF" "b\xE2\x80")});
+TEST_F(ToolTest, DumpReplacesInvalidUtf8) {
+    MakeLibrary({Record("/x\xE4.mp3", "a\xFF"
+                                      "b\xE2\x80")});
     const auto dumped = Run({"dump"});
     ASSERT_EQ(dumped.status, 0) << dumped.err;
     const json items = json::parse(dumped.out)["items"];
@@ -119,15 +116,13 @@ TEST_F(ToolTest, DumpReplacesInvalidUtf8)
     EXPECT_EQ(items[0]["title"], "a\uFFFDb\uFFFD");
 }
 
-TEST_F(ToolTest, EmptyLibraryFile)
-{
+TEST_F(ToolTest, EmptyLibraryFile) {
     MakeLibrary({});
     EXPECT_EQ(json::parse(Run({"dump"}).out), json::parse(R"({"count": 0, "items": []})"));
     EXPECT_EQ(Run({"order", "rating"}).out, "[]\n");
 }
 
-TEST_F(ToolTest, OrderIsTheDisplayOrder)
-{
+TEST_F(ToolTest, OrderIsTheDisplayOrder) {
     // Ties everywhere: titles equal but for case, equal weights and plays.
     const std::vector<TPlaylistItem> records = {
         Record("/5", "b", 1, 1), Record("/1", "B", 0, 2), Record("/3", "a", NotRated),
@@ -146,10 +141,9 @@ TEST_F(ToolTest, OrderIsTheDisplayOrder)
     }
 }
 
-TEST_F(ToolTest, StatsPrintsTheStatusLineAndTheStatistics)
-{
-    MakeLibrary({Record("/a", "", 3, 2, 1000000), Record("/b", "", 0, 1, 1000000), Record("/c", "", -2, 3, 1000000),
-                 Record("/d", "", NotRated, 0, 725000)},
+TEST_F(ToolTest, StatsPrintsTheStatusLineAndTheStatistics) {
+    MakeLibrary({Record("/a", "", 3, 2, 1000000), Record("/b", "", 0, 1, 1000000),
+                 Record("/c", "", -2, 3, 1000000), Record("/d", "", NotRated, 0, 725000)},
                 "lib.pl");
     TPlaylist list;
     list.LoadFromFile(dir.file("lib.pl"));
@@ -162,11 +156,11 @@ TEST_F(ToolTest, StatsPrintsTheStatusLineAndTheStatistics)
     EXPECT_EQ(result.out.substr(0, 26), " 4 Titel, ca. 1.0 Stunden\n");
 }
 
-TEST_F(ToolTest, RelocateMovesWholeFoldersAndKeepsVotes)
-{
+TEST_F(ToolTest, RelocateMovesWholeFoldersAndKeepsVotes) {
     const std::vector<TPlaylistItem> records = {
-        Record("/music/m.mp3", "M", 3, 2), Record("/musicx/b.mp3", "B", -1, 1), Record("/music/sub/c.mp3", "C", 0, 4),
-        Record("/music", "folder name itself"), Record("/other/d.mp3", "D"),
+        Record("/music/m.mp3", "M", 3, 2),     Record("/musicx/b.mp3", "B", -1, 1),
+        Record("/music/sub/c.mp3", "C", 0, 4), Record("/music", "folder name itself"),
+        Record("/other/d.mp3", "D"),
     };
     MakeLibrary(records);
     const std::string before = ReadBytes(dir.file("zarnu.pl"));
@@ -187,9 +181,9 @@ TEST_F(ToolTest, RelocateMovesWholeFoldersAndKeepsVotes)
         EXPECT_EQ(list.FindItem(moved[static_cast<std::size_t>(i)].FileName), i);
 }
 
-TEST_F(ToolTest, RelocateKeepsTheFirstOfTwoTitlesThatMeet)
-{
-    MakeLibrary({Record("/a/x.mp3", "from a", 5, 1), Record("/b/x.mp3", "from b", -1, 1), Record("/a/y.mp3")});
+TEST_F(ToolTest, RelocateKeepsTheFirstOfTwoTitlesThatMeet) {
+    MakeLibrary({Record("/a/x.mp3", "from a", 5, 1), Record("/b/x.mp3", "from b", -1, 1),
+                 Record("/a/y.mp3")});
     const auto result = Run({"relocate", "zarnu.pl", "/a", "/b"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("1 titles dropped"), std::string::npos) << result.err;
@@ -200,8 +194,7 @@ TEST_F(ToolTest, RelocateKeepsTheFirstOfTwoTitlesThatMeet)
     EXPECT_EQ(items[1]["fileName"], "/b/y.mp3");
 }
 
-TEST_F(ToolTest, RelocateWithNothingToMoveLeavesTheFile)
-{
+TEST_F(ToolTest, RelocateWithNothingToMoveLeavesTheFile) {
     MakeLibrary({Record("/a/x.mp3")});
     const auto result = Run({"relocate", "/a/x", "/b"});
     EXPECT_EQ(result.status, 0);
@@ -209,8 +202,7 @@ TEST_F(ToolTest, RelocateWithNothingToMoveLeavesTheFile)
     EXPECT_FALSE(fs::exists(dir.file("zarnu.pl.bak")));
 }
 
-TEST_F(ToolTest, RelocateToAndFromTheRoot)
-{
+TEST_F(ToolTest, RelocateToAndFromTheRoot) {
     MakeLibrary({Record("/old/a.mp3")});
     ASSERT_EQ(Run({"relocate", "/old", "/"}).status, 0);
     EXPECT_EQ(json::parse(Run({"dump"}).out)["items"][0]["fileName"], "/a.mp3");
@@ -218,24 +210,24 @@ TEST_F(ToolTest, RelocateToAndFromTheRoot)
     EXPECT_EQ(json::parse(Run({"dump"}).out)["items"][0]["fileName"], "/new/a.mp3");
 }
 
-TEST_F(ToolTest, HelpListsTheCommands)
-{
+TEST_F(ToolTest, HelpListsTheCommands) {
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"help"}}) {
         const auto result = Run(args);
         EXPECT_EQ(result.status, 0);
         for (const char* name : {"dump", "build", "order", "stats", "relocate"})
-            EXPECT_NE(result.out.find("zarnu-tool " + std::string(name) + " "), std::string::npos) << name;
+            EXPECT_NE(result.out.find("zarnu-tool " + std::string(name) + " "), std::string::npos)
+                << name;
     }
 }
 
-TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus)
-{
+TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus) {
     WriteBytes(dir.file("truncated.json"), "{\"items\": [");
     WriteBytes(dir.file("nofilename.json"), R"({"items": [{"title": "x"}]})");
     WriteBytes(dir.file("emptyname.json"), R"({"items": [{"fileName": ""}]})");
     WriteBytes(dir.file("wrongtype.json"), R"({"items": [{"fileName": "/a", "length": "long"}]})");
     WriteBytes(dir.file("float.json"), R"({"items": [{"fileName": "/a", "plays": 1.5}]})");
-    WriteBytes(dir.file("range.json"), R"({"items": [{"fileName": "/a", "fileSize": 4294967296}]})");
+    WriteBytes(dir.file("range.json"),
+               R"({"items": [{"fileName": "/a", "fileSize": 4294967296}]})");
     WriteBytes(dir.file("low.json"), R"({"items": [{"fileName": "/a", "rating": -2147483649}]})");
     WriteBytes(dir.file("zero.json"), R"({"items": [{"fileName": "/a\u0000b"}]})");
     WriteBytes(dir.file("array.json"), R"([{"fileName": "/a"}])");
@@ -275,7 +267,9 @@ TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus)
         {{"build", "zero.json"}, 1, "item 0: \"fileName\" must not contain a zero character"},
         {{"build", "array.json"}, 1, "array.json: expected an object"},
         {{"build", "item.json"}, 1, "item 0 must be an object"},
-        {{"build", "good.json", "no-folder/zarnu.pl"}, 1, "cannot write no-folder/zarnu.pl: No such file or directory"},
+        {{"build", "good.json", "no-folder/zarnu.pl"},
+         1,
+         "cannot write no-folder/zarnu.pl: No such file or directory"},
         {{"build", "good.json", "folder.pl"}, 1, "cannot write folder.pl: Is a directory"},
     };
     for (const Case& c : cases) {
@@ -285,8 +279,10 @@ TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus)
         const auto result = Run(c.args);
         EXPECT_EQ(result.status, c.status) << shown;
         EXPECT_EQ(result.out, "") << shown;
-        EXPECT_EQ(result.err.rfind("zarnu-tool: " + c.message, 0), 0u) << shown << ": " << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << shown << ": " << result.err;
+        EXPECT_EQ(result.err.rfind("zarnu-tool: " + c.message, 0), 0u)
+            << shown << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+            << shown << ": " << result.err;
     }
     EXPECT_FALSE(fs::exists(dir.file("zarnu.pl"))); // no failed build left a file behind
 }

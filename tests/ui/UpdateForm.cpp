@@ -1,6 +1,6 @@
 // The progress window of the library rebuild, on the offscreen platform.
-#include "ui/StatusPie.h"
 #include "ui/UpdateForm.h"
+#include "ui/StatusPie.h"
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
@@ -26,8 +26,7 @@ const QColor kFill(0, 192, 255);
 const QColor kRest(0, 96, 128);
 const QColor kBackground(255, 0, 255);
 
-QImage PaintedPie(std::int32_t progress)
-{
+QImage PaintedPie(std::int32_t progress) {
     QImage image(kStatusPieSize, kStatusPieSize, QImage::Format_RGB32);
     image.fill(kBackground);
     QPainter painter(&image);
@@ -35,8 +34,7 @@ QImage PaintedPie(std::int32_t progress)
     return image;
 }
 
-TEST(StatusPieTest, RadialPointRoundsToEvenPixels)
-{
+TEST(StatusPieTest, RadialPointRoundsToEvenPixels) {
     EXPECT_EQ(StatusPiePoint(0), QPoint(20, -4));
     EXPECT_EQ(StatusPiePoint(25), QPoint(44, 20));
     EXPECT_EQ(StatusPiePoint(50), QPoint(20, 44));
@@ -44,8 +42,7 @@ TEST(StatusPieTest, RadialPointRoundsToEvenPixels)
     EXPECT_EQ(StatusPiePoint(10), QPoint(34, 1)); // 14.11 and 19.42 rounded
 }
 
-TEST(StatusPieTest, QuartersOfTheDisc)
-{
+TEST(StatusPieTest, QuartersOfTheDisc) {
     // Probes in the four quarters, clear of the radials: top right, bottom
     // right, bottom left, top left.
     const QPoint quarters[4] = {{30, 8}, {30, 32}, {10, 32}, {10, 8}};
@@ -57,7 +54,8 @@ TEST(StatusPieTest, QuartersOfTheDisc)
         SCOPED_TRACE(c.progress);
         const QImage image = PaintedPie(c.progress);
         for (int q = 0; q < 4; ++q)
-            EXPECT_EQ(image.pixelColor(quarters[q]), q < c.filledQuarters ? kFill : kRest) << "quarter " << q;
+            EXPECT_EQ(image.pixelColor(quarters[q]), q < c.filledQuarters ? kFill : kRest)
+                << "quarter " << q;
         // Outside the disc nothing is painted; the centre column is inside it.
         EXPECT_EQ(image.pixelColor(0, 0), kBackground);
         EXPECT_EQ(image.pixelColor(39, 39), kBackground);
@@ -66,15 +64,15 @@ TEST(StatusPieTest, QuartersOfTheDisc)
     }
 }
 
-TEST(StatusPieTest, EveryPixelIsOneOfTheTwoColours)
-{
+TEST(StatusPieTest, EveryPixelIsOneOfTheTwoColours) {
     for (std::int32_t progress = 0; progress < 100; progress += 7) {
         const QImage image = PaintedPie(progress);
         int fill = 0;
         for (int y = 0; y < kStatusPieSize; ++y)
             for (int x = 0; x < kStatusPieSize; ++x) {
                 const QColor c = image.pixelColor(x, y);
-                ASSERT_TRUE(c == kFill || c == kRest || c == kBackground) << progress << " at " << x << "," << y;
+                ASSERT_TRUE(c == kFill || c == kRest || c == kBackground)
+                    << progress << " at " << x << "," << y;
                 fill += c == kFill ? 1 : 0;
             }
         // The filled share grows with the angle: about progress % of the ~1257 disc pixels.
@@ -83,14 +81,13 @@ TEST(StatusPieTest, EveryPixelIsOneOfTheTwoColours)
 }
 
 class UpdateFormTest : public ::testing::Test {
-protected:
+  protected:
     // A clock that only moves when told to.
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     TUpdateForm::Clock clock = [this] { return now; };
 };
 
-TEST_F(UpdateFormTest, LayoutAndLook)
-{
+TEST_F(UpdateFormTest, LayoutAndLook) {
     TUpdateForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("zarnu::UpdatePlaylist"));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
@@ -118,8 +115,7 @@ TEST_F(UpdateFormTest, LayoutAndLook)
     EXPECT_GE(form.StatusPie->PaintCount(), 1) << "painted before the rebuild starts";
 }
 
-TEST_F(UpdateFormTest, StepTurnsThePieAndSwapsTheColoursEveryHundred)
-{
+TEST_F(UpdateFormTest, StepTurnsThePieAndSwapsTheColoursEveryHundred) {
     TUpdateForm form({}, clock);
     for (int i = 0; i < 99; ++i)
         form.Step();
@@ -131,8 +127,7 @@ TEST_F(UpdateFormTest, StepTurnsThePieAndSwapsTheColoursEveryHundred)
     EXPECT_EQ(form.RestColor, kFill);
 }
 
-TEST_F(UpdateFormTest, PaintsAtMostOncePerInterval)
-{
+TEST_F(UpdateFormTest, PaintsAtMostOncePerInterval) {
     TUpdateForm form({}, clock);
     form.ShowNow();
     const int shown = form.StatusPie->PaintCount();
@@ -154,10 +149,9 @@ TEST_F(UpdateFormTest, PaintsAtMostOncePerInterval)
 
 // Forwards to the form and notes every swap of its colours.
 class SwapCounter : public IRebuildObserver {
-public:
+  public:
     explicit SwapCounter(TUpdateForm& form) : form_(form), fill_(form.FillColor) {}
-    void Step() override
-    {
+    void Step() override {
         form_.Step();
         if (form_.FillColor != fill_) {
             fill_ = form_.FillColor;
@@ -167,13 +161,12 @@ public:
     void RowsReset(std::int32_t count) override { form_.RowsReset(count); }
     int swaps = 0;
 
-private:
+  private:
     TUpdateForm& form_;
     QColor fill_;
 };
 
-TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51)
-{
+TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51) {
     fixtures::TempDir dir;
     for (int i = 0; i < 250; ++i)
         fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
@@ -206,8 +199,7 @@ TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51)
     InitGlobals();
 }
 
-TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns)
-{
+TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns) {
     fixtures::TempDir dir;
     fixtures::WriteBytes(dir.file("a.mp3"), "");
     InitGlobals();
@@ -223,9 +215,10 @@ TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns)
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(stats.files, 1);
     EXPECT_EQ(UpdateForm, nullptr);
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return w->windowTitle() == "zarnu::UpdatePlaylist"; }));
+    EXPECT_TRUE(
+        QApplication::topLevelWidgets().isEmpty() ||
+        std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                     [](QWidget* w) { return w->windowTitle() == "zarnu::UpdatePlaylist"; }));
     InitGlobals();
 }
 

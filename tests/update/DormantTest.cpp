@@ -20,23 +20,20 @@ struct Votes {
 
 using VoteMap = std::map<std::string, Votes>;
 
-VoteMap VotesOf(const TPlaylist& list)
-{
+VoteMap VotesOf(const TPlaylist& list) {
     VoteMap votes;
     for (std::int32_t i = 0; i < list.Count(); ++i)
         votes[list.GetItem(i)->FileName] = {list.GetItem(i)->Rating, list.GetItem(i)->Plays};
     return votes;
 }
 
-VoteMap FileVotes(const std::string& file)
-{
+VoteMap FileVotes(const std::string& file) {
     TPlaylist list;
     list.LoadFromFile(file);
     return VotesOf(list);
 }
 
-VoteMap Only(const VoteMap& votes, const std::string& folder)
-{
+VoteMap Only(const VoteMap& votes, const std::string& folder) {
     VoteMap some;
     for (const auto& [path, v] : votes)
         if (path.starts_with(folder + "/"))
@@ -47,12 +44,11 @@ VoteMap Only(const VoteMap& votes, const std::string& folder)
 // Two include folders with titles that carry votes, and the library file
 // written after the first rebuild.
 class DormantTest : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ResetState();
-        for (const char* name : {"A/a1.mp3", "A/a2.ogg", "A/deep/a3.mp3", "B/b1.mp3", "B/sub/b2.mp3",
-                                 "B/sub/b3.wav", "B/b4.mp3"})
+        for (const char* name : {"A/a1.mp3", "A/a2.ogg", "A/deep/a3.mp3", "B/b1.mp3",
+                                 "B/sub/b2.mp3", "B/sub/b3.wav", "B/b4.mp3"})
             tree.File(name);
         a = tree.Path("A");
         b = tree.Path("B");
@@ -71,16 +67,14 @@ protected:
     }
     void TearDown() override { ResetState(); }
 
-    RebuildStats Rebuild()
-    {
+    RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
         return UpdatePlaylist(nullptr, options);
     }
 
     // What the jukebox does from its start to its exit: load, rebuild, save.
-    RebuildStats Session()
-    {
+    RebuildStats Session() {
         MainPlaylist = std::make_unique<TPlaylist>();
         MainPlaylist->LoadFromFile(file);
         const RebuildStats stats = Rebuild();
@@ -125,8 +119,7 @@ const Unavailable kUnavailable[] = {
      }},
 };
 
-TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack)
-{
+TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack) {
     for (const Unavailable& u : kUnavailable) {
         SCOPED_TRACE(u.name);
         u.make(b);
@@ -168,8 +161,7 @@ TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack
     }
 }
 
-TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles)
-{
+TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not keep root out";
     std::filesystem::permissions(b, std::filesystem::perms::none);
@@ -179,8 +171,7 @@ TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles)
     EXPECT_EQ(FileVotes(file), all);
 }
 
-TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted)
-{
+TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted) {
     struct Case {
         const char* name;
         std::vector<std::string> include;
@@ -207,8 +198,7 @@ TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted)
     }
 }
 
-TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts)
-{
+TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts) {
     // Listed with something in it, but no audio: the music is gone indeed.
     const std::string saved = ReadBytes(file);
     std::filesystem::rename(b, b + ".away");
@@ -229,8 +219,7 @@ TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts)
     EXPECT_EQ(FileVotes(file).count(b + "/sub/b2.mp3"), 0u);
 }
 
-TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce)
-{
+TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce) {
     IncludeDirs = {a, b, b};
     std::filesystem::rename(b, b + ".away");
     const RebuildStats stats = Session();
@@ -241,8 +230,7 @@ TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce)
     EXPECT_EQ(VotesOf(stored), all);
 }
 
-TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant)
-{
+TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not keep root out";
     // B cannot be listed, but its subfolder, an include folder too, can.
@@ -256,8 +244,7 @@ TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant)
     EXPECT_EQ(FileVotes(file), all);
 }
 
-TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly)
-{
+TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly) {
     std::filesystem::rename(b, b + ".away");
     Session();
     ASSERT_EQ(MainPlaylist->DormantCount(), 4);
@@ -265,7 +252,8 @@ TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly)
     for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
         live.AddItem(*MainPlaylist->GetItem(i));
     EXPECT_EQ(StatusLineText(*MainPlaylist), StatusLineText(live));
-    EXPECT_TRUE(StatusLineText(*MainPlaylist).starts_with(" 3 Titel")) << StatusLineText(*MainPlaylist);
+    EXPECT_TRUE(StatusLineText(*MainPlaylist).starts_with(" 3 Titel"))
+        << StatusLineText(*MainPlaylist);
     for (int i = 0; i < 200; ++i) {
         const TPlaylistItem* drawn = MainPlaylist->ChooseRandom();
         ASSERT_NE(drawn, nullptr);
@@ -280,8 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Reading, DormantTest, ::testing::Values(0, 3),
 // A larger tree with dormant titles of an earlier rebuild, votes on most
 // files, and folders that are away or empty: both ways of reading give the
 // same file, byte for byte.
-TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild)
-{
+TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild) {
     Tree tree;
     for (int folder = 0; folder < 6; ++folder)
         for (int i = 0; i < 60; ++i)

@@ -12,19 +12,17 @@ namespace {
 
 // Files other than MPEG are read through the sound library, started silent.
 class SilentSound : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
+  public:
+    void SetUp() override {
         FSOUND_SetOutput(kOutputSilent);
         started_ = FSOUND_Init(44100, 1, kInitKeepPlaying);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (started_)
             FSOUND_Close();
     }
 
-private:
+  private:
     bool started_ = false;
 };
 
@@ -37,19 +35,22 @@ using fixtures::TagKind;
 // A tree of real files of every kind, copies of them, fakes, a pipe, and
 // folders met twice.
 class MixedTree {
-public:
-    MixedTree()
-    {
+  public:
+    MixedTree() {
         struct Kind {
             const char* name;
             Format format;
             TagKind tags;
         };
         const Kind kinds[] = {
-            {"v1.mp3", Format::Mp3, TagKind::Id3v1},       {"v2.mp3", Format::Mp3, TagKind::Id3v2AndId3v1},
-            {"plain.mp3", Format::Mp3, TagKind::None},     {"layer2.mp2", Format::Mp2, TagKind::Id3v1},
-            {"vorbis.ogg", Format::Ogg, TagKind::Vorbis},  {"asf.wma", Format::Wma, TagKind::Asf},
-            {"riff.wav", Format::Wav, TagKind::RiffInfo},  {"bare.wav", Format::Wav, TagKind::None},
+            {"v1.mp3", Format::Mp3, TagKind::Id3v1},
+            {"v2.mp3", Format::Mp3, TagKind::Id3v2AndId3v1},
+            {"plain.mp3", Format::Mp3, TagKind::None},
+            {"layer2.mp2", Format::Mp2, TagKind::Id3v1},
+            {"vorbis.ogg", Format::Ogg, TagKind::Vorbis},
+            {"asf.wma", Format::Wma, TagKind::Asf},
+            {"riff.wav", Format::Wav, TagKind::RiffInfo},
+            {"bare.wav", Format::Wav, TagKind::None},
         };
         int n = 0;
         for (const Kind& kind : kinds) {
@@ -70,9 +71,9 @@ public:
         // Copies in nested folders, so that batches mix the kinds.
         for (int album = 0; album < 6; ++album)
             for (std::size_t i = 0; i < real.size(); ++i) {
-                const std::string to = tree.Path("lib/a" + std::to_string(album % 3) + "/b" +
-                                                 std::to_string(album) + "/" + std::to_string(i) + "_" +
-                                                 std::filesystem::path(real[i]).filename().string());
+                const std::string to = tree.Path(
+                    "lib/a" + std::to_string(album % 3) + "/b" + std::to_string(album) + "/" +
+                    std::to_string(i) + "_" + std::filesystem::path(real[i]).filename().string());
                 std::filesystem::create_directories(std::filesystem::path(to).parent_path());
                 std::filesystem::copy_file(real[i], to);
             }
@@ -88,8 +89,7 @@ public:
 };
 
 // The previous library: votes on some of the files, and titles that are gone.
-std::string OldLibrary(const MixedTree& mixed)
-{
+std::string OldLibrary(const MixedTree& mixed) {
     TPlaylist old;
     std::vector<std::string> paths;
     ExpectedWalk(mixed.tree.Path("lib"), paths);
@@ -116,8 +116,7 @@ struct Outcome {
     RebuildStats stats;
 };
 
-Outcome RebuildWith(int workers, const MixedTree& mixed, const std::string& oldData)
-{
+Outcome RebuildWith(int workers, const MixedTree& mixed, const std::string& oldData) {
     ResetState();
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromData(oldData);
@@ -133,8 +132,7 @@ Outcome RebuildWith(int workers, const MixedTree& mixed, const std::string& oldD
     return outcome;
 }
 
-TEST(ReadAheadTest, GivesTheLibraryOfTheSequentialWalkByteForByte)
-{
+TEST(ReadAheadTest, GivesTheLibraryOfTheSequentialWalkByteForByte) {
     const MixedTree mixed;
     ASSERT_TRUE(mixed.ok) << "fixture generation failed";
     const std::string oldData = OldLibrary(mixed);
@@ -152,8 +150,7 @@ TEST(ReadAheadTest, GivesTheLibraryOfTheSequentialWalkByteForByte)
     ResetState();
 }
 
-TEST(ReadAheadTest, KnownFilesGetTitleAndLengthAnew)
-{
+TEST(ReadAheadTest, KnownFilesGetTitleAndLengthAnew) {
     const MixedTree mixed;
     ASSERT_TRUE(mixed.ok);
     RebuildWith(3, mixed, OldLibrary(mixed));

@@ -16,12 +16,11 @@ namespace {
 // Every behaviour holds for the walk that reads on the calling thread and for
 // the one that reads ahead on workers.
 class ScanTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override { ResetState(); }
     void TearDown() override { ResetState(); }
 
-    RebuildStats Rebuild()
-    {
+    RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
         return UpdatePlaylist(&observer, options);
@@ -31,8 +30,7 @@ protected:
     CountingObserver observer;
 };
 
-TEST_P(ScanTest, WalksDepthFirstInListingOrder)
-{
+TEST_P(ScanTest, WalksDepthFirstInListingOrder) {
     for (const char* name : {"a.mp3", "b.ogg", "c.wav", "d.mp2", "e.wma", "f.mp3", "g.mp3"})
         tree.File(name);
     for (const char* name : {"sub/h.mp3", "sub/i.mp3", "sub/deeper/j.ogg", "sub/deeper/k.mp3",
@@ -56,8 +54,7 @@ TEST_P(ScanTest, WalksDepthFirstInListingOrder)
         EXPECT_EQ(MainPlaylist->GetItem(i)->Index, i);
 }
 
-TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting)
-{
+TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
     tree.File("top/a/x.mp3");
     tree.File("top/a/b/y.mp3");
     tree.File("top/a/b/c/z.mp3");
@@ -77,8 +74,7 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting)
     EXPECT_EQ(observer.steps, 7 + 1) << "every meeting is a step";
 }
 
-TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord)
-{
+TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
     const std::string path = tree.File("sub/song.mp3");
     tree.File("other.mp3");
     MainPlaylist = std::make_unique<TPlaylist>();
@@ -101,8 +97,7 @@ TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord)
     EXPECT_EQ(observer.rows, 2);
 }
 
-TEST_P(ScanTest, AnIncludedFolderThatIsAlsoExcludedGivesNothing)
-{
+TEST_P(ScanTest, AnIncludedFolderThatIsAlsoExcludedGivesNothing) {
     tree.File("music/a.mp3");
     tree.File("music/sub/b.mp3");
     IncludeDirs = {tree.Path("music")};
@@ -120,20 +115,19 @@ struct ExclusionCase {
     bool excluded;
 };
 
-TEST_P(ScanTest, ExcludedFoldersMatchIgnoringCaseOnly)
-{
+TEST_P(ScanTest, ExcludedFoldersMatchIgnoringCaseOnly) {
     const ExclusionCase cases[] = {
         {"Live", "Live", true},
         {"Live", "LIVE", true},
         {"live", "Live", true},
-        {"\xc3\x84rger", "\xc3\xa4rger", true},             // Ärger / ärger
-        {"\xc3\xa4rger", "\xc3\x84RGER", true},             // ärger / ÄRGER
-        {"\xce\xa3\xce\xb9", "\xcf\x83\xce\xb9", true},     // Σι / σι
+        {"\xc3\x84rger", "\xc3\xa4rger", true},         // Ärger / ärger
+        {"\xc3\xa4rger", "\xc3\x84RGER", true},         // ärger / ÄRGER
+        {"\xce\xa3\xce\xb9", "\xcf\x83\xce\xb9", true}, // Σι / σι
         {"Live", "Live/", false},
         {"Live", "Liv", false},
         {"Live/Deep", "live/deep", true},
         {"Live/Deep", "Live//Deep", false},
-        {"Zw\xc3\xb6lf", "Zwolf", false},                   // ö is not o
+        {"Zw\xc3\xb6lf", "Zwolf", false}, // ö is not o
     };
     for (const ExclusionCase& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " excluded by " + c.exclude);
@@ -152,17 +146,16 @@ TEST_P(ScanTest, ExcludedFoldersMatchIgnoringCaseOnly)
     }
 }
 
-TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase)
-{
+TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
     struct Case {
         const char* name;
         bool taken;
     };
     const Case cases[] = {
-        {"Song.MP3", true},  {"song.mp3.bak", false}, {"song", false},     {".a.ogg", true},
-        {".mp3", true},      {"b.Wma", true},         {"c.WAV", true},     {"d.mP2", true},
-        {"e.mp4", false},    {"f.mp", false},         {"g.mp33", false},   {"h.", false},
-        {"i.flac", false},   {"j.ogg.", false},       {".hidden", false},
+        {"Song.MP3", true}, {"song.mp3.bak", false}, {"song", false},    {".a.ogg", true},
+        {".mp3", true},     {"b.Wma", true},         {"c.WAV", true},    {"d.mP2", true},
+        {"e.mp4", false},   {"f.mp", false},         {"g.mp33", false},  {"h.", false},
+        {"i.flac", false},  {"j.ogg.", false},       {".hidden", false},
     };
     for (const Case& c : cases)
         tree.File(c.name);
@@ -181,8 +174,7 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase)
     EXPECT_EQ(song->Title, "Song") << "the extension is cut whatever its case";
 }
 
-TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut)
-{
+TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     const std::string kept = tree.File("kept.mp3", "some bytes");
     const std::string fresh = tree.File("fresh.mp3", "1234567");
     MainPlaylist = std::make_unique<TPlaylist>();
@@ -228,8 +220,7 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut)
     EXPECT_EQ(f->FileTime, ToDosDateTime(st.st_mtim.tv_sec));
 }
 
-TEST_P(ScanTest, AFolderRenamedInCaseMakesItsTitlesNew)
-{
+TEST_P(ScanTest, AFolderRenamedInCaseMakesItsTitlesNew) {
     tree.File("band/song.mp3");
     MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
@@ -246,13 +237,12 @@ TEST_P(ScanTest, AFolderRenamedInCaseMakesItsTitlesNew)
     EXPECT_EQ(MainPlaylist->GetItem(0)->Plays, 0);
 }
 
-TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce)
-{
+TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
     tree.File("music/a.mp3");
     tree.File("music/sub/b.mp3");
     tree.File("other/c.mp3");
-    tree.Link("music/sub/up", "..");            // back to music: a loop
-    tree.Link("music/sub/self", ".");           // itself
+    tree.Link("music/sub/up", "..");  // back to music: a loop
+    tree.Link("music/sub/self", "."); // itself
     tree.Link("music/sub/abs", tree.Path("music"));
     tree.Link("music/elsewhere", tree.Path("other")); // not on the path: followed
     tree.Link("music/song.mp3", tree.Path("other/c.mp3"));
@@ -269,31 +259,29 @@ TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce)
     EXPECT_EQ(broken->Title, "broken");
 }
 
-TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo)
-{
+TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo) {
     tree.File("a.mp3");
     tree.Link("again", tree.Root());
     IncludeDirs = {tree.Root(), tree.Path("again")};
     const RebuildStats stats = Rebuild();
     // The second include folder is the first one by another name; its loop link
     // ("again/again") is the folder itself.
-    EXPECT_EQ(LibraryPaths(), (std::vector<std::string>{tree.Path("a.mp3"), tree.Path("again/a.mp3")}));
+    EXPECT_EQ(LibraryPaths(),
+              (std::vector<std::string>{tree.Path("a.mp3"), tree.Path("again/a.mp3")}));
     EXPECT_EQ(stats.loops, 2);
 }
 
 // A chain of folders "d/d/d/..." made and removed relative to open folders.
 class FolderChain {
-public:
-    FolderChain(const std::string& root, int depth)
-    {
+  public:
+    FolderChain(const std::string& root, int depth) {
         fds_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
         for (int i = 0; i < depth && fds_.back() >= 0; ++i) {
             ::mkdirat(fds_.back(), "d", 0755);
             fds_.push_back(::openat(fds_.back(), "d", O_RDONLY | O_DIRECTORY));
         }
     }
-    ~FolderChain()
-    {
+    ~FolderChain() {
         ::unlinkat(fds_.back(), "bottom.mp3", 0);
         for (std::size_t i = fds_.size() - 1; i > 0; --i) {
             ::close(fds_[i]);
@@ -304,15 +292,18 @@ public:
     FolderChain(const FolderChain&) = delete;
     FolderChain& operator=(const FolderChain&) = delete;
 
-    bool Complete(int depth) const { return fds_.size() == static_cast<std::size_t>(depth) + 1 && fds_.back() >= 0; }
-    void FileAtBottom() const { ::close(::openat(fds_.back(), "bottom.mp3", O_CREAT | O_WRONLY, 0644)); }
+    bool Complete(int depth) const {
+        return fds_.size() == static_cast<std::size_t>(depth) + 1 && fds_.back() >= 0;
+    }
+    void FileAtBottom() const {
+        ::close(::openat(fds_.back(), "bottom.mp3", O_CREAT | O_WRONLY, 0644));
+    }
 
-private:
+  private:
     std::vector<int> fds_;
 };
 
-TEST_P(ScanTest, DeepTreesNeedNoRecursion)
-{
+TEST_P(ScanTest, DeepTreesNeedNoRecursion) {
     // Far deeper than the folders the walk keeps open, below the longest path.
     constexpr int depth = 1500;
     const FolderChain chain(tree.Root(), depth);
@@ -329,8 +320,7 @@ TEST_P(ScanTest, DeepTreesNeedNoRecursion)
     EXPECT_EQ(MainPlaylist->GetItem(0)->FileName, bottom + "/bottom.mp3");
 }
 
-TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing)
-{
+TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing) {
     tree.File("a.mp3");
     const std::string plain = tree.File("plain.mp3");
     IncludeDirs = {tree.Path("missing"), plain, tree.Root()};
@@ -339,8 +329,7 @@ TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing)
     EXPECT_EQ(MainPlaylist->Count(), 2);
 }
 
-TEST_P(ScanTest, AnUnreadableFolderIsSkipped)
-{
+TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not keep root out";
     tree.File("a.mp3");
@@ -353,8 +342,7 @@ TEST_P(ScanTest, AnUnreadableFolderIsSkipped)
     EXPECT_EQ(LibraryPaths(), std::vector<std::string>{tree.Path("a.mp3")});
 }
 
-TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened)
-{
+TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened) {
     ASSERT_EQ(::mkfifo(tree.Path("pipe.mp3").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(tree.Path("pipe.ogg").c_str(), 0644), 0);
     IncludeDirs = {tree.Root()};
@@ -364,8 +352,7 @@ TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened)
     EXPECT_EQ(Find(tree.Path("pipe.ogg"))->Title, "pipe");
 }
 
-TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored)
-{
+TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored) {
     tree.File("a.mp3");
     IncludeDirs = {"", tree.Root(), ""};
     const RebuildStats stats = Rebuild();
@@ -373,8 +360,7 @@ TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored)
     EXPECT_EQ(MainPlaylist->Count(), 1);
 }
 
-TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary)
-{
+TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary) {
     MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
     InitItem(r);
@@ -389,8 +375,7 @@ TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary)
     EXPECT_EQ(observer.rows, 0);
 }
 
-TEST_P(ScanTest, FilesVanishingDuringTheWalkAreSkipped)
-{
+TEST_P(ScanTest, FilesVanishingDuringTheWalkAreSkipped) {
     if (GetParam() != 0)
         GTEST_SKIP() << "the read-ahead walk has listed everything before the first step";
     tree.File("first/a.mp3");
@@ -416,8 +401,7 @@ TEST_P(ScanTest, FilesVanishingDuringTheWalkAreSkipped)
     EXPECT_GE(stats.vanished + stats.unlistable, 2);
 }
 
-TEST_P(ScanTest, FileSizeIsTheLow32BitsAndSigned)
-{
+TEST_P(ScanTest, FileSizeIsTheLow32BitsAndSigned) {
     struct Case {
         const char* name;
         off_t size;

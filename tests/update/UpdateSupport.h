@@ -19,15 +19,13 @@ using fixtures::WriteBytes;
 
 // Counts what the rebuild reports; an optional hook runs on every Step.
 class CountingObserver : public IRebuildObserver {
-public:
-    void Step() override
-    {
+  public:
+    void Step() override {
         ++steps;
         if (onStep)
             onStep(steps);
     }
-    void RowsReset(std::int32_t count) override
-    {
+    void RowsReset(std::int32_t count) override {
         rows = count;
         stepsAtReset = steps;
         ++resets;
@@ -42,57 +40,50 @@ public:
 
 // A folder tree for the scan, below a fresh scratch folder.
 class Tree {
-public:
+  public:
     std::string Root() const { return dir_.path(); }
     std::string Path(const std::string& relative) const { return Root() + "/" + relative; }
 
-    void Folder(const std::string& relative) const
-    {
+    void Folder(const std::string& relative) const {
         std::filesystem::create_directories(Path(relative));
     }
     // A file with the given content; its folder is made as needed.
-    std::string File(const std::string& relative, const std::string& content = "x") const
-    {
+    std::string File(const std::string& relative, const std::string& content = "x") const {
         const std::filesystem::path path = Path(relative);
         std::filesystem::create_directories(path.parent_path());
         WriteBytes(path.string(), content);
         return path.string();
     }
-    void Link(const std::string& relative, const std::string& target) const
-    {
+    void Link(const std::string& relative, const std::string& target) const {
         std::filesystem::create_symlink(target, Path(relative));
     }
 
-private:
+  private:
     fixtures::TempDir dir_;
 };
 
 // The program-wide state as the start of the program leaves it.
-inline void ResetState()
-{
+inline void ResetState() {
     InitGlobals();
     SortOrder = 0;
     TitleTemplate = DefaultTitleTemplate;
     ViewOrder.clear();
 }
 
-inline std::vector<std::string> LibraryPaths()
-{
+inline std::vector<std::string> LibraryPaths() {
     std::vector<std::string> paths;
     for (std::int32_t i = 0; MainPlaylist && i < MainPlaylist->Count(); ++i)
         paths.push_back(MainPlaylist->GetItem(i)->FileName);
     return paths;
 }
 
-inline const TPlaylistItem* Find(const std::string& path)
-{
+inline const TPlaylistItem* Find(const std::string& path) {
     return MainPlaylist->GetItem(MainPlaylist->FindItem(path));
 }
 
 // What the walk must give, found independently: a recursive walk in listing
 // order (the order directory_iterator gets from the same listing), without links.
-inline void ExpectedWalk(const std::string& folder, std::vector<std::string>& out)
-{
+inline void ExpectedWalk(const std::string& folder, std::vector<std::string>& out) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory()) {

@@ -9,7 +9,7 @@ namespace zarnu::tool {
 // static CommandRegistrar, so adding a command touches no other file.
 struct Command {
     std::string name;
-    std::string usage; // one line, shown by "zarnu-tool help"
+    std::string usage;                                // one line, shown by "zarnu-tool help"
     int (*run)(const std::vector<std::string>& args); // args after the command name
 };
 

@@ -16,14 +16,12 @@ namespace zarnu::tool {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& fileName, int error)
-{
+[[noreturn]] void Fail(const char* what, const std::string& fileName, int error) {
     throw std::runtime_error(std::string(what) + " " + fileName + ": " + std::strerror(error));
 }
 
 // The library loader opens its file for reading and writing; so does this test.
-void CheckOpenable(const std::string& fileName)
-{
+void CheckOpenable(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         Fail("cannot open", fileName, errno);
@@ -32,34 +30,30 @@ void CheckOpenable(const std::string& fileName)
 
 } // namespace
 
-void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max, const std::string& usage)
-{
+void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max,
+                const std::string& usage) {
     if (args.size() < min || args.size() > max)
         throw UsageError("usage: zarnu-tool " + usage);
 }
 
-TPlaylist LoadLibrary(const std::string& fileName)
-{
+TPlaylist LoadLibrary(const std::string& fileName) {
     CheckOpenable(fileName);
     TPlaylist list;
     list.LoadFromFile(fileName);
     return list;
 }
 
-void CheckWritable(const std::string& fileName)
-{
+void CheckWritable(const std::string& fileName) {
     if (const std::error_code refused = CheckReplaceable(fileName))
         Fail("cannot write", fileName, refused.value());
 }
 
-void SaveLibrary(const TPlaylist& list, const std::string& fileName)
-{
+void SaveLibrary(const TPlaylist& list, const std::string& fileName) {
     CheckWritable(fileName);
     list.SaveToFile(fileName);
 }
 
-std::string ReadInputFile(const std::string& fileName)
-{
+std::string ReadInputFile(const std::string& fileName) {
     if (fileName == "-") {
         std::ostringstream text;
         text << std::cin.rdbuf();

@@ -15,7 +15,8 @@ struct UsageError : std::runtime_error {
 };
 
 // Throws UsageError "usage: zarnu-tool USAGE" unless min <= args.size() <= max.
-void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max, const std::string& usage);
+void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max,
+                const std::string& usage);
 
 // Loads a library file. Unlike TPlaylist::LoadFromFile, which quietly leaves
 // the library empty, a file that does not exist or cannot be opened is an

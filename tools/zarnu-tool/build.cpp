@@ -13,28 +13,26 @@ namespace {
 
 using nlohmann::json;
 
-std::string Where(std::size_t i, const char* key)
-{
+std::string Where(std::size_t i, const char* key) {
     return "item " + std::to_string(i) + ": \"" + key + "\"";
 }
 
-std::int32_t Number(const json& item, std::size_t i, const char* key, std::int32_t fallback)
-{
+std::int32_t Number(const json& item, std::size_t i, const char* key, std::int32_t fallback) {
     const auto it = item.find(key);
     if (it == item.end())
         return fallback;
     constexpr auto low = std::numeric_limits<std::int32_t>::min();
     constexpr auto high = std::numeric_limits<std::int32_t>::max();
     const bool fits = it->is_number_unsigned() ? it->get<std::uint64_t>() <= std::uint64_t{high}
-                      : it->is_number_integer() ? it->get<std::int64_t>() >= low && it->get<std::int64_t>() <= high
-                                                : false;
+                      : it->is_number_integer()
+                          ? it->get<std::int64_t>() >= low && it->get<std::int64_t>() <= high
+                          : false;
     if (!fits)
         throw std::runtime_error(Where(i, key) + " must be a 32-bit integer");
     return static_cast<std::int32_t>(it->get<std::int64_t>());
 }
 
-std::string Text(const json& item, std::size_t i, const char* key, bool required)
-{
+std::string Text(const json& item, std::size_t i, const char* key, bool required) {
     const auto it = item.find(key);
     if (it == item.end()) {
         if (required)
@@ -53,8 +51,7 @@ std::string Text(const json& item, std::size_t i, const char* key, bool required
     return s;
 }
 
-int Build(const std::vector<std::string>& args)
-{
+int Build(const std::vector<std::string>& args) {
     ExpectArgs(args, 1, 2, "build JSON [FILE]");
     const std::string fileName = args.size() == 2 ? args[1] : LibraryFileName;
 
@@ -89,7 +86,10 @@ int Build(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"build", "build JSON [FILE]            library file from {\"items\": [...]}; JSON - is standard input", Build});
+const CommandRegistrar registrar(
+    {"build",
+     "build JSON [FILE]            library file from {\"items\": [...]}; JSON - is standard input",
+     Build});
 
 } // namespace
 } // namespace zarnu::tool

@@ -12,8 +12,7 @@
 namespace zarnu::tool {
 namespace {
 
-int Dump(const std::vector<std::string>& args)
-{
+int Dump(const std::vector<std::string>& args) {
     ExpectArgs(args, 0, 1, "dump [FILE]");
     const TPlaylist list = LoadLibrary(args.empty() ? LibraryFileName : args[0]);
 
@@ -42,7 +41,8 @@ int Dump(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"dump", "dump [FILE]                  the library as JSON", Dump});
+const CommandRegistrar registrar({"dump", "dump [FILE]                  the library as JSON",
+                                  Dump});
 
 } // namespace
 } // namespace zarnu::tool

@@ -9,18 +9,17 @@
 
 namespace zarnu::tool {
 
-std::vector<Command>& Commands()
-{
+std::vector<Command>& Commands() {
     static std::vector<Command> commands; // filled by the commands' static registrars
     return commands;
 }
 
 namespace {
 
-void PrintUsage(std::ostream& out)
-{
+void PrintUsage(std::ostream& out) {
     std::vector<Command> sorted = Commands();
-    std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
     out << "usage: zarnu-tool COMMAND [ARGUMENTS]\n"
            "FILE is the library file, \"zarnu.pl\" of the current folder when left out.\n"
            "commands:\n";
@@ -29,15 +28,15 @@ void PrintUsage(std::ostream& out)
     out << "  zarnu-tool help\n";
 }
 
-int Run(int argc, char** argv)
-{
+int Run(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
         PrintUsage(std::cout);
         return 0;
     }
     const std::string name = argv[1];
     const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == name; });
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Command& c) { return c.name == name; });
     if (command == commands.end())
         throw UsageError("unknown command '" + name + "' (zarnu-tool help lists the commands)");
     const int status = command->run(std::vector<std::string>(argv + 2, argv + argc));
@@ -53,8 +52,7 @@ int Run(int argc, char** argv)
 namespace {
 
 // A message on one line, whatever the file names inside it hold.
-std::string OneLine(std::string text)
-{
+std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::replace(text.begin(), text.end(), '\r', ' ');
     return text;
@@ -62,8 +60,7 @@ std::string OneLine(std::string text)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Every failure ends as one line on standard error and a non-zero status.
     try {
         return zarnu::tool::Run(argc, argv);

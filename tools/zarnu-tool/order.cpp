@@ -14,8 +14,7 @@ namespace {
 
 constexpr const char* Usage = "order [FILE] title|rating";
 
-int Order(const std::vector<std::string>& args)
-{
+int Order(const std::vector<std::string>& args) {
     ExpectArgs(args, 1, 2, Usage);
     const std::string& kind = args.back();
     if (kind != "title" && kind != "rating")
@@ -26,7 +25,8 @@ int Order(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"order", "order [FILE] title|rating    display order as library positions", Order});
+const CommandRegistrar
+    registrar({"order", "order [FILE] title|rating    display order as library positions", Order});
 
 } // namespace
 } // namespace zarnu::tool

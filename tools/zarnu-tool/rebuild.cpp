@@ -25,11 +25,10 @@ using Clock = std::chrono::steady_clock;
 // is not known before the walk ends, so the previous library's count serves
 // as the estimate; without one the bar just runs back and forth.
 class TerminalProgress : public IRebuildObserver {
-public:
+  public:
     TerminalProgress(std::FILE* out, std::int32_t expected) : out_(out), expected_(expected) {}
 
-    void Step() override
-    {
+    void Step() override {
         if (finished_)
             return;
         ++files_;
@@ -42,31 +41,29 @@ public:
 
     void RowsReset(std::int32_t) override { finished_ = true; }
 
-    void Finish()
-    {
+    void Finish() {
         Draw(Clock::now());
         std::fputc('\n', out_);
         std::fflush(out_);
     }
 
-    double Seconds(Clock::time_point now) const
-    {
+    double Seconds(Clock::time_point now) const {
         return std::chrono::duration<double>(now - start_).count();
     }
 
-private:
-    void Draw(Clock::time_point now)
-    {
+  private:
+    void Draw(Clock::time_point now) {
         constexpr int width = 30;
         std::string bar(width, '.');
         if (finished_ || expected_ > 0) {
-            const std::int64_t done = finished_ ? width
-                                                : std::min<std::int64_t>(files_, expected_) * width / expected_;
+            const std::int64_t done =
+                finished_ ? width : std::min<std::int64_t>(files_, expected_) * width / expected_;
             bar.replace(0, static_cast<std::size_t>(done), static_cast<std::size_t>(done), '#');
         } else {
             const int cycle = 2 * (width - 3);
             const int phase = static_cast<int>((files_ / 50) % cycle);
-            bar.replace(static_cast<std::size_t>(phase < width - 3 ? phase : cycle - phase), 3, 3, '#');
+            bar.replace(static_cast<std::size_t>(phase < width - 3 ? phase : cycle - phase), 3, 3,
+                        '#');
         }
         const double seconds = Seconds(now);
         const auto rate = static_cast<std::int64_t>(seconds > 0 ? files_ / seconds : 0);
@@ -83,8 +80,7 @@ private:
     Clock::time_point lastDraw_ = start_;
 };
 
-int ParseWorkers(const std::vector<std::string>& args, const std::string& usage)
-{
+int ParseWorkers(const std::vector<std::string>& args, const std::string& usage) {
     ExpectArgs(args, 0, 2, usage);
     if (args.empty())
         return RebuildOptions::kAutoWorkers;
@@ -102,8 +98,7 @@ int ParseWorkers(const std::vector<std::string>& args, const std::string& usage)
     return workers;
 }
 
-int Rebuild(const std::vector<std::string>& args)
-{
+int Rebuild(const std::vector<std::string>& args) {
     const std::string usage = "rebuild [--workers N]";
     RebuildOptions options;
     options.workers = ParseWorkers(args, usage);
@@ -139,8 +134,9 @@ int Rebuild(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"rebuild", "rebuild [--workers N]        rebuild zarnu.pl from the folders of zarnu.ini",
-                                  Rebuild});
+const CommandRegistrar registrar(
+    {"rebuild", "rebuild [--workers N]        rebuild zarnu.pl from the folders of zarnu.ini",
+     Rebuild});
 
 } // namespace
 } // namespace zarnu::tool

@@ -14,8 +14,7 @@ constexpr const char* Usage = "relocate [FILE] OLD NEW";
 
 // "/music/" and "/music" name the same folder; "/" becomes "", so that the
 // root's files ("/a.mp3") still begin with folder + "/".
-std::string FolderArgument(std::string folder)
-{
+std::string FolderArgument(std::string folder) {
     if (folder.empty())
         throw UsageError("empty folder name; usage: zarnu-tool " + std::string(Usage));
     while (!folder.empty() && folder.back() == '/')
@@ -23,8 +22,7 @@ std::string FolderArgument(std::string folder)
     return folder;
 }
 
-int Relocate(const std::vector<std::string>& args)
-{
+int Relocate(const std::vector<std::string>& args) {
     ExpectArgs(args, 2, 3, Usage);
     const std::string fileName = args.size() == 3 ? args[0] : LibraryFileName;
     const std::string from = FolderArgument(args[args.size() - 2]) + "/";
@@ -51,16 +49,21 @@ int Relocate(const std::vector<std::string>& args)
     }
 
     CheckWritable(fileName);
-    std::filesystem::copy_file(fileName, fileName + ".bak", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(fileName, fileName + ".bak",
+                               std::filesystem::copy_options::overwrite_existing);
     SaveLibrary(moved, fileName);
     std::cout << relocated << " titles relocated\n";
     if (const std::int32_t dropped = old.Count() - moved.Count(); dropped > 0)
-        std::cerr << "zarnu-tool: " << dropped << " titles dropped: their new path was already in the library"
+        std::cerr << "zarnu-tool: " << dropped
+                  << " titles dropped: their new path was already in the library"
                   << " (the previous file is " << fileName << ".bak)\n";
     return 0;
 }
 
-const CommandRegistrar registrar({"relocate", "relocate [FILE] OLD NEW      move titles below folder OLD to NEW (keeps FILE.bak)", Relocate});
+const CommandRegistrar
+    registrar({"relocate",
+               "relocate [FILE] OLD NEW      move titles below folder OLD to NEW (keeps FILE.bak)",
+               Relocate});
 
 } // namespace
 } // namespace zarnu::tool

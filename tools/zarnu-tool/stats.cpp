@@ -10,8 +10,7 @@
 namespace zarnu::tool {
 namespace {
 
-int Stats(const std::vector<std::string>& args)
-{
+int Stats(const std::vector<std::string>& args) {
     ExpectArgs(args, 0, 1, "stats [FILE]");
     const TPlaylist list = LoadLibrary(args.empty() ? LibraryFileName : args[0]);
     std::cout << StatusLineText(list) << '\n';
@@ -20,7 +19,8 @@ int Stats(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar registrar({"stats", "stats [FILE]                 status line and statistics", Stats});
+const CommandRegistrar
+    registrar({"stats", "stats [FILE]                 status line and statistics", Stats});
 
 } // namespace
 } // namespace zarnu::tool

@@ -2,8 +2,8 @@
 
 namespace zarnu::ffmpeg {
 
-std::unique_ptr<CodecContext> CodecContext::OpenWith(const AVCodec* codec, const AVCodecParameters* parameters)
-{
+std::unique_ptr<CodecContext> CodecContext::OpenWith(const AVCodec* codec,
+                                                     const AVCodecParameters* parameters) {
     if (!codec)
         return nullptr;
     AVCodecContext* raw = avcodec_alloc_context3(codec);
@@ -19,18 +19,15 @@ std::unique_ptr<CodecContext> CodecContext::OpenWith(const AVCodec* codec, const
     return context;
 }
 
-std::unique_ptr<CodecContext> CodecContext::ForParameters(const AVCodecParameters& parameters)
-{
+std::unique_ptr<CodecContext> CodecContext::ForParameters(const AVCodecParameters& parameters) {
     return OpenWith(avcodec_find_decoder(parameters.codec_id), &parameters);
 }
 
-std::unique_ptr<CodecContext> CodecContext::ForCodec(AVCodecID codec)
-{
+std::unique_ptr<CodecContext> CodecContext::ForCodec(AVCodecID codec) {
     return OpenWith(avcodec_find_decoder(codec), nullptr);
 }
 
-CodecContext::~CodecContext()
-{
+CodecContext::~CodecContext() {
     avcodec_free_context(&context_);
 }
 

@@ -10,7 +10,7 @@ namespace zarnu::ffmpeg {
 
 // An opened decoder (AVCodecContext), single-threaded.
 class CodecContext {
-public:
+  public:
     // A decoder for the stream parameters; nullptr when FFmpeg has none or it fails to open.
     static std::unique_ptr<CodecContext> ForParameters(const AVCodecParameters& parameters);
     static std::unique_ptr<CodecContext> ForCodec(AVCodecID codec);
@@ -24,9 +24,10 @@ public:
 
     AVCodecContext* get() const noexcept { return context_; }
 
-private:
+  private:
     explicit CodecContext(AVCodecContext* context) : context_(context) {}
-    static std::unique_ptr<CodecContext> OpenWith(const AVCodec* codec, const AVCodecParameters* parameters);
+    static std::unique_ptr<CodecContext> OpenWith(const AVCodec* codec,
+                                                  const AVCodecParameters* parameters);
     AVCodecContext* context_;
 };
 

@@ -16,8 +16,7 @@ struct Options {
 
 } // namespace
 
-std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, const char* formats)
-{
+std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, const char* formats) {
     Options options;
     av_dict_set(&options.dict, "protocol_whitelist", "file", 0);
     av_dict_set(&options.dict, "format_whitelist", formats, 0);
@@ -29,9 +28,8 @@ std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, cons
     return std::unique_ptr<FormatContext>(new FormatContext(context));
 }
 
-std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> io, const char* format,
-                                                     const std::string& name)
-{
+std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> io,
+                                                     const char* format, const std::string& name) {
     // Finding a demuxer by name walks the list of all of them; a few names are asked for.
     static std::mutex mutex;
     static std::map<std::string, const AVInputFormat*, std::less<>> found;
@@ -57,24 +55,20 @@ std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> 
     return opened;
 }
 
-FormatContext::~FormatContext()
-{
+FormatContext::~FormatContext() {
     avformat_close_input(&context_);
 }
 
-bool FormatContext::FindStreamInfo()
-{
+bool FormatContext::FindStreamInfo() {
     return avformat_find_stream_info(context_, nullptr) >= 0;
 }
 
-int FormatContext::BestAudioStream() const
-{
+int FormatContext::BestAudioStream() const {
     const int index = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     return index >= 0 ? index : -1;
 }
 
-const char* FormatContext::FormatName() const
-{
+const char* FormatContext::FormatName() const {
     return context_->iformat ? context_->iformat->name : "";
 }
 

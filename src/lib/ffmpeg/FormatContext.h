@@ -13,7 +13,7 @@ namespace zarnu::ffmpeg {
 
 // An opened demuxer (AVFormatContext) for one local file.
 class FormatContext {
-public:
+  public:
     // Opens the file with one of the demuxers named in `formats` (comma-separated);
     // nullptr when it cannot be opened or is of none of these formats.
     static std::unique_ptr<FormatContext> Open(const std::string& path, const char* formats);
@@ -34,7 +34,7 @@ public:
     AVFormatContext* get() const noexcept { return context_; }
     AVFormatContext* operator->() const noexcept { return context_; }
 
-private:
+  private:
     explicit FormatContext(AVFormatContext* context) : context_(context) {}
     AVFormatContext* context_;
     std::unique_ptr<IoContext> io_; // outlives the context it is read through

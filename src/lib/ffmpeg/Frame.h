@@ -11,9 +11,8 @@ namespace zarnu::ffmpeg {
 
 // An owned AVFrame; its buffers are released by Unref or the destructor.
 class Frame {
-public:
-    Frame() : frame_(av_frame_alloc())
-    {
+  public:
+    Frame() : frame_(av_frame_alloc()) {
         if (!frame_)
             throw std::bad_alloc();
     }
@@ -25,15 +24,14 @@ public:
     AVFrame* operator->() const noexcept { return frame_; }
     void Unref() noexcept { av_frame_unref(frame_); }
 
-private:
+  private:
     AVFrame* frame_;
 };
 
 // An owned AVPacket.
 class Packet {
-public:
-    Packet() : packet_(av_packet_alloc())
-    {
+  public:
+    Packet() : packet_(av_packet_alloc()) {
         if (!packet_)
             throw std::bad_alloc();
     }
@@ -45,7 +43,7 @@ public:
     AVPacket* operator->() const noexcept { return packet_; }
     void Unref() noexcept { av_packet_unref(packet_); }
 
-private:
+  private:
     AVPacket* packet_;
 };
 

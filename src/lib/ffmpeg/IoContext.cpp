@@ -16,13 +16,14 @@ constexpr int kBufferSize = 32768;
 
 } // namespace
 
-std::unique_ptr<IoContext> IoContext::Create(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size)
-{
+std::unique_ptr<IoContext> IoContext::Create(ReadAtFunction read, CanSeekFunction canSeek,
+                                             std::int64_t size) {
     std::unique_ptr<IoContext> io(new IoContext(std::move(read), std::move(canSeek), size));
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer)
         return nullptr;
-    io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &IoContext::Read, nullptr, &IoContext::Seek);
+    io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &IoContext::Read, nullptr,
+                                      &IoContext::Seek);
     if (!io->context_) {
         av_free(buffer);
         return nullptr;
@@ -30,15 +31,13 @@ std::unique_ptr<IoContext> IoContext::Create(ReadAtFunction read, CanSeekFunctio
     return io;
 }
 
-IoContext::~IoContext()
-{
+IoContext::~IoContext() {
     if (context_)
         av_freep(&context_->buffer); // FFmpeg may have replaced the buffer it was given
     avio_context_free(&context_);
 }
 
-int IoContext::Read(void* opaque, std::uint8_t* buffer, int size)
-{
+int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) {
     auto* io = static_cast<IoContext*>(opaque);
     if (size <= 0 || io->position_ >= io->size_)
         return AVERROR_EOF;
@@ -49,16 +48,23 @@ int IoContext::Read(void* opaque, std::uint8_t* buffer, int size)
     return static_cast<int>(got);
 }
 
-std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence)
-{
+std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence) {
     auto* io = static_cast<IoContext*>(opaque);
     std::int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return io->size_;
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = io->position_; break;
-    case SEEK_END: base = io->size_; break;
-    default: return AVERROR(EINVAL);
+    case AVSEEK_SIZE:
+        return io->size_;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = io->position_;
+        break;
+    case SEEK_END:
+        base = io->size_;
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset) ||
         !io->canSeek_(base + offset))

@@ -12,7 +12,8 @@ extern "C" {
 namespace zarnu::ffmpeg {
 
 // Reads up to `size` bytes at `offset` into `buffer`; how many it read, short at the end.
-using ReadAtFunction = std::function<std::size_t(std::int64_t offset, std::uint8_t* buffer, std::size_t size)>;
+using ReadAtFunction =
+    std::function<std::size_t(std::int64_t offset, std::uint8_t* buffer, std::size_t size)>;
 // Whether a file handle's position could be set to `offset`.
 using CanSeekFunction = std::function<bool(std::int64_t offset)>;
 
@@ -20,20 +21,19 @@ using CanSeekFunction = std::function<bool(std::int64_t offset)>;
 // the demuxer then needs neither an own file handle nor FFmpeg's protocol layer.
 // Seeking behaves as on FFmpeg's file protocol, which sets the handle's position.
 class IoContext {
-public:
+  public:
     // nullptr when out of memory.
-    static std::unique_ptr<IoContext> Create(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size);
+    static std::unique_ptr<IoContext> Create(ReadAtFunction read, CanSeekFunction canSeek,
+                                             std::int64_t size);
     ~IoContext();
     IoContext(const IoContext&) = delete;
     IoContext& operator=(const IoContext&) = delete;
 
     AVIOContext* get() const noexcept { return context_; }
 
-private:
+  private:
     IoContext(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size)
-        : read_(std::move(read)), canSeek_(std::move(canSeek)), size_(size)
-    {
-    }
+        : read_(std::move(read)), canSeek_(std::move(canSeek)), size_(size) {}
     static int Read(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
 

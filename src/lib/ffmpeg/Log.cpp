@@ -8,8 +8,7 @@ extern "C" {
 
 namespace zarnu::ffmpeg {
 
-void QuietLogs()
-{
+void QuietLogs() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }

@@ -8,24 +8,22 @@ extern "C" {
 
 namespace zarnu::ffmpeg {
 
-Resampler::~Resampler()
-{
+Resampler::~Resampler() {
     Reset();
 }
 
-void Resampler::Reset() noexcept
-{
+void Resampler::Reset() noexcept {
     swr_free(&context_);
     av_channel_layout_uninit(&inputLayout_);
     inputFormat_ = AV_SAMPLE_FMT_NONE;
     inputRate_ = 0;
 }
 
-bool Resampler::Configure(AVSampleFormat format, const AVChannelLayout& givenLayout, int rate)
-{
+bool Resampler::Configure(AVSampleFormat format, const AVChannelLayout& givenLayout, int rate) {
     AVChannelLayout layout{};
     if (givenLayout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&givenLayout) == 0)
-        av_channel_layout_default(&layout, givenLayout.nb_channels > 0 ? givenLayout.nb_channels : 2);
+        av_channel_layout_default(&layout,
+                                  givenLayout.nb_channels > 0 ? givenLayout.nb_channels : 2);
     else if (av_channel_layout_copy(&layout, &givenLayout) < 0)
         return false;
 
@@ -40,8 +38,8 @@ bool Resampler::Configure(AVSampleFormat format, const AVChannelLayout& givenLay
         return false;
     }
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&context_, &stereo, AV_SAMPLE_FMT_FLT, outputRate_, &layout, format, rate, 0,
-                            nullptr) < 0) {
+    if (swr_alloc_set_opts2(&context_, &stereo, AV_SAMPLE_FMT_FLT, outputRate_, &layout, format,
+                            rate, 0, nullptr) < 0) {
         av_channel_layout_uninit(&layout);
         return false;
     }
@@ -61,21 +59,20 @@ bool Resampler::Configure(AVSampleFormat format, const AVChannelLayout& givenLay
     return true;
 }
 
-bool Resampler::Run(const std::uint8_t* const* input, int count, std::vector<float>& out)
-{
+bool Resampler::Run(const std::uint8_t* const* input, int count, std::vector<float>& out) {
     const int room = swr_get_out_samples(context_, count);
     if (room < 0)
         return false;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(room) * 2);
     auto* target = reinterpret_cast<std::uint8_t*>(out.data() + start);
-    const int made = swr_convert(context_, &target, room, const_cast<const std::uint8_t**>(input), count);
+    const int made =
+        swr_convert(context_, &target, room, const_cast<const std::uint8_t**>(input), count);
     out.resize(start + static_cast<std::size_t>(made > 0 ? made : 0) * 2);
     return made >= 0;
 }
 
-bool Resampler::Convert(const AVFrame& frame, int first, int count, std::vector<float>& out)
-{
+bool Resampler::Convert(const AVFrame& frame, int first, int count, std::vector<float>& out) {
     if (count <= 0)
         return true;
     if (first < 0 || first + count > frame.nb_samples)
@@ -106,8 +103,7 @@ bool Resampler::Convert(const AVFrame& frame, int first, int count, std::vector<
     return Run(planes, count, out);
 }
 
-bool Resampler::Silence(int count, int inputRate, int channels, std::vector<float>& out)
-{
+bool Resampler::Silence(int count, int inputRate, int channels, std::vector<float>& out) {
     if (count <= 0)
         return true;
     if (!context_) {
@@ -119,7 +115,8 @@ bool Resampler::Silence(int count, int inputRate, int channels, std::vector<floa
             return false;
     }
     std::uint8_t** data = nullptr;
-    if (av_samples_alloc_array_and_samples(&data, nullptr, inputLayout_.nb_channels, count, inputFormat_, 0) < 0)
+    if (av_samples_alloc_array_and_samples(&data, nullptr, inputLayout_.nb_channels, count,
+                                           inputFormat_, 0) < 0)
         return false;
     av_samples_set_silence(data, 0, count, inputLayout_.nb_channels, inputFormat_);
     const bool ok = Run(data, count, out);
@@ -128,8 +125,7 @@ bool Resampler::Silence(int count, int inputRate, int channels, std::vector<floa
     return ok;
 }
 
-void Resampler::Flush(std::vector<float>& out)
-{
+void Resampler::Flush(std::vector<float>& out) {
     if (context_)
         Run(nullptr, 0, out);
 }

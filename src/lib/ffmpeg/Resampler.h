@@ -17,7 +17,7 @@ namespace zarnu::ffmpeg {
 // stereo at one output rate (libswresample). It configures itself from the
 // frames it is given and starts afresh when their format changes.
 class Resampler {
-public:
+  public:
     explicit Resampler(int outputRate) : outputRate_(outputRate) {}
     ~Resampler();
     Resampler(const Resampler&) = delete;
@@ -35,7 +35,7 @@ public:
 
     int OutputRate() const noexcept { return outputRate_; }
 
-private:
+  private:
     bool Configure(AVSampleFormat format, const AVChannelLayout& layout, int rate);
     bool Run(const std::uint8_t* const* input, int count, std::vector<float>& out);
 

@@ -6,8 +6,7 @@
 
 namespace zarnu::sdl {
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(const char* device, int rate, Callback callback)
-{
+std::unique_ptr<AudioDevice> AudioDevice::Open(const char* device, int rate, Callback callback) {
     std::unique_ptr<AudioDevice> result(new AudioDevice(std::move(callback)));
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
@@ -31,21 +30,19 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const char* device, int rate, Cal
     return result;
 }
 
-AudioDevice::~AudioDevice()
-{
+AudioDevice::~AudioDevice() {
     SDL_CloseAudioDevice(id_);
 }
 
-void AudioDevice::Start()
-{
+void AudioDevice::Start() {
     SDL_PauseAudioDevice(id_, 0);
 }
 
-void AudioDevice::Fill(void* self, std::uint8_t* stream, int bytes)
-{
+void AudioDevice::Fill(void* self, std::uint8_t* stream, int bytes) {
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
     auto* device = static_cast<AudioDevice*>(self);
-    device->callback_(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    device->callback_(reinterpret_cast<float*>(stream),
+                      bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 } // namespace zarnu::sdl

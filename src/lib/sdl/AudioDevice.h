@@ -10,7 +10,7 @@ namespace zarnu::sdl {
 // An open SDL playback device taking interleaved float stereo from a callback
 // that runs on SDL's audio thread.
 class AudioDevice {
-public:
+  public:
     // Fills `frames` stereo frames at `out` (already silent).
     using Callback = std::function<void(float* out, int frames)>;
 
@@ -26,7 +26,7 @@ public:
     int Rate() const noexcept { return rate_; }
     int BufferFrames() const noexcept { return bufferFrames_; }
 
-private:
+  private:
     explicit AudioDevice(Callback callback) : callback_(std::move(callback)) {}
     static void Fill(void* self, std::uint8_t* stream, int bytes);
 

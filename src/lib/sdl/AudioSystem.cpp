@@ -4,26 +4,22 @@
 
 namespace zarnu::sdl {
 
-std::unique_ptr<AudioSystem> AudioSystem::Start(const char* driver)
-{
+std::unique_ptr<AudioSystem> AudioSystem::Start(const char* driver) {
     if (SDL_AudioInit(driver) != 0)
         return nullptr;
     return std::unique_ptr<AudioSystem>(new AudioSystem());
 }
 
-AudioSystem::~AudioSystem()
-{
+AudioSystem::~AudioSystem() {
     SDL_AudioQuit();
 }
 
-std::string AudioSystem::Driver() const
-{
+std::string AudioSystem::Driver() const {
     const char* name = SDL_GetCurrentAudioDriver();
     return name ? name : "";
 }
 
-std::vector<std::string> AudioSystem::PlaybackDevices() const
-{
+std::vector<std::string> AudioSystem::PlaybackDevices() const {
     std::vector<std::string> devices;
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {

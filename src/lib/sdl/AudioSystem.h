@@ -8,7 +8,7 @@ namespace zarnu::sdl {
 
 // SDL's audio subsystem, started with one audio driver. Only one may exist at a time.
 class AudioSystem {
-public:
+  public:
     // Starts the named driver ("pulseaudio", "alsa", ...), or SDL's own choice for
     // nullptr; nullptr when the driver cannot start.
     static std::unique_ptr<AudioSystem> Start(const char* driver);
@@ -21,7 +21,7 @@ public:
     // The playback devices of the driver, in SDL's order.
     std::vector<std::string> PlaybackDevices() const;
 
-private:
+  private:
     AudioSystem() = default;
 };
 
