@@ -5,7 +5,7 @@
 #include "library/DisplayOrder.h"
 #include "ui/RowPainter.h"
 #include "ui/TitleListDelegate.h"
-#include "ui/TitleSearch.h"
+#include "player/TitleSearch.h"
 #include "ui/WindowFonts.h"
 
 #include <QAbstractListModel>

@@ -1,8 +1,6 @@
 #include "ui/PlaylistForm.h"
 
 #include "common/Globals.h"
-#include "common/LoadSave.h"
-#include "library/Random.h"
 #include "ui/HeaderPanel.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
@@ -18,8 +16,6 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
-
-#include <chrono>
 
 namespace zarnu {
 
@@ -62,17 +58,8 @@ void TPlaylistForm::ConnectControls() {
 }
 
 void TPlaylistForm::FormCreate() {
-    SeedProgramRandom(
-        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
-    InitGlobals();
-    LoadSettings();
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(LibraryFileName);
-    player_.InitSound();
-    RebuildLibrary();
-    UpdateStatusLine();
-    player_.PlayNext();
+    player_.Start([this] { RebuildLibrary(); });
     SearchText.clear();
     created_ = true;
 }

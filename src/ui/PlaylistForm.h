@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/HeaderPanel.h"
-#include "ui/Player.h"
-#include "ui/PlayerView.h"
-#include "ui/SettingsHost.h"
+#include "player/Player.h"
+#include "player/PlayerView.h"
+#include "player/SettingsHost.h"
 
 #include <QPoint>
 #include <QTimer>

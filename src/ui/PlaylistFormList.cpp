@@ -3,7 +3,6 @@
 #include "ui/PlaylistForm.h"
 
 #include "common/Globals.h"
-#include "info/GetInfo.h"
 #include "ui/HeaderPanel.h"
 #include "ui/TitleListDelegate.h"
 #include "ui/TitleListModel.h"
@@ -75,21 +74,7 @@ void TPlaylistForm::HClick(int tag) {
 }
 
 void TPlaylistForm::LListClick() {
-    const std::int32_t row = SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size() || !MainPlaylist)
-        return;
-    TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
-    const std::string caption = "Datei-Informationen";
-    // Shown at once: the file is read next, and that may take a while.
-    ShowInfo({caption, {"Lese Informationen ..."}});
-    if (item) {
-        InfoPanel info{caption, {}};
-        ReadTitleInfo(item, std::string(), &info.lines, 1);
-        ShowInfo(info);
-    }
-    // The title's length may have changed.
-    UpdateStatusLine();
-    RepaintList();
+    player_.ShowTitleInfo(SelectedRow());
 }
 
 void TPlaylistForm::LListDblClick() {

@@ -4,7 +4,7 @@
 #include "ui/SearchDialogs.h"
 #include "ui/SettingsForm.h"
 #include "ui/TitleListModel.h"
-#include "ui/TitleSearch.h"
+#include "player/TitleSearch.h"
 #include "ui/WindowKeys.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "sound/Sound.h"
 #include "ui/Anchors.h"
 #include "ui/DirSelectForm.h"
-#include "ui/OutputSystems.h"
-#include "ui/SettingsTakeOver.h"
+#include "player/OutputSystems.h"
+#include "player/SettingsTakeOver.h"
 #include "ui/WindowFonts.h"
 
 #include <QAbstractButton>

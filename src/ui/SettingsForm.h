@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/LoadSave.h"
-#include "ui/SettingsHost.h"
+#include "player/SettingsHost.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-// The folder chooser and the lookup of the folder it starts at.
+// The folder chooser, started at the user's music or documents folder.
 #include "ui/DirSelectForm.h"
 #include "fixtures/Fixtures.h"
-#include "ui/UserFolders.h"
+#include "player/support/UserFoldersFixture.h"
 
 #include <QFileSystemModel>
 #include <QPushButton>
@@ -9,121 +9,11 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 using namespace zarnu;
+using test::UserFoldersTest;
 namespace fs = std::filesystem;
-
-namespace {
-
-// A home folder and a configuration folder of the test's own.
-class UserFoldersTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        home = std::filesystem::path(dir.path()) / "home";
-        configHome = std::filesystem::path(dir.path()) / "config";
-        fs::create_directories(home / ".config");
-        fs::create_directories(configHome);
-        SaveVariable("HOME", savedHome);
-        SaveVariable("XDG_CONFIG_HOME", savedConfigHome);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    }
-    void TearDown() override {
-        RestoreVariable("HOME", savedHome);
-        RestoreVariable("XDG_CONFIG_HOME", savedConfigHome);
-    }
-
-    void Settings(const std::string& content) const {
-        fixtures::WriteBytes((configHome / "user-dirs.dirs").string(), content);
-    }
-    std::string Folder(const char* name) const {
-        const fs::path path = home / name;
-        fs::create_directories(path);
-        return path.string();
-    }
-
-    fixtures::TempDir dir;
-    fs::path home;
-    fs::path configHome;
-
-  private:
-    static void SaveVariable(const char* name, std::optional<std::string>& saved) {
-        const char* value = std::getenv(name);
-        saved = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void RestoreVariable(const char* name, const std::optional<std::string>& saved) {
-        if (saved) {
-            setenv(name, saved->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    std::optional<std::string> savedHome;
-    std::optional<std::string> savedConfigHome;
-};
-
-} // namespace
-
-TEST_F(UserFoldersTest, ReadsTheEntriesOfTheUserFolderSettings) {
-    Settings("# written by xdg-user-dirs-update\n"
-             "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-             "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
-             "  XDG_DOCUMENTS_DIR=\"/srv/Dokumente/\"\n"
-             "XDG_VIDEOS_DIR=\"$HOME/My \\\"Videos\\\"\"\n"
-             "XDG_PICTURES_DIR=Bilder\n"
-             "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n");
-    struct Case {
-        const char* key;
-        std::string folder;
-    };
-    const Case cases[] = {
-        {"XDG_MUSIC_DIR", home.string() + "/Musik"},
-        {"XDG_DOCUMENTS_DIR", "/srv/Dokumente"},
-        {"XDG_VIDEOS_DIR", home.string() + "/My \"Videos\""},
-        {"XDG_PICTURES_DIR", ""},    // neither $HOME nor an absolute path
-        {"XDG_PUBLICSHARE_DIR", ""}, // the home folder switches a folder off
-        {"XDG_TEMPLATES_DIR", ""},   // missing
-        {"XDG_MUSIC", ""},           // only whole keys
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(UserFolder(c.key), c.folder) << c.key;
-    }
-}
-
-TEST_F(UserFoldersTest, DefaultConfigurationFolderIsBelowHome) {
-    unsetenv("XDG_CONFIG_HOME");
-    fixtures::WriteBytes((home / ".config/user-dirs.dirs").string(), "XDG_MUSIC_DIR=\"$HOME/M\"\n");
-    EXPECT_EQ(UserFolder("XDG_MUSIC_DIR"), home.string() + "/M");
-    setenv("XDG_CONFIG_HOME", "relative/path", 1); // not absolute: ignored
-    EXPECT_EQ(UserFolder("XDG_MUSIC_DIR"), home.string() + "/M");
-}
-
-TEST_F(UserFoldersTest, StartFolderIsMusicThenDocumentsIfItExists) {
-    const std::string music = Folder("Musik");
-    const std::string documents = Folder("Dokumente");
-    struct Case {
-        const char* settings;
-        std::string start;
-    };
-    const Case cases[] = {
-        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", music},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", documents},
-        {"XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", documents},
-        // A music folder that is set but gone does not fall back.
-        {"XDG_MUSIC_DIR=\"$HOME/Weg\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", ""},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Weg\"\n", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        Settings(c.settings);
-        EXPECT_EQ(PreferredStartFolder(), c.start) << c.settings;
-    }
-    fs::remove(configHome / "user-dirs.dirs");
-    EXPECT_EQ(PreferredStartFolder(), "");
-}
 
 TEST_F(UserFoldersTest, ChooserLooksAsDesigned) {
     TDirSelectForm chooser;

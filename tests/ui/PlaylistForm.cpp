@@ -6,9 +6,9 @@
 #include "common/Statistics.h"
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
-#include "support/PlayerTesting.h"
-#include "support/TitleLibrary.h"
-#include "support/WorkingDirectory.h"
+#include "player/support/PlayerTesting.h"
+#include "player/support/TitleLibrary.h"
+#include "player/support/WorkingDirectory.h"
 #include "ui/SeekPanel.h"
 #include "ui/SignalClose.h"
 #include "ui/StatusLine.h"
@@ -362,20 +362,31 @@ TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
 }
 
 TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop) {
-    WorkingFolder folder(1, 1.0);
+    WorkingFolder folder(2, 1.0);
     TPlaylistForm form;
     form.Player().SetRetryDelay(20ms);
     form.FormCreate();
     ASSERT_NE(CurItem, nullptr);
     TPlaylistItem* item = CurItem;
+    TPlaylistItem* other = MainPlaylist->GetItem(1 - item->Index);
+    ASSERT_NE(other, nullptr);
     // The file vanishes while the library still holds it.
-    std::remove(folder.tones()[0].c_str());
+    std::remove(item->FileName.c_str());
     form.Player().PlayTitle(item->Index);
     EXPECT_TRUE(form.Player().RetryPending());
     EXPECT_FALSE(form.UpdateTimer->isActive());
-    QTest::qWait(60); // the retry's own timer runs from the event loop
-    EXPECT_TRUE(form.Player().RetryPending()) << "the next attempt is due again, not spinning";
+    // The retry's own timer runs from the event loop and starts the other title.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurItem == other && CurStream != 0; }, 2000));
+    EXPECT_FALSE(form.Player().RetryPending());
+    EXPECT_TRUE(form.UpdateTimer->isActive());
     EXPECT_EQ(item->Plays, 0);
+
+    // With no title left that can start, each retry tries once and waits again.
+    std::remove(other->FileName.c_str());
+    form.Player().PlayTitle(other->Index);
+    QTest::qWait(60);
+    EXPECT_TRUE(form.Player().RetryPending()) << "the next attempt is due again, not spinning";
+    EXPECT_EQ(other->Plays, 0);
 }
 
 TEST_F(PlaylistFormTest, SignalsCloseTheWindowAsItsCloseBoxDoes) {

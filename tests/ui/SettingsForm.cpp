@@ -3,9 +3,9 @@
 #include "ui/SettingsForm.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
-#include "support/FakeSettingsHost.h"
+#include "player/support/FakeSettingsHost.h"
+#include "player/support/SettingsState.h"
 #include "support/ModalHelper.h"
-#include "support/SettingsState.h"
 #include "ui/DirSelectForm.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "ui/PlaylistForm.h"
 
 #include "support/WindowTesting.h"
-#include "support/WorkingDirectory.h"
+#include "player/support/WorkingDirectory.h"
 #include "ui/SettingsForm.h"
 #include "ui/TitleListModel.h"
 

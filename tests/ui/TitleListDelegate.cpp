@@ -1,6 +1,6 @@
 // The list delegate: rows through ViewOrder, the list's colours, 16 px rows.
 #include "ui/TitleListDelegate.h"
-#include "support/TitleLibrary.h"
+#include "player/support/TitleLibrary.h"
 #include "ui/RowPainter.h"
 
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 // logout, a shutdown, a kill) still writes the votes of the session.
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
-#include "support/PlayerTesting.h"
+#include "player/support/PlayerTesting.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,11 +4,11 @@
 // the window's handlers open, and mouse helpers for the title list.
 #pragma once
 
-#include "PlayerTesting.h"
-#include "TitleLibrary.h"
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
+#include "player/support/PlayerTesting.h"
+#include "player/support/TitleLibrary.h"
 #include "ui/PlaylistForm.h"
 #include "ui/TitleListModel.h"
 

@@ -1,5 +1,5 @@
 // The title search: rows in display order after the start row, A-Z folded only.
-#include "ui/TitleSearch.h"
+#include "player/TitleSearch.h"
 #include "support/TitleLibrary.h"
 
 #include <gtest/gtest.h>

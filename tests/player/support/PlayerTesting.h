@@ -5,8 +5,8 @@
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
+#include "player/PlayerView.h"
 #include "sound/Sound.h"
-#include "ui/PlayerView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/SettingsTakeOver.h"
+#include "player/SettingsTakeOver.h"
 
 #include "common/Globals.h"
 #include "sound/Sound.h"

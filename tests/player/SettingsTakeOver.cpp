@@ -1,6 +1,6 @@
 // Taking the settings dialog's edits over, without a window: the order of the
 // steps, what counts as a change, the rate check and a failed write.
-#include "ui/SettingsTakeOver.h"
+#include "player/SettingsTakeOver.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "support/FakeSettingsHost.h"

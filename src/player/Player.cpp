@@ -1,8 +1,10 @@
-#include "ui/Player.h"
+#include "player/Player.h"
 
 #include "common/Globals.h"
+#include "common/LoadSave.h"
 #include "common/Statistics.h"
 #include "info/GetInfo.h"
+#include "library/Random.h"
 #include "sound/Sound.h"
 
 #include <algorithm>
@@ -25,6 +27,19 @@ std::int32_t ClampToInt32(std::int64_t value) {
 
 JukeboxPlayer::JukeboxPlayer(IPlayerView& view)
     : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
+
+void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
+    SeedProgramRandom(
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    InitGlobals();
+    LoadSettings();
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(libraryFile_);
+    InitSound();
+    rebuildLibrary();
+    UpdateStatusLine();
+    PlayNext();
+}
 
 void JukeboxPlayer::InitSound() {
     FSOUND_SetOutput(SoundOutput);
@@ -195,6 +210,22 @@ void JukeboxPlayer::PlayNext() {
     const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
     if (row != ViewOrder.end())
         view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
+}
+
+void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size() || !MainPlaylist)
+        return;
+    TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
+    // Shown at once: the file is read next, and that may take a while.
+    view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
+    if (item) {
+        InfoPanel info{kFileInfoCaption, {}};
+        ReadTitleInfo(item, std::string(), &info.lines, 1);
+        view_.ShowInfo(info);
+    }
+    // The title's length may have changed.
+    UpdateStatusLine();
+    view_.RepaintList();
 }
 
 void JukeboxPlayer::UpdateStatusLine() {

@@ -2,7 +2,7 @@
 
 #include "common/AutoSave.h"
 #include "common/LoadSave.h"
-#include "ui/PlayerView.h"
+#include "player/PlayerView.h"
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +44,11 @@ class JukeboxPlayer {
     // The clock that decides when a save during the session is due.
     void SetSaveClock(AutoSave::Now now) { autoSave_.SetClock(std::move(now)); }
 
+    // Start-up: seeds the draws, reads the settings and the library file,
+    // starts the sound library, rebuilds the library through rebuildLibrary
+    // (the window shows its progress) and starts the first title.
+    void Start(const std::function<void()>& rebuildLibrary);
+
     void InitSound();
     void PlayTitle(std::int32_t index);
     void UpdateTimerTimer();
@@ -52,6 +57,9 @@ class JukeboxPlayer {
     void PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x);
     void Vote(std::int32_t v);
     void PlayNext();
+    // The listener picked a row of the title list (-1: none): its file's
+    // information is read and shown, and its length may change.
+    void ShowTitleInfo(std::int32_t row);
     // The delayed draw after a title that could not be started.
     void RetryNext();
 

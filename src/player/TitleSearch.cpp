@@ -1,4 +1,4 @@
-#include "ui/TitleSearch.h"
+#include "player/TitleSearch.h"
 
 #include "common/Globals.h"
 #include "library/Playlist.h"

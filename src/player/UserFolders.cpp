@@ -1,4 +1,4 @@
-#include "ui/UserFolders.h"
+#include "player/UserFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

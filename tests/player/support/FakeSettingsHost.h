@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/Globals.h"
+#include "player/SettingsHost.h"
 #include "sound/Sound.h"
-#include "ui/SettingsHost.h"
 
 #include <cstdint>
 #include <functional>

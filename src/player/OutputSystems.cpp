@@ -1,4 +1,4 @@
-#include "ui/OutputSystems.h"
+#include "player/OutputSystems.h"
 
 namespace zarnu {
 

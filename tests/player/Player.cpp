@@ -1,6 +1,6 @@
 // Whole runs of titles through the playback and voting logic, on generated
 // files and the silent output, with the window replaced by a fake.
-#include "ui/Player.h"
+#include "player/Player.h"
 
 #include "common/Globals.h"
 #include "common/TextFormat.h"
@@ -8,10 +8,12 @@
 #include "library/Random.h"
 #include "support/PlayerTesting.h"
 #include "support/TitleLibrary.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 
 namespace zarnu {
 namespace {
@@ -544,6 +546,52 @@ TEST_F(PlayerTest, ACompletedRunFiveMinutesAfterTheLastSaveWritesTheVotes) {
     player_.UpdateTimerTimer();
     player_.PlayTitle(1);
     EXPECT_EQ(savedRating(1), -1) << "nothing changed, nothing written";
+}
+
+TEST_F(PlayerTest, ARowPickedByTheListenerShowsItsFileAndItsNewLength) {
+    ViewOrder = {2, 1, 0};
+    ASSERT_EQ(Item(0)->Length, 0);
+    player_.ShowTitleInfo(2);
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    EXPECT_NE(view_.info.lines, std::vector<std::string>{"Lese Informationen ..."});
+    EXPECT_NEAR(Item(0)->Length, 1500, 30);
+    EXPECT_EQ(Item(2)->Length, 0) << "the row, not the library position, names the title";
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+    EXPECT_EQ(view_.listRepaints, 1);
+}
+
+TEST_F(PlayerTest, NoRowOrARowBeyondTheListShowsNothing) {
+    const InfoPanel before = view_.info;
+    for (std::int32_t row : {-1, 3, 100}) {
+        player_.ShowTitleInfo(row);
+        EXPECT_EQ(view_.info.caption, before.caption) << row;
+        EXPECT_EQ(view_.listRepaints, 0) << row;
+    }
+}
+
+TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
+    fixtures::TempDir folder;
+    std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nMaxVotings=5\nSoundOutput=0\n";
+    MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
+    test::StopSound();
+    test::DropLibrary();
+    test::WorkingDirectory cwd(folder.path());
+
+    int rebuilds = 0;
+    player_.Start([&] {
+        ++rebuilds;
+        EXPECT_EQ(MaxVotings, 5) << "the settings come first";
+        ASSERT_TRUE(MainPlaylist);
+        EXPECT_EQ(MainPlaylist->Count(), 3) << "the library file is read before the rebuild";
+        EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent) << "the sound runs before the rebuild";
+        EXPECT_EQ(CurItem, nullptr) << "no title before the rebuild";
+        test::UseFiles(tones_); // what the walk over the folders finds
+    });
+    EXPECT_EQ(rebuilds, 1);
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_NE(CurStream, 0u);
+    EXPECT_EQ(view_.title, CurItem->Title);
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
 }
 
 } // namespace
