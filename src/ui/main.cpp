@@ -2,13 +2,58 @@
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/SignalClose.h"
+#include "ui/StartOptions.h"
 #include "ui/WindowFonts.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// Answers --help and --version; anything else is left to the window.
+int Answer(const zarnu::StartOptions& options) {
+    switch (options.action) {
+    case zarnu::StartOptions::Action::Help:
+        std::cout << zarnu::StartUsage();
+        return 0;
+    case zarnu::StartOptions::Action::Version:
+        std::cout << "zarnu " << ZARNU_VERSION << '\n';
+        return 0;
+    default:
+        std::cerr << "zarnu: " << options.error << '\n';
+        return 2;
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Help and version come before Qt, which needs a display to start.
+    if (zarnu::AsksHelpOrVersion(Arguments(argc, argv)))
+        return Answer(zarnu::ParseStartOptions(Arguments(argc, argv), std::getenv));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
+    QApplication::setApplicationVersion(QStringLiteral(ZARNU_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zarnu"));
+
+    // QApplication has taken its own options out of argv.
+    const zarnu::StartOptions options =
+        zarnu::ParseStartOptions(Arguments(argc, argv), std::getenv);
+    if (options.action != zarnu::StartOptions::Action::Run)
+        return Answer(options);
+    if (std::string error; !zarnu::EnterWorkingFolder(options, error)) {
+        std::cerr << "zarnu: " << error << '\n';
+        return 2;
+    }
     zarnu::RegisterWindowFonts();
 
     zarnu::TPlaylistForm form;

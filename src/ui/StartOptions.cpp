@@ -1,0 +1,126 @@
+#include "ui/StartOptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace zarnu {
+
+namespace {
+
+constexpr const char* kUserDataOption = "--user-data";
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+bool IsVersion(const std::string& arg) {
+    return arg == "--version" || arg == "-v";
+}
+
+std::string HomeFolder(const Environment& environment) {
+    if (const char* home = environment("HOME"); home != nullptr && *home == '/')
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir)
+        return entry->pw_dir;
+    return "";
+}
+
+} // namespace
+
+bool AsksHelpOrVersion(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (IsHelp(arg) || IsVersion(arg))
+            return true;
+    }
+    return false;
+}
+
+std::string StartUsage() {
+    return "usage: zarnu [FOLDER]\n"
+           "       zarnu --user-data\n"
+           "Plays the title library of the working folder (its zarnu.ini and zarnu.pl).\n"
+           "  FOLDER        the working folder; the folder it is started in when left out\n"
+           "  --user-data   $XDG_DATA_HOME/zarnu (~/.local/share/zarnu when unset) as the\n"
+           "                working folder, created when it is missing\n"
+           "  -h, --help    this help\n"
+           "  -v, --version the version\n";
+}
+
+std::string UserDataFolder(const Environment& environment) {
+    // Relative values are invalid and to be ignored.
+    if (const char* data = environment("XDG_DATA_HOME"); data != nullptr && *data == '/')
+        return std::string(data) + "/zarnu";
+    const std::string home = HomeFolder(environment);
+    return home.empty() ? "" : home + "/.local/share/zarnu";
+}
+
+StartOptions ParseStartOptions(const std::vector<std::string>& args,
+                               const Environment& environment) {
+    StartOptions options;
+    bool userData = false;
+    bool folderGiven = false;
+    bool optionsEnded = false;
+    auto fail = [&](const std::string& message) {
+        options.action = StartOptions::Action::Error;
+        options.error = message;
+        return options;
+    };
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsHelp(arg)) {
+            options.action = StartOptions::Action::Help;
+            return options;
+        } else if (!optionsEnded && IsVersion(arg)) {
+            options.action = StartOptions::Action::Version;
+            return options;
+        } else if (!optionsEnded && arg == kUserDataOption) {
+            userData = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option '" + arg + "' (zarnu --help lists the options)");
+        } else if (folderGiven) {
+            return fail("more than one folder given");
+        } else if (arg.empty()) {
+            return fail("the folder name is empty");
+        } else {
+            folderGiven = true;
+            options.folder = arg;
+        }
+    }
+    if (userData && folderGiven)
+        return fail("a FOLDER and --user-data exclude each other");
+    if (userData) {
+        options.folder = UserDataFolder(environment);
+        options.create = true;
+        if (options.folder.empty())
+            return fail("the home folder is unknown, so --user-data has no folder");
+    }
+    return options;
+}
+
+bool EnterWorkingFolder(const StartOptions& options, std::string& error) {
+    if (options.folder.empty())
+        return true;
+    if (options.create) {
+        std::error_code code;
+        std::filesystem::create_directories(options.folder, code);
+        if (code) {
+            error = "cannot create the folder " + options.folder + ": " + code.message();
+            return false;
+        }
+    }
+    if (::chdir(options.folder.c_str()) != 0) {
+        error = "cannot enter the folder " + options.folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace zarnu
