@@ -2,7 +2,7 @@
 // an argument or from --user-data, and --help and --version without a window.
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
-#include "support/PlayerTesting.h"
+#include "player/support/PlayerTesting.h"
 #include "ui/StartOptions.h"
 
 #include <QCoreApplication>
