@@ -1,31 +1,12 @@
 #include "ui/TitleListDelegate.h"
 
-#include "common/Globals.h"
+#include "library/PlaylistItem.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
 
 namespace zarnu {
-
-const TPlaylistItem* TitleForRow(int row) {
-    if (!MainPlaylist || row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size()) {
-        return nullptr;
-    }
-    return MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
-}
-
-int RowOfTitle(std::int32_t libIndex) {
-    if (libIndex < 0) {
-        return -1;
-    }
-    for (std::size_t i = ViewOrder.size(); i-- > 0;) {
-        if (ViewOrder[i] == libIndex) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
 
 void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
@@ -42,7 +23,8 @@ void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor& text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
-    rowPainter_->paint(*painter, option.rect, TitleForRow(index.row()), background, text);
+    const auto* item = index.data(TitleListModel::ItemRole).value<const TPlaylistItem*>();
+    rowPainter_->paint(*painter, option.rect, item, background, text);
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/RowPainter.h"
+#include "ui/TitleListModel.h"
 
 #include <QStyledItemDelegate>
 
@@ -9,8 +10,8 @@
 
 namespace zarnu {
 
-// Paints the rows of LList: row r shows MainPlaylist item ViewOrder[r], read at
-// paint time, so the model behind the list holds no item objects.
+// Paints the rows of LList from the title the model gives for the index
+// (TitleListModel::ItemRole).
 class TitleListDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
@@ -26,13 +27,5 @@ class TitleListDelegate : public QStyledItemDelegate {
     // Built on first use and again whenever the list's font changes.
     mutable std::optional<RowPainter> rowPainter_;
 };
-
-// The library title shown in a row, or nullptr when the row leads to none.
-const TPlaylistItem* TitleForRow(int row);
-
-// The row that shows library position libIndex (the last such row should the
-// order name it twice), or -1 when none does: where a header click puts the
-// selection back after a re-sort.
-int RowOfTitle(std::int32_t libIndex);
 
 } // namespace zarnu

@@ -1,13 +1,56 @@
 #include "ui/TitleListModel.h"
 
+#include "common/Globals.h"
+#include "library/PlaylistItem.h"
+
 namespace zarnu {
+
+const TPlaylistItem* TitleForRow(int row) {
+    if (!MainPlaylist || row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size()) {
+        return nullptr;
+    }
+    return MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
+}
+
+int RowOfTitle(std::int32_t libIndex) {
+    if (libIndex < 0) {
+        return -1;
+    }
+    for (std::size_t i = ViewOrder.size(); i-- > 0;) {
+        if (ViewOrder[i] == libIndex) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QString TitleDetails(const TPlaylistItem& item) {
+    const QString rating = item.Rating == NotRated ? QStringLiteral("nicht bewertet")
+                                                   : QString::fromStdString(item.RatingText);
+    // The texts are padded for the list's columns.
+    return QString::fromStdString(item.LengthText).trimmed() + QLatin1Char('\n') + rating.trimmed();
+}
 
 int TitleListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }
 
-QVariant TitleListModel::data(const QModelIndex&, int) const {
-    return {};
+QVariant TitleListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_) {
+        return {};
+    }
+    const TPlaylistItem* item = TitleForRow(index.row());
+    switch (role) {
+    case ItemRole:
+        return QVariant::fromValue(item);
+    case Qt::DisplayRole:
+        return item ? QVariant(QString::fromStdString(item->Title)) : QVariant();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return item ? QVariant(TitleDetails(*item)) : QVariant();
+    default:
+        return {};
+    }
 }
 
 void TitleListModel::ResetRows(std::int32_t count) {

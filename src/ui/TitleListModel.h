@@ -6,15 +6,23 @@
 
 namespace zarnu {
 
+struct TPlaylistItem;
+
 // The rows of the title list: as many as the library has titles, holding no
-// data of their own. Row r shows the library title ViewOrder[r], read when the
-// row is painted.
+// data of their own. Row r shows the library title ViewOrder[r], looked up
+// when the row is asked for, so a re-sort needs no reset.
 class TitleListModel : public QAbstractListModel {
     Q_OBJECT
   public:
+    // The row's library title as a const TPlaylistItem* (null for none): what
+    // the delegate paints from.
+    static constexpr int ItemRole = Qt::UserRole;
+
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The title for display (screen readers, type-ahead); the length and the
+    // rating text as tooltip and accessible description.
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Clears the list and gives it count empty rows (after a library rebuild).
@@ -23,5 +31,16 @@ class TitleListModel : public QAbstractListModel {
   private:
     int rows_ = 0;
 };
+
+// The library title shown in a row, or nullptr when the row leads to none.
+const TPlaylistItem* TitleForRow(int row);
+
+// The row that shows library position libIndex (the last such row should the
+// order name it twice), or -1 when none does: where a header click puts the
+// selection back after a re-sort.
+int RowOfTitle(std::int32_t libIndex);
+
+// The tooltip of a title's row: its length and its rating text, one a line.
+QString TitleDetails(const TPlaylistItem& item);
 
 } // namespace zarnu

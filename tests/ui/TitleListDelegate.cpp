@@ -1,9 +1,8 @@
-// The list delegate: rows through ViewOrder, the list's colours, 16 px rows.
+// The list delegate: rows through the model and ViewOrder, the list's colours, 16 px rows.
 #include "ui/TitleListDelegate.h"
 #include "player/support/TitleLibrary.h"
 #include "ui/RowPainter.h"
 
-#include <QAbstractListModel>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -13,15 +12,6 @@ using namespace zarnu;
 
 namespace {
 
-// Rows without data, as many as the library has titles.
-class CountModel : public QAbstractListModel {
-  public:
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !MainPlaylist ? 0 : MainPlaylist->Count();
-    }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-};
-
 class TitleListDelegateTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -30,6 +20,7 @@ class TitleListDelegateTest : public testing::Test {
         font_.setFamily(QStringLiteral("Tahoma"));
         font_.setPixelSize(11);
         view_.setFont(font_);
+        model_.ResetRows(MainPlaylist->Count());
         view_.setModel(&model_);
         view_.setItemDelegate(&delegate_);
         view_.setUniformItemSizes(true);
@@ -68,7 +59,7 @@ class TitleListDelegateTest : public testing::Test {
     }
 
     QFont font_;
-    CountModel model_;
+    TitleListModel model_;
     TitleListDelegate delegate_;
     QListView view_;
 };

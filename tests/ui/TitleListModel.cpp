@@ -1,0 +1,91 @@
+// The title list's model: what screen readers, type-ahead and tooltips read.
+#include "ui/TitleListModel.h"
+#include "player/support/TitleLibrary.h"
+#include "ui/TitleListDelegate.h"
+
+#include <QAccessible>
+#include <QListView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zarnu;
+
+namespace {
+
+class TitleListModelTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::UseLibrary({{"Alpha", NotRated, 0}, {"Beta", 2, 1, 61'000}, {"Gamma", -1, 3}});
+        ViewOrder = {2, 0, 1};
+        model_.ResetRows(3);
+        view_.setModel(&model_);
+        view_.setItemDelegate(&delegate_);
+        view_.resize(465, 120);
+    }
+    void TearDown() override { test::DropLibrary(); }
+
+    QString Text(int row, int role) const { return model_.index(row).data(role).toString(); }
+
+    TitleListModel model_;
+    TitleListDelegate delegate_;
+    QListView view_;
+};
+
+} // namespace
+
+TEST_F(TitleListModelTest, RowsAnswerWithTheTitleOfTheirViewOrderEntry) {
+    EXPECT_EQ(Text(0, Qt::DisplayRole), "Gamma");
+    EXPECT_EQ(Text(1, Qt::DisplayRole), "Alpha");
+    EXPECT_EQ(Text(2, Qt::DisplayRole), "Beta");
+    EXPECT_EQ(model_.index(2).data(TitleListModel::ItemRole).value<const TPlaylistItem*>(),
+              MainPlaylist->GetItem(1));
+    // A re-sort changes what the rows answer without a reset.
+    SetSortOrder(0);
+    EXPECT_EQ(Text(0, Qt::DisplayRole), "Alpha");
+}
+
+TEST_F(TitleListModelTest, TooltipsGiveTheLengthAndTheRatingText) {
+    const TPlaylistItem* beta = MainPlaylist->GetItem(1);
+    const QString betaDetails = "1:01\n" + QString::fromStdString(beta->RatingText).trimmed();
+    EXPECT_FALSE(beta->RatingText.empty());
+    EXPECT_EQ(Text(2, Qt::ToolTipRole), betaDetails);
+    EXPECT_EQ(Text(2, Qt::AccessibleDescriptionRole), betaDetails);
+    EXPECT_EQ(Text(1, Qt::ToolTipRole), "3:45\nnicht bewertet");
+}
+
+TEST_F(TitleListModelTest, RowsWithoutATitleAnswerNothing) {
+    ViewOrder = {2, 0, 7}; // the last entry lies past the library
+    for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        EXPECT_FALSE(model_.index(2).data(role).isValid()) << role;
+    }
+    EXPECT_EQ(model_.index(2).data(TitleListModel::ItemRole).value<const TPlaylistItem*>(),
+              nullptr);
+    EXPECT_FALSE(model_.index(0).data(Qt::DecorationRole).isValid());
+}
+
+TEST_F(TitleListModelTest, ScreenReadersSeeEveryRowByItsTitle) {
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view_);
+    ASSERT_NE(list, nullptr);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 3);
+    const char* expected[] = {"Gamma", "Alpha", "Beta"};
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* cell = table->cellAt(row, 0);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->text(QAccessible::Name), expected[row]) << row;
+    }
+}
+
+TEST_F(TitleListModelTest, TypingATitlesBeginningSelectsItsRow) {
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    view_.setFocus();
+    QTest::keyClicks(&view_, "be");
+    EXPECT_EQ(view_.currentIndex().row(), 2);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search begins
+    QTest::keyClicks(&view_, "a");
+    EXPECT_EQ(view_.currentIndex().row(), 1);
+}
