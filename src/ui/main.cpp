@@ -1,4 +1,5 @@
 // The jukebox: one main window that plays the library of the working folder.
+#include "ui/FatalError.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/SignalClose.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,16 +58,24 @@ int main(int argc, char** argv) {
     }
     zarnu::RegisterWindowFonts();
 
-    zarnu::TPlaylistForm form;
-    zarnu::PlaylistForm = &form;
-    // A logout, shutdown or kill closes the window as its close box does, so
-    // the votes of the session are written.
-    zarnu::SignalClose signalClose(&form);
-    form.FormCreate();
-    // The settings dialog comes after the main window has started, hidden; it
-    // is shown centred over the window.
-    zarnu::TSettingsForm settings(form, &form);
-    zarnu::SettingsForm = &settings;
-    form.show();
-    return app.exec();
+    // Whatever stops the start or the session ends the program with a word
+    // and a failure status, not in std::terminate.
+    try {
+        zarnu::TPlaylistForm form;
+        zarnu::PlaylistForm = &form;
+        // A logout, shutdown or kill closes the window as its close box does, so
+        // the votes of the session are written.
+        zarnu::SignalClose signalClose(&form);
+        form.FormCreate();
+        // The settings dialog comes after the main window has started, hidden; it
+        // is shown centred over the window.
+        zarnu::TSettingsForm settings(form, &form);
+        zarnu::SettingsForm = &settings;
+        form.show();
+        return app.exec();
+    } catch (const std::exception& error) {
+        return zarnu::ReportFatalError(error.what());
+    } catch (...) {
+        return zarnu::ReportFatalError("unbekannter Fehler");
+    }
 }

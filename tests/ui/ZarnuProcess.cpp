@@ -1,5 +1,6 @@
 // The jukebox program itself in a working folder of its own: a SIGTERM (a
-// logout, a shutdown, a kill) still writes the votes of the session.
+// logout, a shutdown, a kill) still writes the votes of the session; a start
+// that fails is reported and ends with status 1.
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 namespace zarnu {
@@ -54,6 +56,36 @@ TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
     for (std::int32_t i = 0; i < saved.Count(); ++i)
         plays += saved.GetItem(i)->Plays;
     EXPECT_GE(plays, 2);
+}
+
+TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    std::ofstream(dir.file("zarnu.ini")) << "[zarnu]\nSoundOutput=0\n";
+    // A regular file whose reading fails (EIO at address 0), as on a failing disk.
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("zarnu.pl"));
+    QProcess zarnu;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    zarnu.setProcessEnvironment(env);
+    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+
+    zarnu.setReadChannel(QProcess::StandardError);
+    QByteArray told;
+    const QByteArray reason = "\nzarnu: cannot read zarnu.pl: Input/output error\n";
+    while (!("\n" + told).contains(reason) && zarnu.waitForReadyRead(10000))
+        told += zarnu.readAllStandardError();
+    EXPECT_TRUE(("\n" + told).contains(reason)) << told.toStdString();
+    // The message box waits for its button (or a signal).
+    EXPECT_FALSE(zarnu.waitForFinished(500));
+    ASSERT_EQ(zarnu.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zarnu.exitCode(), 1);
 }
 
 } // namespace
