@@ -10,13 +10,27 @@ namespace zarnu {
 namespace {
 
 // What SaveToFile does with the bytes, with a failure told instead of thrown.
+// False also when the file was not writable and nothing was saved, silently.
 bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept {
     try {
-        TPlaylist::SaveDataToFile(fileName, data);
-        return true;
+        return TPlaylist::SaveDataToFile(fileName, data);
     } catch (const std::exception& e) {
         std::cerr << "zarnu: " << e.what() << '\n';
         return false;
+    }
+}
+
+// What the written library was read with, into the settings file beside it.
+// Only after the library itself is on disk: the record never claims more than
+// the file holds.
+void RecordLibraryBuild(const std::string& libraryFile,
+                        const std::optional<LibraryBuild>& build) noexcept {
+    if (!build)
+        return;
+    try {
+        SaveLibraryBuild(ConfigFileBeside(libraryFile), build->titleTemplate, build->reader);
+    } catch (const std::exception& e) {
+        std::cerr << "zarnu: " << e.what() << '\n';
     }
 }
 
@@ -61,7 +75,7 @@ void AutoSave::SaveInBackground() noexcept {
     if (!MainPlaylist)
         return;
     try {
-        Job job{fileName_, MainPlaylist->SaveToData()};
+        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild};
         {
             const std::lock_guard lock(mutex_);
             waiting_ = std::move(job);
@@ -91,7 +105,10 @@ bool AutoSave::SaveNow() noexcept {
     if (!MainPlaylist)
         return true;
     try {
-        return WriteLibraryFile(fileName_, MainPlaylist->SaveToData());
+        if (!WriteLibraryFile(fileName_, MainPlaylist->SaveToData()))
+            return false;
+        RecordLibraryBuild(fileName_, MainPlaylistBuild);
+        return true;
     } catch (const std::exception& e) {
         std::cerr << "zarnu: cannot save the library: " << e.what() << '\n';
         return false;
@@ -114,6 +131,8 @@ void AutoSave::WriterLoop() {
         writing_ = true;
         lock.unlock();
         const bool written = WriteLibraryFile(job.fileName, job.data);
+        if (written)
+            RecordLibraryBuild(job.fileName, job.build);
         lock.lock();
         writing_ = false;
         failed_ = failed_ || !written;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Globals.h"
 #include "common/LoadSave.h"
 
 #include <chrono>
@@ -20,6 +21,8 @@ namespace zarnu {
 // calling (GUI) thread, which takes milliseconds; writing and flushing them to
 // disk, which can take far longer, happens on a writer thread of its own.
 // When the writer is still busy, the newest snapshot replaces any waiting one.
+// Each written library has what it was read with (MainPlaylistBuild) recorded
+// in the settings file beside it afterwards.
 // All members but the writer are for the GUI thread only.
 class AutoSave {
   public:
@@ -57,6 +60,7 @@ class AutoSave {
     struct Job {
         std::string fileName;
         std::string data;
+        std::optional<LibraryBuild> build; // what the snapshot was read with
     };
 
     void SaveInBackground() noexcept;

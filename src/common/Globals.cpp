@@ -16,6 +16,8 @@ std::string SoundDevice;
 std::int32_t SoundRate = 0;
 std::int32_t SoundOutput = 0;
 
+std::optional<LibraryBuild> MainPlaylistBuild;
+
 std::vector<std::int32_t> ViewOrder;
 
 std::uint32_t CurStream = 0;
@@ -30,6 +32,7 @@ void InitGlobals() {
     // CurItem points into the library, so it goes before the library does.
     CurItem = nullptr;
     MainPlaylist.reset();
+    MainPlaylistBuild.reset();
     IncludeDirs.clear();
     ExcludeDirs.clear();
     CurStream = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ extern std::string SoundDevice;
 extern std::int32_t SoundRate;
 extern std::int32_t SoundOutput; // -1 automatic
 
+// What the titles and lengths of a library were read with: the title template
+// and the number of the readers' rules.
+struct LibraryBuild {
+    std::string titleTemplate;
+    std::int32_t reader = 0;
+    bool operator==(const LibraryBuild&) const = default;
+};
+// What MainPlaylist was read with; none when that is not known, which makes
+// the next rebuild read every file. Loaded by LoadSettings for the library
+// file, set by every rebuild.
+extern std::optional<LibraryBuild> MainPlaylistBuild;
+
 // Row r of the title list shows MainPlaylist item ViewOrder[r].
 extern std::vector<std::int32_t> ViewOrder;
 
@@ -35,7 +48,8 @@ extern std::int32_t VoteCount;
 extern bool Paused;
 extern std::int32_t PausePos;
 
-// Sets the playback state to its start values; settings and ViewOrder stay.
+// Sets the playback state to its start values and drops MainPlaylist (with
+// what it was read with); settings and ViewOrder stay.
 void InitGlobals();
 // Stores the order and rebuilds ViewOrder for MainPlaylist (empty without one).
 void SetSortOrder(std::uint8_t order);

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,17 @@ namespace {
 constexpr const char* Main = "zarnu";
 constexpr const char* IncludeSection = "IncludeDirs";
 constexpr const char* ExcludeSection = "ExcludeDirs";
+constexpr const char* LibrarySection = "Library";
+constexpr const char* TemplateKey = "Template";
+constexpr const char* ReaderKey = "Reader";
+
+// The settings file is read, changed and written again from the GUI thread and
+// from the library's background writer: one at a time, so neither loses the
+// other's change.
+std::mutex& ConfigWriting() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 IniFile ParseContent(std::string_view content) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -48,6 +60,22 @@ void WriteList(IniFile& ini, const std::vector<std::string>& list, const char* s
         ini.WriteString(section, std::to_string(i + 1), list[i]);
 }
 
+// Whether a value is read back from the file exactly as it was written.
+bool ComesBackUnchanged(const std::string& value) {
+    IniFile probe;
+    probe.WriteString(LibrarySection, TemplateKey, value);
+    return IniFile::Parse(probe.ToText()).Value(LibrarySection, TemplateKey) == value;
+}
+
+std::optional<LibraryBuild> ReadLibraryBuild(const IniFile& ini) {
+    std::optional<std::string> titleTemplate = ini.Value(LibrarySection, TemplateKey);
+    const std::optional<std::string> reader = ini.Value(LibrarySection, ReaderKey);
+    const std::optional<std::int32_t> number = reader ? ParseIniInteger(*reader) : std::nullopt;
+    if (!titleTemplate || !number)
+        return std::nullopt;
+    return LibraryBuild{std::move(*titleTemplate), *number};
+}
+
 } // namespace
 
 void LoadSettingsFromText(std::string_view content) {
@@ -61,6 +89,7 @@ void LoadSettingsFromText(std::string_view content) {
     SoundOutput = ini.ReadInteger(Main, "SoundOutput", -1);
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
+    MainPlaylistBuild = ReadLibraryBuild(ini);
 }
 
 void LoadSettings(const std::string& fileName) {
@@ -85,10 +114,38 @@ std::string SettingsFileText(std::string_view content) {
 }
 
 void SaveSettings(const std::string& fileName) {
+    const std::lock_guard lock(ConfigWriting());
     const std::optional<std::string> content = ReadWholeFile(fileName);
     if (!content)
         return; // present but unreadable: write nothing
     ReplaceFileAtomically(fileName, SettingsFileText(*content));
+}
+
+void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
+                      std::int32_t reader) {
+    const std::lock_guard lock(ConfigWriting());
+    const std::optional<std::string> content = ReadWholeFile(fileName);
+    if (!content)
+        return;
+    IniFile ini = ParseContent(*content);
+    // A template the file cannot hold as it is (blanks at its ends, a line
+    // break) comes back changed, and the titles read with it would pass for
+    // read with the changed one: reader 0, which no program has, says that
+    // this library must be read again.
+    const bool keepsTemplate = ComesBackUnchanged(titleTemplate);
+    const LibraryBuild build{titleTemplate, keepsTemplate ? reader : 0};
+    if (ReadLibraryBuild(ini) == build)
+        return;
+    ini.WriteString(LibrarySection, TemplateKey, build.titleTemplate);
+    ini.WriteInteger(LibrarySection, ReaderKey, build.reader);
+    ReplaceFileAtomically(fileName, ini.ToText());
+}
+
+std::string ConfigFileBeside(const std::string& libraryFileName) {
+    const std::size_t slash = libraryFileName.rfind('/');
+    if (slash == std::string::npos)
+        return ConfigFileName;
+    return libraryFileName.substr(0, slash + 1) + ConfigFileName;
 }
 
 } // namespace zarnu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,16 +20,30 @@ inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comm
 // "=" do not. A line break inside a value is written as a blank, so a value
 // can never add lines of its own to the file.
 
-// Reads the settings and folder lists; a missing file gives the defaults,
-// an unreadable one changes nothing.
+// Reads the settings, the folder lists and MainPlaylistBuild (section
+// "Library", keys Template and Reader; none unless both are there); a missing
+// file gives the defaults, an unreadable one changes nothing.
 void LoadSettings(const std::string& fileName = ConfigFileName);
-// Writes them atomically, keeping unknown sections and keys. Returns silently
-// when the existing file cannot be read; throws std::runtime_error naming the
-// file and the reason when it cannot be written.
+// Writes them atomically, keeping unknown sections and keys and the section
+// "Library" as the file has it. Returns silently when the existing file cannot
+// be read; throws std::runtime_error naming the file and the reason when it
+// cannot be written.
 void SaveSettings(const std::string& fileName = ConfigFileName);
 
+// Records in the section "Library" what the library file was read with, once
+// that file is written: a library file is never newer than its record says,
+// so a failure in between only costs a full read. Leaves the file untouched
+// when it holds these values already or cannot be read; may be called from
+// any thread (SaveSettings waits for it). Throws std::runtime_error as
+// SaveSettings does.
+void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
+                      std::int32_t reader);
+// The settings file beside a library file: in the same folder.
+std::string ConfigFileBeside(const std::string& libraryFileName);
+
 // The reading step of LoadSettings on a file's content: UTF-8, or code page
-// 1252 when the content is not valid UTF-8. Sets the settings and both lists.
+// 1252 when the content is not valid UTF-8. Sets the settings, both lists
+// and MainPlaylistBuild.
 void LoadSettingsFromText(std::string_view content);
 // The content SaveSettings writes over a file that holds content now.
 std::string SettingsFileText(std::string_view content);

@@ -89,8 +89,8 @@ class TPlaylist {
     // dormant entry where its own links end.
     std::string SaveToData() const;
     // What SaveToFile does with those bytes, for a writer that assembled
-    // them earlier (the background save).
-    static void SaveDataToFile(const std::string& fileName, std::string_view data);
+    // them earlier (the background save); false when nothing was saved.
+    static bool SaveDataToFile(const std::string& fileName, std::string_view data);
     // What LoadFromFile does with the bytes it read: nothing for fewer than
     // 4 bytes, else the content (dormant titles included) is replaced by the
     // complete entries.

@@ -87,8 +87,8 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
     SaveDataToFile(fileName, SaveToData());
 }
 
-void TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
-    (void)ReplaceFileContent(fileName, data);
+bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
+    return ReplaceFileContent(fileName, data);
 }
 
 void TPlaylist::LoadFromFile(const std::string& fileName) {

@@ -5,6 +5,8 @@
 namespace zarnu {
 
 void ReadPendingInfo(PendingFile& file) noexcept {
+    if (file.keep)
+        return;
     TPlaylistItem& r = file.record;
     const std::int32_t length = r.Length;
     std::string lengthText = r.LengthText;

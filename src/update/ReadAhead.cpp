@@ -31,6 +31,11 @@ std::size_t ReadAhead::InFlight() const {
     return slots_.size();
 }
 
+bool ReadAhead::OldestDone() const {
+    std::lock_guard lock(mutex_);
+    return !slots_.empty() && slots_.front().done;
+}
+
 // Reads the oldest unstarted batch with the lock released; false when there is none.
 bool ReadAhead::ReadOne(std::unique_lock<std::mutex>& lock) {
     if (firstUnstarted_ == slots_.size())

@@ -30,6 +30,8 @@ class ReadAhead {
     Batch TakeOldest();
     // Batches submitted and not yet taken.
     std::size_t InFlight() const;
+    // Whether TakeOldest would return at once.
+    bool OldestDone() const;
 
   private:
     struct Slot {

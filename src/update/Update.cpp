@@ -1,7 +1,9 @@
 #include "update/Update.h"
 
 #include "common/Globals.h"
+#include "info/ReaderVersion.h"
 #include "update/Dormant.h"
+#include "update/DosTime.h"
 #include "update/FolderMatch.h"
 #include "update/FolderScan.h"
 #include "update/PendingFile.h"
@@ -22,23 +24,37 @@ constexpr std::size_t kBatchSize = 32;
 constexpr std::size_t kBatchesPerWorker = 4;
 constexpr unsigned kMaxWorkers = 16;
 
+// No listing gives this time (the earliest it gives is kDosTimeMin), so a
+// record that carries it is read again when its file is met.
+constexpr std::int32_t kUnreadTime = 0;
+static_assert(kDosTimeMin > static_cast<std::uint32_t>(kUnreadTime));
+
 class Rebuild {
   public:
-    Rebuild(IRebuildObserver* observer, TPlaylist& oldPlaylist, TPlaylist& newPlaylist)
-        : observer_(observer), old_(oldPlaylist), new_(newPlaylist) {}
+    Rebuild(IRebuildObserver* observer, TPlaylist& oldPlaylist, TPlaylist& newPlaylist,
+            bool keepUnchanged)
+        : observer_(observer), old_(oldPlaylist), new_(newPlaylist), keepUnchanged_(keepUnchanged) {
+    }
 
     // The record as the listing gives it, or the whole stored record of a known
-    // file, before its title information is read again. The stored record is
-    // moved, not copied: the previous library dies with the rebuild, and only
-    // its keys are still needed, for the lookups of later files. A file met a
-    // second time thus finds a hollow record, which is harmless, since the new
-    // library keeps the record of the first meeting anyway.
+    // file, before its title information is read again. A known file with the
+    // stored time and size keeps its record as it is, when the previous library
+    // was read by the current rules; any other takes the listing's time and
+    // size, so that it is not read again at the next rebuild. The stored
+    // record is moved, not copied: the previous library dies with the rebuild,
+    // and only its keys are still needed, for the lookups of later files. A
+    // file met a second time thus finds a hollow record, which is harmless,
+    // since the new library keeps the record of the first meeting anyway.
     PendingFile Prepare(FoundFile& found) {
         PendingFile file;
         const std::int32_t i = old_.FindItem(found.fileName);
         if (TPlaylistItem* stored = old_.GetItem(i)) {
+            file.keep = keepUnchanged_ && stored->FileTime == found.fileTime &&
+                        stored->FileSize == found.fileSize;
             file.record = std::move(*stored);
             stored->FileName = file.record.FileName;
+            file.record.FileTime = found.fileTime;
+            file.record.FileSize = found.fileSize;
             file.known = true;
         } else {
             InitItem(file.record);
@@ -70,6 +86,7 @@ class Rebuild {
         new_.AddItem(file.record);
         ++stats.files;
         stats.known += file.known ? 1 : 0;
+        stats.opened += !file.keep && file.regular ? 1 : 0;
         stats.readErrors += file.readFailed ? 1 : 0;
     }
 
@@ -80,6 +97,7 @@ class Rebuild {
     IRebuildObserver* observer_;
     TPlaylist& old_;
     TPlaylist& new_;
+    bool keepUnchanged_;
 };
 
 // Every file in walk order: Step, lookup, reading and insertion one after the other.
@@ -124,7 +142,19 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
     for (const std::string& folder : folders) {
         rebuild.Start(scan, folder);
         while (scan.Next(found)) {
-            batch.push_back(rebuild.Prepare(found));
+            PendingFile file = rebuild.Prepare(found);
+            // A kept record needs no worker: once every file before it is in,
+            // it goes in at once.
+            if (file.keep && batch.empty()) {
+                while (readAhead.InFlight() > 0 && readAhead.OldestDone())
+                    consumeOldest();
+                if (readAhead.InFlight() == 0) {
+                    rebuild.Step();
+                    rebuild.Insert(file);
+                    continue;
+                }
+            }
+            batch.push_back(std::move(file));
             if (batch.size() == kBatchSize)
                 submit();
         }
@@ -132,6 +162,11 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
     submit();
     while (readAhead.InFlight() > 0)
         consumeOldest();
+}
+
+void MarkUnread(TPlaylist& list) {
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        list.GetItem(i)->FileTime = kUnreadTime;
 }
 
 // The cores this process may run on, which may be fewer than the machine has.
@@ -178,7 +213,11 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
                  [](const std::string& folder) { return !folder.empty(); });
     const FolderExclusions exclusions(ExcludeDirs);
     FolderScan scan(exclusions);
-    Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist);
+    const LibraryBuild build{TitleTemplate, kTitleReaderVersion};
+    const bool sameBuild = MainPlaylistBuild == build;
+    // Until the rebuild has finished, the library is not known to be read by any rules.
+    MainPlaylistBuild.reset();
+    Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist, sameBuild && !options.full);
     std::int32_t dormant = 0;
     try {
         const unsigned workers = WorkerCount(options.workers);
@@ -186,6 +225,10 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
             ScanSequential(scan, folders, rebuild);
         else
             ScanWithReadAhead(scan, folders, rebuild, workers);
+        // The previous records that may now be kept aside were read by other
+        // rules: they are read when their files are back.
+        if (!sameBuild)
+            MarkUnread(*oldPlaylist);
         // After every insertion, so that both ways of reading keep the same titles.
         dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, rebuild.unavailable, exclusions);
     } catch (...) {
@@ -195,6 +238,7 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     }
 
     oldPlaylist.reset();
+    MainPlaylistBuild = build;
     CurItem = nullptr;
     if (observer != nullptr) {
         observer->RowsReset(MainPlaylist->Count());

@@ -23,12 +23,15 @@ struct RebuildOptions {
     // calling thread reads too while it waits. kAutoWorkers: one fewer than
     // the cores the process may use, at least one.
     int workers = kAutoWorkers;
+    // Reads every file, also those that the previous library knows unchanged.
+    bool full = false;
 };
 
 // What a rebuild met, for the command-line tool and the tests.
 struct RebuildStats {
     std::int32_t files = 0;      // accepted audio files (one progress step each)
     std::int32_t known = 0;      // of these, found in the previous library
+    std::int32_t opened = 0;     // of these, opened to be read (the others kept their record)
     std::int32_t folders = 0;    // folders listed
     std::int32_t excluded = 0;   // folders skipped by ExcludeDirs
     std::int32_t loops = 0;      // folders skipped as already on the path (link loops)
@@ -38,8 +41,13 @@ struct RebuildStats {
     std::int32_t dormant = 0;    // titles kept aside: their include folder was unavailable
 };
 
-// Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the records
-// of known files; CurItem becomes none and ViewOrder is rebuilt. The previous
+// Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the votes
+// of known files; CurItem becomes none and ViewOrder is rebuilt. A known file
+// whose modification time and size are those of its stored record keeps that
+// record whole and is not opened, when MainPlaylist was read with the current
+// TitleTemplate and the current rules of the readers (MainPlaylistBuild);
+// every other file is read, and its record takes the listing's time and size.
+// MainPlaylistBuild then tells what the new library was read with. The previous
 // titles below an include folder that cannot be listed or is empty (a drive
 // not mounted) become dormant titles of the new library, and dormant titles
 // whose files are found again come back with their votes. The observer

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
+#include "info/ReaderVersion.h"
 #include "library/Playlist.h"
 
 #include <gtest/gtest.h>
@@ -86,11 +87,38 @@ TEST_F(RebuildTool, RejectsOtherArguments) {
                                                  {"rebuild", "--workers"},
                                                  {"rebuild", "--workers", "-1"},
                                                  {"rebuild", "--workers", "2x"},
-                                                 {"rebuild", "--threads", "2"}}) {
+                                                 {"rebuild", "--threads", "2"},
+                                                 {"rebuild", "--full", "--full"},
+                                                 {"rebuild", "--full", "x"},
+                                                 {"rebuild", "--workers", "1", "--workers", "2"}}) {
         const auto result = RunTool(dir, args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_NE(result.err, "");
     }
+}
+
+TEST_F(RebuildTool, KeepsUnchangedFilesUnlessAskedForAFullRead) {
+    ZARNU_REQUIRE_TOOL();
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    LoadSettings(dir.file("zarnu.ini"));
+    ASSERT_TRUE(MainPlaylistBuild.has_value()) << fixtures::ReadBytes(dir.file("zarnu.ini"));
+    EXPECT_EQ(*MainPlaylistBuild, (LibraryBuild{TitleTemplate, kTitleReaderVersion}));
+    EXPECT_EQ(ExcludeDirs, std::vector<std::string>{dir.file("musik/live")});
+
+    // A title no reader gives shows whether the file was read.
+    TPlaylist list = Library();
+    list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+    ASSERT_EQ(RunTool(dir, {"rebuild", "--workers", "2"}).status, 0);
+    list = Library();
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Title, "alt");
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, 5);
+
+    ASSERT_EQ(RunTool(dir, {"rebuild", "--full", "--workers", "0"}).status, 0);
+    list = Library();
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Title, "a");
+    EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, 5);
+    InitGlobals();
 }
 
 TEST_F(RebuildTool, StartsWithoutALibraryFile) {

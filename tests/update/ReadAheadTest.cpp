@@ -1,11 +1,15 @@
 #include "update/UpdateSupport.h"
 
+#include "update/DosTime.h"
+
 #include "fixtures/Fixtures.h"
 #include "sound/Sound.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace zarnu::test {
 namespace {
@@ -163,7 +167,9 @@ TEST(ReadAheadTest, KnownFilesGetTitleAndLengthAnew) {
         const TPlaylistItem* item = Find(paths[i]);
         ASSERT_NE(item, nullptr) << paths[i];
         EXPECT_EQ(item->Plays, static_cast<std::int32_t>(i % 5) + 1);
-        EXPECT_EQ(item->FileTime, 0x5A5A0000 + static_cast<std::int32_t>(i));
+        struct stat st {};
+        ASSERT_EQ(::stat(paths[i].c_str(), &st), 0);
+        EXPECT_EQ(item->FileTime, ToDosDateTime(st.st_mtim.tv_sec)) << "the listing's time";
         EXPECT_NE(item->Title, "alt") << paths[i];
         const std::string name = std::filesystem::path(paths[i]).filename().string();
         // A real file of a kind whose length the scan reads: the stored 1 ms is replaced.

@@ -90,7 +90,7 @@ TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
     ASSERT_EQ(MainPlaylist->Count(), 2);
     EXPECT_EQ(MainPlaylist->GetItem(0)->FileName, path);
     EXPECT_EQ(MainPlaylist->GetItem(0)->Rating, 4);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->FileTime, 77);
+    EXPECT_EQ(MainPlaylist->GetItem(0)->Plays, 3);
     EXPECT_EQ(MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
     EXPECT_EQ(stats.files, 4);
     EXPECT_EQ(observer.steps, 5);
@@ -205,8 +205,10 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->Rating, 7);
     EXPECT_EQ(k->Plays, 4);
-    EXPECT_EQ(k->FileTime, 0x12345678) << "the stored time, not the listing's";
-    EXPECT_EQ(k->FileSize, 42);
+    struct stat keptStat {};
+    ASSERT_EQ(::stat(kept.c_str(), &keptStat), 0);
+    EXPECT_EQ(k->FileTime, ToDosDateTime(keptStat.st_mtim.tv_sec)) << "the listing's time";
+    EXPECT_EQ(k->FileSize, 10) << "the listing's size";
     EXPECT_EQ(k->Title, "kept") << "read anew";
     EXPECT_EQ(k->Length, 5000) << "no valid header: the length stays";
 

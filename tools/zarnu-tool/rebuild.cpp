@@ -80,28 +80,39 @@ class TerminalProgress : public IRebuildObserver {
     Clock::time_point lastDraw_ = start_;
 };
 
-int ParseWorkers(const std::vector<std::string>& args, const std::string& usage) {
-    ExpectArgs(args, 0, 2, usage);
-    if (args.empty())
-        return RebuildOptions::kAutoWorkers;
-    if (args.size() != 2 || args[0] != "--workers")
-        throw UsageError("usage: zarnu-tool " + usage);
+int ParseWorkers(const std::string& text) {
     std::size_t used = 0;
     int workers = -1;
     try {
-        workers = std::stoi(args[1], &used);
+        workers = std::stoi(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != args[1].size() || workers < 0)
+    if (used != text.size() || workers < 0)
         throw UsageError("--workers needs a number of 0 or more (0 reads on one thread)");
     return workers;
 }
 
-int Rebuild(const std::vector<std::string>& args) {
-    const std::string usage = "rebuild [--workers N]";
+RebuildOptions ParseOptions(const std::vector<std::string>& args, const std::string& usage) {
+    ExpectArgs(args, 0, 3, usage);
     RebuildOptions options;
-    options.workers = ParseWorkers(args, usage);
+    bool workersGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--full" && !options.full) {
+            options.full = true;
+        } else if (args[i] == "--workers" && !workersGiven && i + 1 < args.size()) {
+            options.workers = ParseWorkers(args[++i]);
+            workersGiven = true;
+        } else {
+            throw UsageError("usage: zarnu-tool " + usage);
+        }
+    }
+    return options;
+}
+
+int Rebuild(const std::vector<std::string>& args) {
+    const std::string usage = "rebuild [--workers N] [--full]";
+    const RebuildOptions options = ParseOptions(args, usage);
 
     LoadSettings(ConfigFileName);
     MainPlaylist = std::make_unique<TPlaylist>();
@@ -119,12 +130,14 @@ int Rebuild(const std::vector<std::string>& args) {
     if (soundStarted)
         FSOUND_Close();
     SaveLibrary(*MainPlaylist, LibraryFileName);
+    SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate, MainPlaylistBuild->reader);
 
     if (terminal) {
         progress.Finish();
         const std::int32_t titles = MainPlaylist->Count();
         std::cout << FormatThousands(titles) << " Titel (" << FormatThousands(stats.known)
-                  << " bekannt, " << FormatThousands(titles - stats.known) << " neu) aus "
+                  << " bekannt, " << FormatThousands(titles - stats.known) << " neu, "
+                  << FormatThousands(stats.opened) << " gelesen) aus "
                   << FormatThousands(stats.folders) << " Ordnern in "
                   << FormatOneDecimal(progress.Seconds(Clock::now())) << " s\n";
         if (stats.dormant > 0)
@@ -134,9 +147,11 @@ int Rebuild(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistrar registrar(
-    {"rebuild", "rebuild [--workers N]        rebuild zarnu.pl from the folders of zarnu.ini",
-     Rebuild});
+const CommandRegistrar
+    registrar({"rebuild",
+               "rebuild [--workers N] [--full] rebuild zarnu.pl from the folders of zarnu.ini "
+               "(--full: read unchanged files too)",
+               Rebuild});
 
 } // namespace
 } // namespace zarnu::tool

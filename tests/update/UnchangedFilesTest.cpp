@@ -1,0 +1,259 @@
+#include "update/UpdateSupport.h"
+
+#include "common/AutoSave.h"
+#include "info/GetInfo.h"
+#include "info/ReaderVersion.h"
+#include "library/Unprivileged.h"
+#include "sound/Sound.h"
+#include "update/DosTime.h"
+#include "update/FolderScan.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace zarnu::test {
+namespace {
+
+using fixtures::Format;
+using fixtures::TagKind;
+
+struct Piece {
+    const char* name;
+    Format format;
+    TagKind tags;
+    const char* title;
+};
+
+// Files of each way of reading: MPEG by the own reader, the others through
+// the sound library.
+constexpr Piece kPieces[] = {
+    {"Band/eins.mp3", Format::Mp3, TagKind::Id3v1, "Eins"},
+    {"Band/zwei.ogg", Format::Ogg, TagKind::Vorbis, "Zwei"},
+    {"drei.wav", Format::Wav, TagKind::RiffInfo, "Drei"},
+    {"Live/vier.mp3", Format::Mp3, TagKind::Id3v2AndId3v1, "Vier"},
+};
+
+bool WritePiece(const std::string& path, Format format, TagKind tags, const std::string& title,
+                double seconds = 1.0) {
+    fixtures::ToneSpec spec;
+    spec.format = format;
+    spec.seconds = seconds;
+    spec.tags = tags;
+    spec.tag.title = title;
+    spec.tag.artist = "Band";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return static_cast<bool>(fixtures::WriteTone(path, spec));
+}
+
+// The title that reading the file now gives, for the current template.
+std::string TitleOf(const std::string& path) {
+    TPlaylistItem r;
+    InitItem(r);
+    r.FileName = path;
+    ReadTitleInfo(&r, AudioExtension(path), nullptr, 0);
+    return r.Title;
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+void SetModified(const std::string& path, const timespec& time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A tree read once from nothing, as at the first start; the test then
+// changes the tree or the rules and rebuilds again. Parameter: the workers.
+// The sound library runs silent for every test of this program.
+class UnchangedFilesTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ResetState();
+        for (const Piece& piece : kPieces)
+            ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
+        IncludeDirs = {music_};
+        const RebuildStats first = Rebuild();
+        ASSERT_EQ(first.files, 4);
+        ASSERT_EQ(first.opened, 4);
+        ASSERT_TRUE(MainPlaylistBuild.has_value());
+    }
+    void TearDown() override { ResetState(); }
+
+    std::string Path(const std::string& relative) const { return music_ + "/" + relative; }
+
+    RebuildStats Rebuild(bool full = false) {
+        RebuildOptions options;
+        options.workers = GetParam();
+        options.full = full;
+        return UpdatePlaylist(nullptr, options);
+    }
+
+    TPlaylistItem& Item(const std::string& relative) {
+        TPlaylistItem* item = MainPlaylist->GetItem(MainPlaylist->FindItem(Path(relative)));
+        EXPECT_NE(item, nullptr) << relative;
+        static TPlaylistItem none;
+        return item != nullptr ? *item : none;
+    }
+
+    // Titles no reader gives, so a title that is read again shows.
+    void StaleTitles() {
+        for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
+            MainPlaylist->GetItem(i)->Title = "alt";
+    }
+
+    SharedTempDir dir_;
+    std::string music_ = dir_.path() + "/Musik";
+};
+
+TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives) {
+    Item("Band/eins.mp3").Rating = 6;
+    Item("drei.wav").Plays = 3;
+    ASSERT_EQ(Rebuild(true).opened, 4);
+    const std::string fullRead = MainPlaylist->SaveToData();
+
+    // Nobody may read the files now: a rebuild that opened one would get the
+    // file name as its title.
+    for (const Piece& piece : kPieces)
+        std::filesystem::permissions(Path(piece.name), std::filesystem::perms::none);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        const RebuildStats stats = Rebuild();
+        return stats.files == 4 && stats.known == 4 && stats.opened == 0 &&
+               MainPlaylist->SaveToData() == fullRead;
+    }));
+    EXPECT_TRUE(RunUnprivileged([&] {
+        Rebuild(true);
+        return MainPlaylist->SaveToData() != fullRead;
+    })) << "a full read would have noticed the closed files";
+}
+
+struct Change {
+    const char* name;
+    bool time;
+    bool size;
+};
+
+TEST_P(UnchangedFilesTest, AFileWithAnotherTimeOrSizeIsReadAgainAndTakesThem) {
+    double seconds = 1.0;
+    for (const Change& change :
+         {Change{"time", true, false}, Change{"size", false, true}, Change{"both", true, true}}) {
+        SCOPED_TRACE(change.name);
+        const std::string path = Path("Band/eins.mp3");
+        Item("Band/eins.mp3").Rating = 6;
+        const struct stat before = Stat(path);
+        // The same length gives the same size: then only the title differs.
+        if (change.size)
+            seconds = 3.0 - seconds;
+        ASSERT_TRUE(WritePiece(path, Format::Mp3, TagKind::Id3v1, change.name, seconds));
+        timespec modified = before.st_mtim;
+        if (change.time)
+            modified.tv_sec += 60;
+        SetModified(path, modified);
+        const struct stat after = Stat(path);
+        ASSERT_EQ(after.st_size != before.st_size, change.size);
+
+        const RebuildStats stats = Rebuild();
+        EXPECT_EQ(stats.opened, 1);
+        const TPlaylistItem& item = Item("Band/eins.mp3");
+        EXPECT_EQ(item.Title, TitleOf(path));
+        EXPECT_NE(item.Title.find(change.name), std::string::npos) << item.Title;
+        EXPECT_EQ(item.Rating, 6);
+        EXPECT_EQ(item.FileTime, ToDosDateTime(after.st_mtim.tv_sec));
+        EXPECT_EQ(item.FileSize, static_cast<std::int32_t>(after.st_size));
+        EXPECT_EQ(Item("Band/zwei.ogg").Title, TitleOf(Path("Band/zwei.ogg"))) << "kept";
+
+        EXPECT_EQ(Rebuild().opened, 0) << "the new time and size are those of the file";
+    }
+}
+
+struct RulesChange {
+    const char* name;
+    std::function<void()> apply;
+    bool full = false;
+    bool readsAll = true;
+};
+
+TEST_P(UnchangedFilesTest, OtherRulesReadEveryFile) {
+    const RulesChange changes[] = {
+        {"same rules", [] {}, false, false},
+        {"another template", [] { TitleTemplate = "$title"; }},
+        {"older readers", [] { MainPlaylistBuild->reader = kTitleReaderVersion - 1; }},
+        {"rules not known", [] { MainPlaylistBuild.reset(); }},
+        {"full read asked for", [] {}, true},
+    };
+    for (const RulesChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        TitleTemplate = DefaultTitleTemplate;
+        Rebuild(true);
+        StaleTitles();
+        change.apply();
+        const RebuildStats stats = Rebuild(change.full);
+        EXPECT_EQ(stats.opened, change.readsAll ? 4 : 0);
+        for (const Piece& piece : kPieces)
+            EXPECT_EQ(Item(piece.name).Title, change.readsAll ? TitleOf(Path(piece.name)) : "alt")
+                << piece.name;
+        ASSERT_TRUE(MainPlaylistBuild.has_value());
+        EXPECT_EQ(*MainPlaylistBuild, (LibraryBuild{TitleTemplate, kTitleReaderVersion}));
+    }
+}
+
+TEST_P(UnchangedFilesTest, TitlesKeptAsideWhileTheRulesChangedAreReadWhenBack) {
+    StaleTitles();
+    const std::string away = dir_.path() + "/away";
+    std::filesystem::rename(music_, away);
+    std::filesystem::create_directory(music_); // an empty mount point
+    TitleTemplate = "$title";
+    EXPECT_EQ(Rebuild().dormant, 4);
+
+    std::filesystem::remove(music_);
+    std::filesystem::rename(away, music_);
+    EXPECT_EQ(Rebuild().opened, 4);
+    for (const Piece& piece : kPieces)
+        EXPECT_EQ(Item(piece.name).Title, TitleOf(Path(piece.name))) << piece.name;
+}
+
+// An MPEG file with bytes after its last frame: the scan's estimate from the
+// size is longer than the length that playing finds.
+TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
+    const std::string path = Path("Band/eins.mp3");
+    fixtures::ToneSpec spec;
+    spec.format = Format::Mp3;
+    spec.seconds = 2.0;
+    spec.xingHeader = false;
+    ASSERT_TRUE(fixtures::WriteTone(path, spec));
+    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::ReadBytes(path) + std::string(16000, '\0')));
+    SaveSettings(dir_.file("zarnu.ini"));
+    Rebuild();
+    const std::int32_t estimate = Item("Band/eins.mp3").Length;
+
+    // What the start of a title does: it reads the exact length.
+    const TSoundStream stream = ReadTitleInfo(&Item("Band/eins.mp3"), "", nullptr, 2);
+    ASSERT_NE(stream, 0u);
+    FSOUND_Stream_Close(stream);
+    const std::int32_t learnt = Item("Band/eins.mp3").Length;
+    ASSERT_LT(learnt, estimate - 500);
+
+    {
+        AutoSave save(dir_.file("zarnu.pl"));
+        ASSERT_TRUE(save.SaveNow());
+    }
+    InitGlobals();
+    LoadSettings(dir_.file("zarnu.ini"));
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
+    EXPECT_EQ(Rebuild().opened, 0);
+    EXPECT_EQ(Item("Band/eins.mp3").Length, learnt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, UnchangedFilesTest, ::testing::Values(0, 3),
+                         [](const auto& p) { return p.param == 0 ? "Sequential" : "ReadAhead"; });
+
+} // namespace
+} // namespace zarnu::test
