@@ -5,7 +5,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Widgets Svg Test)
 find_package(GTest REQUIRED)
 if(ZARNU_BENCH)
   find_package(benchmark REQUIRED)

@@ -67,6 +67,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     if (!CurItem) {
         CurChannel = 0;
         CurLength = 0;
+        NotifyChanged();
         return;
     }
 
@@ -83,6 +84,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     // leave the jukebox silent or start the next one from inside this start.
     if (CurStream == 0 || CurLength <= 0) {
         FailTitle(before);
+        NotifyChanged();
         return;
     }
 
@@ -93,6 +95,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
         CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
     UpdateTimerTimer();
     view_.SetTimerActive(true);
+    NotifyChanged();
 }
 
 void JukeboxPlayer::FailTitle(const InfoPanel& before) {
@@ -149,6 +152,7 @@ void JukeboxPlayer::BPauseClick() {
         view_.SetTimerActive(true);
     }
     view_.ShowPaused(Paused);
+    NotifyChanged();
 }
 
 void JukeboxPlayer::PPosMouseDown(SeekPanel sender, std::int32_t x) {
@@ -167,7 +171,52 @@ void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t 
     const std::int32_t width = view_.TrackWidth();
     if (width <= 0)
         return;
-    FSOUND_Stream_SetTime(CurStream, ClampToInt32(std::int64_t{inner} * CurLength / width));
+    const std::int32_t ms = ClampToInt32(std::int64_t{inner} * CurLength / width);
+    FSOUND_Stream_SetTime(CurStream, ms);
+    NotifyMoved(ms);
+}
+
+void JukeboxPlayer::SeekTo(std::int32_t ms) {
+    if (CurStream == 0)
+        return;
+    // The next press on the bar seeks again, wherever it falls.
+    LastSeekX = kNoSeek;
+    FSOUND_Stream_SetTime(CurStream, ms);
+    NotifyMoved(ms);
+}
+
+JukeboxPlayer::State JukeboxPlayer::PlaybackState() const {
+    if (destroyed_ || !CurItem || CurStream == 0 || retryPending_)
+        return State::Stopped;
+    return Paused ? State::Pausing : State::Playing;
+}
+
+std::int32_t JukeboxPlayer::Position() const {
+    if (PlaybackState() == State::Stopped)
+        return 0;
+    return Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
+}
+
+void JukeboxPlayer::AddListener(IPlaybackListener& listener) {
+    listeners_.push_back(&listener);
+}
+
+void JukeboxPlayer::RemoveListener(IPlaybackListener& listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
+                     listeners_.end());
+}
+
+void JukeboxPlayer::NotifyChanged() {
+    // A listener may act on the player (a media key pauses): iterate a copy.
+    const std::vector<IPlaybackListener*> listeners = listeners_;
+    for (IPlaybackListener* listener : listeners)
+        listener->PlaybackChanged();
+}
+
+void JukeboxPlayer::NotifyMoved(std::int32_t ms) {
+    const std::vector<IPlaybackListener*> listeners = listeners_;
+    for (IPlaybackListener* listener : listeners)
+        listener->PositionMoved(ms);
 }
 
 void JukeboxPlayer::Vote(std::int32_t v) {
@@ -202,8 +251,11 @@ void JukeboxPlayer::PlayNext() {
         unplayable_.clear();
         item = MainPlaylist->ChooseRandom(random);
     }
-    if (!item)
+    if (!item) {
+        // An empty library (after a rebuild, too) has no title to show.
+        NotifyChanged();
         return;
+    }
     PlayTitle(item->Index);
     if (!CurItem || retryPending_)
         return;
@@ -272,6 +324,8 @@ void JukeboxPlayer::FormDestroy() {
     }
     CurChannel = 0;
     FSOUND_Close();
+    destroyed_ = true;
+    NotifyChanged();
 }
 
 } // namespace zarnu

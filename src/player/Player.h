@@ -2,6 +2,7 @@
 
 #include "common/AutoSave.h"
 #include "common/LoadSave.h"
+#include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
 
 #include <chrono>
@@ -84,10 +85,27 @@ class JukeboxPlayer {
     // The current title could not be started and the next draw is due.
     bool RetryPending() const { return retryPending_; }
 
+    // What the desktop's media controls show.
+    enum class State { Stopped, Playing, Pausing };
+    // Playing and Paused need a current title that started; Stopped otherwise.
+    State PlaybackState() const;
+    // The position the window shows: where the title was paused, or where it plays.
+    std::int32_t Position() const;
+    // Moves the play position as a press on the position bar does (also while
+    // paused, where resuming goes back to the paused position).
+    void SeekTo(std::int32_t ms);
+
+    // Listeners are told from the thread that drives the player; they must
+    // outlive it or be removed first.
+    void AddListener(IPlaybackListener& listener);
+    void RemoveListener(IPlaybackListener& listener);
+
     std::int32_t LastSeekX = kNoSeek;
 
   private:
     void FailTitle(const InfoPanel& before);
+    void NotifyChanged();
+    void NotifyMoved(std::int32_t ms);
 
     IPlayerView& view_;
     std::chrono::milliseconds retryDelay_ = kRetryDelay;
@@ -101,6 +119,8 @@ class JukeboxPlayer {
     // outweighs every rated title) cannot keep the jukebox silent.
     std::vector<bool> unplayable_;
     bool fadedOut_ = false;
+    bool destroyed_ = false;
+    std::vector<IPlaybackListener*> listeners_;
 };
 
 } // namespace zarnu

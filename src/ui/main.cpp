@@ -1,4 +1,6 @@
 // The jukebox: one main window that plays the library of the working folder.
+#include "player/MprisService.h"
+#include "player/SleepInhibitor.h"
 #include "ui/FatalError.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
         // is shown centred over the window.
         zarnu::TSettingsForm settings(form, &form);
         zarnu::SettingsForm = &settings;
+        // The desktop's media controls and the sleep lock; both leave before
+        // the window, which closes the stream.
+        zarnu::MprisService mpris(form.Player());
+        zarnu::SleepInhibitor inhibitor(form.Player());
         form.show();
         return app.exec();
     } catch (const std::exception& error) {

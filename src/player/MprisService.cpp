@@ -1,0 +1,113 @@
+#include "player/MprisService.h"
+
+#include "common/Globals.h"
+#include "player/MprisAdaptors.h"
+#include "player/Player.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace zarnu {
+
+namespace {
+
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+} // namespace
+
+MprisService::MprisService(JukeboxPlayer& player, QDBusConnection bus)
+    : player_(player), bus_(std::move(bus)) {
+    new MprisRootAdaptor(this);
+    playerAdaptor_ = new MprisPlayerAdaptor(this);
+    if (!bus_.isConnected() || !bus_.registerObject(kObjectPath, this))
+        return;
+    QString name = kServiceName;
+    if (!bus_.registerService(name)) {
+        name += QStringLiteral(".instance%1").arg(::getpid());
+        if (!bus_.registerService(name)) {
+            bus_.unregisterObject(kObjectPath);
+            return;
+        }
+    }
+    serviceName_ = name;
+    told_ = ChangedProperties();
+    player_.AddListener(*this);
+}
+
+MprisService::~MprisService() {
+    if (serviceName_.isEmpty())
+        return;
+    player_.RemoveListener(*this);
+    bus_.unregisterService(serviceName_);
+    bus_.unregisterObject(kObjectPath);
+}
+
+QString MprisService::Status() const {
+    switch (player_.PlaybackState()) {
+    case JukeboxPlayer::State::Playing:
+        return QStringLiteral("Playing");
+    case JukeboxPlayer::State::Pausing:
+        return QStringLiteral("Paused");
+    default:
+        return QStringLiteral("Stopped");
+    }
+}
+
+bool MprisService::CanSteer() const {
+    return player_.PlaybackState() != JukeboxPlayer::State::Stopped;
+}
+
+QString MprisService::TrackId() const {
+    if (!CanSteer())
+        return kNoTrack;
+    return QStringLiteral("/de/zarnu/Jukebox/Title/%1").arg(CurItem->Index);
+}
+
+QVariantMap MprisService::Metadata() const {
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("mpris:trackid"),
+                    QVariant::fromValue(QDBusObjectPath(TrackId())));
+    if (!CanSteer())
+        return metadata;
+    metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(CurItem->Title));
+    // File names are bytes; the URL carries them percent-encoded.
+    const QString path = QFile::decodeName(QByteArray::fromStdString(CurItem->FileName));
+    metadata.insert(QStringLiteral("xesam:url"),
+                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    metadata.insert(QStringLiteral("mpris:length"), qlonglong{CurLength} * 1000);
+    return metadata;
+}
+
+QVariantMap MprisService::ChangedProperties() {
+    const bool steer = CanSteer();
+    return {{QStringLiteral("PlaybackStatus"), Status()}, {QStringLiteral("Metadata"), Metadata()},
+            {QStringLiteral("CanGoNext"), steer},         {QStringLiteral("CanPlay"), steer},
+            {QStringLiteral("CanPause"), steer},          {QStringLiteral("CanSeek"), steer}};
+}
+
+void MprisService::PlaybackChanged() {
+    const QVariantMap now = ChangedProperties();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (told_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    if (changed.isEmpty())
+        return;
+    told_ = now;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QString(kPlayerInterface) << changed << QStringList();
+    bus_.send(signal);
+}
+
+void MprisService::PositionMoved(std::int32_t ms) {
+    emit playerAdaptor_->Seeked(qlonglong{ms} * 1000);
+}
+
+} // namespace zarnu
