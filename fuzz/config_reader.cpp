@@ -2,7 +2,7 @@
 // configuration file, and checks that what a save writes reads back the same.
 #include "common/Globals.h"
 #include "common/LoadSave.h"
-#include "common/TextCodec.h"
+#include "util/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

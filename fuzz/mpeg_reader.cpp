@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the own MPEG header and ID3v1 reader: as a header
 // with any file size, as a tag block, and as a whole file.
-#include "common/TextCodec.h"
 #include "info/MP3Tags.h"
+#include "util/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

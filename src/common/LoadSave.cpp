@@ -1,9 +1,9 @@
 #include "common/LoadSave.h"
 
-#include "common/AtomicFile.h"
 #include "common/Globals.h"
 #include "common/IniFile.h"
-#include "common/TextCodec.h"
+#include "util/File.h"
+#include "util/TextCodec.h"
 
 #include <mutex>
 #include <optional>
@@ -36,7 +36,19 @@ IniFile ParseContent(std::string_view content) {
     // valid UTF-8 is taken to be one of those.
     if (IsValidUtf8(content))
         return IniFile::Parse(content);
-    return IniFile::Parse(Cp1252ToUtf8(content));
+    return IniFile::Parse(Cp1252ToUtf8WithC1Controls(content));
+}
+
+// The whole content: empty when the file does not exist, nothing when it
+// exists but cannot be opened or read.
+std::optional<std::string> ReadSettingsFile(const std::string& fileName) {
+    try {
+        return ReadWholeFile(fileName);
+    } catch (const FileError& error) {
+        if (error.code() == std::errc::no_such_file_or_directory)
+            return std::string();
+        return std::nullopt;
+    }
 }
 
 void ReadList(const IniFile& ini, std::vector<std::string>& list, const char* section) {
@@ -93,7 +105,7 @@ void LoadSettingsFromText(std::string_view content) {
 }
 
 void LoadSettings(const std::string& fileName) {
-    const std::optional<std::string> content = ReadWholeFile(fileName);
+    const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (!content)
         return; // present but unreadable: keep every value
     LoadSettingsFromText(*content);
@@ -115,16 +127,16 @@ std::string SettingsFileText(std::string_view content) {
 
 void SaveSettings(const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
-    const std::optional<std::string> content = ReadWholeFile(fileName);
+    const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (!content)
         return; // present but unreadable: write nothing
-    ReplaceFileAtomically(fileName, SettingsFileText(*content));
+    ReplaceFileContentOrThrow(fileName, SettingsFileText(*content));
 }
 
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
                       std::int32_t reader) {
     const std::lock_guard lock(ConfigWriting());
-    const std::optional<std::string> content = ReadWholeFile(fileName);
+    const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (!content)
         return;
     IniFile ini = ParseContent(*content);
@@ -138,7 +150,7 @@ void SaveLibraryBuild(const std::string& fileName, const std::string& titleTempl
         return;
     ini.WriteString(LibrarySection, TemplateKey, build.titleTemplate);
     ini.WriteInteger(LibrarySection, ReaderKey, build.reader);
-    ReplaceFileAtomically(fileName, ini.ToText());
+    ReplaceFileContentOrThrow(fileName, ini.ToText());
 }
 
 std::string ConfigFileBeside(const std::string& libraryFileName) {

@@ -1,10 +1,10 @@
 #include "info/GetInfo.h"
 
-#include "common/TextCodec.h"
 #include "common/TextFormat.h"
 #include "info/MP3Tags.h"
 #include "info/TagDescription.h"
 #include "info/TitleTemplate.h"
+#include "util/TextCodec.h"
 
 #include <cstddef>
 #include <string_view>
@@ -33,7 +33,7 @@ std::string DropLastChars(const std::string& text, std::size_t count) {
 
 // A text the sound layer reports, made valid UTF-8: tags may carry any bytes.
 std::string ReportedText(const char* text) {
-    return text == nullptr ? std::string() : SanitizeUtf8(text);
+    return text == nullptr ? std::string() : ReplaceInvalidUtf8(text, InvalidUtf8Unit::Sequence);
 }
 
 // The own reader's route: header estimate and ID3v1 tag, no sound library.
@@ -98,10 +98,11 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
     const std::string_view fileName = item->FileName;
     const std::size_t slash = fileName.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    item->Title = SanitizeUtf8(fileName.substr(nameStart));
+    item->Title = ReplaceInvalidUtf8(fileName.substr(nameStart), InvalidUtf8Unit::Sequence);
     if (lines != nullptr) {
         lines->clear();
-        lines->push_back(SanitizeUtf8(fileName.substr(0, nameStart)));
+        lines->push_back(
+            ReplaceInvalidUtf8(fileName.substr(0, nameStart), InvalidUtf8Unit::Sequence));
         lines->push_back(item->Title);
         lines->push_back("Größe: " + FormatThousands(item->FileSize));
     }

@@ -1,6 +1,7 @@
 #include "info/MP3Tags.h"
 
-#include "common/TextCodec.h"
+#include "util/Id3v1Field.h"
+#include "util/UniqueFd.h"
 
 #include <cerrno>
 #include <cmath>
@@ -52,18 +53,6 @@ long double RoundHalfEven(long double x) {
     return even ? below : below + 1;
 }
 
-// The text of one ID3v1 field: up to the first zero byte, or without its
-// trailing blanks when it has none; then from code page 1252 to UTF-8.
-std::string FieldText(const std::uint8_t* bytes, std::size_t size) {
-    std::string_view raw(reinterpret_cast<const char*>(bytes), size);
-    if (const std::size_t zero = raw.find('\0'); zero != std::string_view::npos)
-        raw = raw.substr(0, zero);
-    else
-        while (!raw.empty() && raw.back() == ' ')
-            raw.remove_suffix(1);
-    return Cp1252ToUtf8(raw);
-}
-
 // Reads up to `size` bytes at `offset`; a short count at the end of the file
 // is not an error. Returns the count, or -1 on a read error.
 ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
@@ -81,22 +70,6 @@ ssize_t ReadAt(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
     }
     return static_cast<ssize_t>(done);
 }
-
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& name)
-        : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 } // namespace
 
@@ -148,11 +121,11 @@ void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
 
 void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag) {
     tag.Present = block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
-    tag.Title = FieldText(block + 3, 30);
-    tag.Artist = FieldText(block + 33, 30);
-    tag.Album = FieldText(block + 63, 30);
-    tag.Year = FieldText(block + 93, 4);
-    tag.Comment = FieldText(block + 97, 29);
+    tag.Title = Id3v1FieldText(block + 3, 30);
+    tag.Artist = Id3v1FieldText(block + 33, 30);
+    tag.Album = Id3v1FieldText(block + 63, 30);
+    tag.Year = Id3v1FieldText(block + 93, 4);
+    tag.Comment = Id3v1FieldText(block + 97, 29);
     tag.Track = block[126];
     tag.Genre = block[127];
 }
@@ -161,10 +134,10 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) 
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
-    ReadOnlyFile file(fileName);
+    const UniqueFd file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     // A folder opens on this system but is no file to read.
-    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     const off_t size = status.st_size;
     // Sizes beyond the 32-bit field count as its largest value.
@@ -172,7 +145,7 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) 
         static_cast<std::int32_t>(std::min<off_t>(size, std::numeric_limits<std::int32_t>::max()));
 
     std::memset(info.Header, 0, sizeof info.Header);
-    if (ReadAt(file.fd(), info.Header, sizeof info.Header, 0) < 0)
+    if (ReadAt(file.Get(), info.Header, sizeof info.Header, 0) < 0)
         return false;
     DecodeMpegHeader(info.Header[0], info.Header[1], info.Header[2], info.Header[3], info);
 
@@ -180,7 +153,7 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) 
     if (size <= 128)
         return true;
     std::uint8_t block[128];
-    if (ReadAt(file.fd(), block, sizeof block, size - 128) != static_cast<ssize_t>(sizeof block)) {
+    if (ReadAt(file.Get(), block, sizeof block, size - 128) != static_cast<ssize_t>(sizeof block)) {
         info.Valid = false;
         info.HasDuration = false;
         return false;

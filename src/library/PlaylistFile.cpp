@@ -1,14 +1,6 @@
-#include "library/AtomicFile.h"
-#include "library/FileRead.h"
 #include "library/LibraryFile.h"
 #include "library/Playlist.h"
-
-#include <cerrno>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "util/File.h"
 
 namespace zarnu {
 
@@ -17,24 +9,12 @@ namespace {
 // Reads the whole file; false when it cannot be opened for reading and
 // writing (absent, a folder, or read-only: such a file is left alone) or is
 // no regular file (a pipe or device could block or never end).
-bool ReadWholeFile(const std::string& fileName, std::string& data) {
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+bool ReadWritableFile(const std::string& fileName, std::string& data) {
+    std::error_code refused;
+    UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadWrite, refused);
+    if (!fd.IsOpen())
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    if (const int error = ReadToEnd(fd, data)) {
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "cannot read " + fileName);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        throw std::system_error(error, std::generic_category(), "cannot close " + fileName);
-    }
+    data = ReadAllAndClose(std::move(fd), fileName);
     return true;
 }
 
@@ -88,12 +68,12 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
 }
 
 bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
-    return ReplaceFileContent(fileName, data);
+    return !TryReplaceFileContent(fileName, data);
 }
 
 void TPlaylist::LoadFromFile(const std::string& fileName) {
     std::string data;
-    if (ReadWholeFile(fileName, data))
+    if (ReadWritableFile(fileName, data))
         LoadFromData(data);
 }
 

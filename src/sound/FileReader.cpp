@@ -10,19 +10,14 @@ namespace zarnu::sound {
 std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     if (!path)
         return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
-    }
-    return std::unique_ptr<FileReader>(new FileReader(fd, static_cast<std::int64_t>(info.st_size)));
-}
-
-FileReader::~FileReader() {
-    ::close(fd_);
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    return std::unique_ptr<FileReader>(new FileReader(std::move(fd), size));
 }
 
 std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
@@ -30,7 +25,7 @@ std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t si
     auto* bytes = static_cast<char*>(buffer);
     while (done < size) {
         const ssize_t got =
-            ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+            ::pread(fd_.Get(), bytes + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -43,7 +38,7 @@ std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t si
 bool FileReader::CanSeekTo(std::int64_t offset) const noexcept {
     // Reads go by offset, so the handle's own position is free to be tried.
     return offset >= 0 &&
-           (offset <= size_ || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0);
+           (offset <= size_ || ::lseek(fd_.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0);
 }
 
 WindowReader::WindowReader(const FileReader& file, std::size_t window)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "util/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace zarnu::sound {
 
@@ -11,7 +14,6 @@ class FileReader {
   public:
     // nullptr when the path is missing, unreadable or not a regular file.
     static std::unique_ptr<FileReader> Open(const char* path);
-    ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
@@ -24,8 +26,8 @@ class FileReader {
     bool CanSeekTo(std::int64_t offset) const noexcept;
 
   private:
-    FileReader(int fd, std::int64_t size) : fd_(fd), size_(size) {}
-    int fd_;
+    FileReader(UniqueFd fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
+    UniqueFd fd_;
     std::int64_t size_;
 };
 

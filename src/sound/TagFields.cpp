@@ -3,7 +3,7 @@
 #include "lib/taglib/TagText.h"
 #include "sound/Sound.h"
 #include "sound/TagStream.h"
-#include "sound/Text.h"
+#include "util/TextCodec.h"
 
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
@@ -29,7 +29,8 @@ namespace {
 using taglib::ToUtf8;
 
 std::string Name(const TagLib::ByteVector& id) {
-    return SanitizeUtf8(CutAtZero(std::string_view(id.data(), id.size())));
+    return ReplaceInvalidUtf8(CutAtZero(std::string_view(id.data(), id.size())),
+                              InvalidUtf8Unit::Byte);
 }
 
 void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out) {

@@ -1,22 +1,16 @@
 #include "sound/Sound.h"
 #include "sound/TagFields.h"
-#include "sound/Text.h"
+#include "util/Id3v1Field.h"
+#include "util/TextCodec.h"
 
 namespace zarnu::sound {
 
 namespace {
 
-// An ID3v1 text: up to its first zero byte, or without its trailing blanks when it has none.
-std::string Id3v1Text(const std::uint8_t* bytes, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    const auto zero = text.find('\0');
-    if (zero != std::string_view::npos) {
-        text = text.substr(0, zero);
-    } else {
-        while (!text.empty() && text.back() == ' ')
-            text.remove_suffix(1);
-    }
-    return Cp1252ToUtf8(text);
+// A stored text up to its first zero byte, each byte of an invalid sequence
+// replaced on its own.
+std::string TagText(std::string_view text) {
+    return ReplaceInvalidUtf8(CutAtZero(text), InvalidUtf8Unit::Byte);
 }
 
 std::uint32_t LittleEndian32(std::string_view data, std::size_t at) {
@@ -33,13 +27,13 @@ std::vector<TagField> ParseId3v1(const std::uint8_t* b) {
         if (value.find_first_not_of(' ') != std::string::npos)
             fields.push_back({kTagId3v1, name, std::move(value)});
     };
-    add("TITLE", Id3v1Text(b + 3, 30));
-    add("ARTIST", Id3v1Text(b + 33, 30));
-    add("ALBUM", Id3v1Text(b + 63, 30));
-    add("YEAR", Id3v1Text(b + 93, 4));
+    add("TITLE", Id3v1FieldText(b + 3, 30));
+    add("ARTIST", Id3v1FieldText(b + 33, 30));
+    add("ALBUM", Id3v1FieldText(b + 63, 30));
+    add("YEAR", Id3v1FieldText(b + 93, 4));
     // ID3v1.1 keeps the track number behind a zero byte at the end of the comment.
     const bool hasTrack = b[125] == 0 && b[126] != 0;
-    add("COMMENT", Id3v1Text(b + 97, hasTrack ? 28 : 30));
+    add("COMMENT", Id3v1FieldText(b + 97, hasTrack ? 28 : 30));
     if (hasTrack)
         add("TRACK", std::to_string(b[126]));
     if (b[127] != 255)
@@ -68,13 +62,12 @@ std::vector<TagField> ParseVorbisComments(std::string_view data) {
         const auto equals = comment.find('=');
         if (equals == std::string_view::npos)
             continue;
-        std::string name = SanitizeUtf8(CutAtZero(comment.substr(0, equals)));
+        std::string name = TagText(comment.substr(0, equals));
         for (char& c : name) {
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         }
-        fields.push_back(
-            {kTagVorbis, std::move(name), SanitizeUtf8(CutAtZero(comment.substr(equals + 1)))});
+        fields.push_back({kTagVorbis, std::move(name), TagText(comment.substr(equals + 1))});
     }
     return fields;
 }

@@ -1,6 +1,6 @@
 #include "update/FolderMatch.h"
 
-#include "library/Utf8.h"
+#include "util/TextCodec.h"
 
 #include <QString>
 

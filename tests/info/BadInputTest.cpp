@@ -2,9 +2,9 @@
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
-#include "common/TextCodec.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
+#include "util/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "fixtures/Fixtures.h"
 #include "sound/Sound.h"
 #include "sound/SoundTestSupport.h"
-#include "sound/Text.h"
+#include "util/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +80,17 @@ TEST(VorbisFields, LyingCountsAndLengthsEndTheList) {
 }
 
 TEST(TextCodes, Utf8IsRepaired) {
-    EXPECT_EQ(SanitizeUtf8("ok \xC3\xA4"), "ok \xC3\xA4");
-    EXPECT_EQ(SanitizeUtf8("\xFF"), "\xEF\xBF\xBD");
-    EXPECT_EQ(SanitizeUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // cut short
-    EXPECT_EQ(SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                 // overlong
-    EXPECT_EQ(SanitizeUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
-    EXPECT_EQ(Cp1252ToUtf8("\x80\x81\xE4"), "\xE2\x82\xAC\xEF\xBF\xBD\xC3\xA4");
+    EXPECT_EQ(ReplaceInvalidUtf8("ok \xC3\xA4", InvalidUtf8Unit::Byte), "ok \xC3\xA4");
+    EXPECT_EQ(ReplaceInvalidUtf8("\xFF", InvalidUtf8Unit::Byte), "\xEF\xBF\xBD");
+    EXPECT_EQ(ReplaceInvalidUtf8("\xE2\x82", InvalidUtf8Unit::Byte),
+              "\xEF\xBF\xBD\xEF\xBF\xBD"); // cut short
+    EXPECT_EQ(ReplaceInvalidUtf8("\xC0\xAF", InvalidUtf8Unit::Byte),
+              "\xEF\xBF\xBD\xEF\xBF\xBD"); // overlong
+    EXPECT_EQ(ReplaceInvalidUtf8("\xED\xA0\x80", InvalidUtf8Unit::Byte),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
+    // An undefined code page byte keeps its number as a C1 control, as on the scan route.
+    EXPECT_EQ(ParseBlock(test::Id3v1Block("\x80\x81\xE4", "", "", "", "", 0, 255)),
+              (Fields{{1, "TITLE", "\xE2\x82\xAC\xC2\x81\xC3\xA4"}}));
 }
 
 // Tag fields of the stream of a file, kind, name and value.
@@ -225,7 +230,8 @@ TEST_F(StreamTagsTest, HandMadeId3v2FramesAndBadText) {
     EXPECT_EQ(fields[1], (std::tuple<int, std::string, std::string>{2, "TCOM", "Komponist"}));
     EXPECT_EQ(fields[2], (std::tuple<int, std::string, std::string>{2, "ARTIST", "Eins"}));
     EXPECT_EQ(std::get<1>(fields[3]), "ALBUM");
-    EXPECT_EQ(SanitizeUtf8(std::get<2>(fields[3])), std::get<2>(fields[3])); // valid UTF-8
+    EXPECT_EQ(ReplaceInvalidUtf8(std::get<2>(fields[3]), InvalidUtf8Unit::Byte),
+              std::get<2>(fields[3])); // valid UTF-8
     EXPECT_EQ(fields[4], (std::tuple<int, std::string, std::string>{1, "TITLE", "\xC3\x84rger"}));
 }
 

@@ -1,6 +1,6 @@
 #include "ToolSupport.h"
 
-#include "library/AtomicFile.h"
+#include "util/File.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "ToolSupport.h"
 
 #include "common/LoadSave.h"
-#include "common/TextCodec.h"
+#include "util/TextCodec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +17,9 @@ int Dump(const std::vector<std::string>& args) {
     const TPlaylist list = LoadLibrary(args.empty() ? LibraryFileName : args[0]);
 
     // Strings go out as valid UTF-8 whatever the file holds.
-    const auto text = [](const std::string& s) { return SanitizeUtf8(s); };
+    const auto text = [](const std::string& s) {
+        return ReplaceInvalidUtf8(s, InvalidUtf8Unit::Sequence);
+    };
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const TPlaylistItem& r = *list.GetItem(i);

@@ -1,10 +1,9 @@
-#include "library/AtomicFile.h"
+#include "util/File.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,41 +13,32 @@ namespace zarnu {
 
 namespace {
 
-// Closes the descriptor and removes the temporary file unless released.
+// Removes the temporary file unless released.
 class TemporaryFile {
   public:
-    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.Reset();
         if (!released_)
             ::unlink(path_.c_str());
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.Get(); }
     const std::string& path() const { return path_; }
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+    int Close() { return fd_.Close(); }
     void Release() { released_ = true; }
 
   private:
     std::string path_;
-    int fd_;
+    UniqueFd fd_;
     bool released_ = false;
 };
 
-[[noreturn]] void Fail(int error, const std::string& what, const std::string& path) {
-    throw std::system_error(error, std::generic_category(), what + " " + path);
-}
-
 [[noreturn]] void FailWithErrno(const char* what, const std::string& path) {
     const int error = errno;
-    Fail(error, what, path);
+    throw FileError(error, what, path);
 }
 
 // A symbolic link is followed, so that the file it names is replaced, not the link.
@@ -88,20 +78,18 @@ void WriteAll(const TemporaryFile& file, std::string_view data, const std::strin
             const int error = errno;
             if (error == EINTR)
                 continue;
-            Fail(error, "cannot write", path);
+            throw FileError(error, "cannot write", path);
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
 void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // The new content is in place already; a folder that cannot be synced
     // (some file systems refuse) is no reason to report a failure.
-    (void)::fsync(fd);
-    ::close(fd);
+    if (fd.IsOpen())
+        (void)::fsync(fd.Get());
 }
 
 std::error_code Refusal(int error) {
@@ -133,10 +121,6 @@ std::error_code CheckReplaceable(const std::string& path) {
     return CheckTarget(target, ::stat(target.c_str(), &old) == 0 ? &old : nullptr);
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view data) {
-    return !TryReplaceFileContent(path, data);
-}
-
 std::error_code TryReplaceFileContent(const std::string& path, std::string_view data) {
     if (path.empty())
         return Refusal(ENOENT);
@@ -151,22 +135,22 @@ std::error_code TryReplaceFileContent(const std::string& path, std::string_view 
     static std::atomic<unsigned> serial{0};
     const std::string prefix =
         folder + "/." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-";
-    int fd = -1;
+    UniqueFd fd;
     std::string tempPath;
-    for (int attempt = 0; fd < 0; ++attempt) {
+    for (int attempt = 0; !fd.IsOpen(); ++attempt) {
         tempPath = prefix + std::to_string(serial++);
         // Mode 0666 as for any new file; the umask applies.
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        fd.Reset(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.IsOpen())
             break;
         const int error = errno;
         if (error == EEXIST && attempt < 100)
             continue;
         if (IsPermissionError(error))
             return Refusal(error);
-        Fail(error, "cannot create a temporary file for", path);
+        throw FileError(error, "cannot create a temporary file for", path);
     }
-    TemporaryFile temp(tempPath, fd);
+    TemporaryFile temp(tempPath, std::move(fd));
     if (exists) {
         // The replacement keeps the old file's permissions and, where allowed, its owner.
         (void)::fchmod(temp.fd(), old.st_mode & 07777);
@@ -176,13 +160,25 @@ std::error_code TryReplaceFileContent(const std::string& path, std::string_view 
     WriteAll(temp, data, path);
     if (::fsync(temp.fd()) != 0)
         FailWithErrno("cannot flush", path);
-    if (temp.Close() != 0)
-        FailWithErrno("cannot close", path);
+    if (const int error = temp.Close())
+        throw FileError(error, "cannot close", path);
     if (::rename(temp.path().c_str(), target.c_str()) != 0)
         FailWithErrno("cannot replace", path);
     temp.Release();
     SyncFolder(folder);
     return {};
+}
+
+void ReplaceFileContentOrThrow(const std::string& path, std::string_view data) {
+    // One wording for every failure: the caller shows it as it is.
+    std::error_code refused;
+    try {
+        refused = TryReplaceFileContent(path, data);
+    } catch (const FileError& error) {
+        throw FileError(error.code(), "cannot write", path);
+    }
+    if (refused)
+        throw FileError(refused, "cannot write", path);
 }
 
 } // namespace zarnu

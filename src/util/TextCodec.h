@@ -24,6 +24,13 @@ std::string ReplaceInvalidUtf8(std::string_view text, InvalidUtf8Unit unit);
 // The code point of a byte in Windows code page 1252. The five bytes the code
 // page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the C1 control of
 // the same number, as Windows converts them; no other byte in 0x80..0x9F does.
-char32_t Cp1252CodePoint(unsigned char byte);
+char32_t Cp1252CodePointOrC1Control(unsigned char byte);
+
+// Code page 1252 to UTF-8, each undefined byte becoming its C1 control, so the
+// conversion loses no byte and can be undone.
+std::string Cp1252ToUtf8WithC1Controls(std::string_view bytes);
+
+// The text up to its first zero byte.
+std::string_view CutAtZero(std::string_view text);
 
 } // namespace zarnu

@@ -1,4 +1,4 @@
-#include "common/TextCodec.h"
+#include "util/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace zarnu {
 namespace {
 
-TEST(Cp1252ToUtf8, AsciiLatin1AndTheWindowsRange) {
+TEST(Cp1252ToUtf8WithC1Controls, AsciiLatin1AndTheWindowsRange) {
     struct Case {
         std::string bytes;
         std::string utf8;
@@ -28,16 +28,16 @@ TEST(Cp1252ToUtf8, AsciiLatin1AndTheWindowsRange) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Cp1252ToUtf8(c.bytes), c.utf8);
+        EXPECT_EQ(Cp1252ToUtf8WithC1Controls(c.bytes), c.utf8);
 }
 
-TEST(Cp1252ToUtf8, EveryByteGivesValidUtf8) {
+TEST(Cp1252ToUtf8WithC1Controls, EveryByteGivesValidUtf8) {
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    const std::string utf8 = Cp1252ToUtf8(all);
+    const std::string utf8 = Cp1252ToUtf8WithC1Controls(all);
     EXPECT_TRUE(IsValidUtf8(utf8));
-    EXPECT_EQ(SanitizeUtf8(utf8), utf8);
+    EXPECT_EQ(ReplaceInvalidUtf8(utf8, InvalidUtf8Unit::Sequence), utf8);
 }
 
 struct Utf8Case {
@@ -75,8 +75,8 @@ TEST(Utf8, ValidityAndReplacementPerSequence) {
     };
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
-        EXPECT_EQ(SanitizeUtf8(c.text), c.sanitized) << c.text;
-        EXPECT_TRUE(IsValidUtf8(SanitizeUtf8(c.text)));
+        EXPECT_EQ(ReplaceInvalidUtf8(c.text, InvalidUtf8Unit::Sequence), c.sanitized) << c.text;
+        EXPECT_TRUE(IsValidUtf8(ReplaceInvalidUtf8(c.text, InvalidUtf8Unit::Sequence)));
     }
 }
 

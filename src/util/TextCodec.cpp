@@ -1,4 +1,4 @@
-#include "library/Utf8.h"
+#include "util/TextCodec.h"
 
 #include <cstdint>
 
@@ -105,8 +105,21 @@ std::string ReplaceInvalidUtf8(std::string_view text, InvalidUtf8Unit unit) {
     return out;
 }
 
-char32_t Cp1252CodePoint(unsigned char byte) {
+char32_t Cp1252CodePointOrC1Control(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char32_t{byte};
+}
+
+std::string Cp1252ToUtf8WithC1Controls(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const char ch : bytes)
+        AppendUtf8(out, Cp1252CodePointOrC1Control(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::string_view CutAtZero(std::string_view text) {
+    const auto zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
 } // namespace zarnu
