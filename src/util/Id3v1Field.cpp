@@ -2,6 +2,7 @@
 
 #include "util/TextCodec.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace zarnu {
@@ -13,6 +14,12 @@ std::string Id3v1FieldText(const std::uint8_t* bytes, std::size_t size) {
     else
         while (!raw.empty() && raw.back() == ' ')
             raw.remove_suffix(1);
+    // Plain ASCII reads the same either way; only a multi-byte sequence is
+    // evidence of UTF-8.
+    const bool hasHighByte =
+        std::any_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) != 0; });
+    if (hasHighByte && IsValidUtf8(raw))
+        return std::string(raw);
     return Cp1252ToUtf8WithC1Controls(raw);
 }
 

@@ -161,6 +161,49 @@ TEST_F(ReadTitleInfoTest, Id3v1WinsOverId3v2AndBothAreDescribed) {
     EXPECT_THAT(lines, Contains("Genre: Rock"));
 }
 
+// The scan, a row click and the start of playback read the same ID3v1 bytes
+// the same way, so a title never changes when its row is clicked.
+TEST_F(ReadTitleInfoTest, Id3v1TextIsTheSameOnEveryRoute) {
+    ToneSpec spec;
+    spec.format = Format::Mp3;
+    spec.seconds = 0.25;
+    const std::string tone = dir_.file("tone.mp3");
+    ASSERT_TRUE(WriteTone(tone, spec));
+    const std::string audio = fixtures::ReadBytes(tone);
+    ASSERT_FALSE(audio.empty());
+    TitleTemplate = "$artist|$title|$album|$year";
+    struct Case {
+        const char* name;
+        std::string artist, title, album;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"utf8.mp3", "K\xC3\xBCnstler",
+         "\xC3\x9C"
+         "ber",
+         "\xE2\x80\x9EZitat\xE2\x80\x9C", "Künstler|Über|„Zitat“|2004"},
+        {"cp1252.mp3", "K\xFCnstler", "\x84Lied\x93", "\x80uro", "Künstler|„Lied“|€uro|2004"},
+        {"ascii.mp3", "Band", "Lied", "Album", "Band|Lied|Album|2004"},
+        {"undefined.mp3", "a\x81", "\x8D\x8F", "\x90\x9D\xE4",
+         "a\u0081|\u008D\u008F|\u0090\u009Dä|2004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        ASSERT_TRUE(
+            WriteBytes(path, audio + Id3v1Block(c.title, c.artist, c.album, "2004", "", 0, 255)));
+        for (const std::uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(int(mode));
+            TPlaylistItem item = ItemFor(path);
+            const TSoundStream stream = ReadTitleInfo(&item, ".mp3", nullptr, mode);
+            EXPECT_EQ(item.Title, c.expected);
+            if (stream != 0) {
+                EXPECT_TRUE(FSOUND_Stream_Close(stream));
+            }
+        }
+    }
+}
+
 TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds) {
     struct Case {
         Format format;
