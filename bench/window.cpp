@@ -141,18 +141,20 @@ void BM_StartUpToFirstSound(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstSound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One window with the big library, started once for the remaining benchmarks.
+// One window with the big library, started once for the remaining benchmarks;
+// it goes before the application does.
+std::unique_ptr<TPlaylistForm> jukebox;
+
 TPlaylistForm& Jukebox() {
-    static std::unique_ptr<TPlaylistForm> form = [] {
+    if (!jukebox) {
         (void)Folder();
-        auto f = std::make_unique<TPlaylistForm>();
-        PlaylistForm = f.get();
-        f->FormCreate();
-        f->show();
+        jukebox = std::make_unique<TPlaylistForm>();
+        PlaylistForm = jukebox.get();
+        jukebox->FormCreate();
+        jukebox->show();
         QApplication::processEvents();
-        return f;
-    }();
-    return *form;
+    }
+    return *jukebox;
 }
 
 // A skip closes the run and starts a newly drawn title, against what any
@@ -263,5 +265,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PlaylistForm = nullptr;
+    jukebox.reset();
     return 0;
 }

@@ -10,6 +10,11 @@ if(ZARNU_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ZARNU_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Adds a static library for one subsystem from the sources of its folder.
 function(zarnu_subsystem name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

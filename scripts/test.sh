@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zarnu and runs the whole test suite.
-# Usage: scripts/test.sh [--asan]   (--asan: the AddressSanitizer+UBSan build)
+# Usage: scripts/test.sh [--asan|--tsan]
+#   --asan: the AddressSanitizer+UBSan build, --tsan: the ThreadSanitizer build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=default
-[ "${1:-}" = "--asan" ] && preset=asan
+case "${1:-}" in
+"") preset=default build=build ;;
+--asan) preset=asan build=build-asan ;;
+--tsan) preset=tsan build=build-tsan ;;
+*)
+  echo "usage: $0 [--asan|--tsan]" >&2
+  exit 2
+  ;;
+esac
 bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
-cmake --build "build$([ "$preset" = asan ] && echo -asan)" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)"
 # The tests need no display and no sound device.
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "build$([ "$preset" = asan ] && echo -asan)" --output-on-failure -j "$(nproc)"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$PWD/scripts/tsan.supp"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -3,6 +3,8 @@
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
 
+#include "support/Unprivileged.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -325,8 +327,7 @@ TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason) {
 }
 
 TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    ZARNU_RUN_UNPRIVILEGED();
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0444);
     EXPECT_THROW(SaveSettings(file), std::runtime_error);
@@ -334,8 +335,7 @@ TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any folder";
+    ZARNU_RUN_UNPRIVILEGED();
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(dir.path().c_str(), 0555);
     EXPECT_THROW(SaveSettings(file), std::runtime_error);

@@ -1,9 +1,10 @@
 #include "library/LibraryFile.h"
 #include "library/Playlist.h"
 
+#include "fixtures/Fixtures.h"
 #include "library/Literal.h"
 #include "library/TestItems.h"
-#include "library/Unprivileged.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ namespace zarnu {
 namespace {
 
 using fixtures::ReadBytes;
+using fixtures::TempDir;
 using fixtures::WriteBytes;
 using test::MakeItem;
-using TempDir = test::SharedTempDir;
 
 std::string Hex(const char* bytes) {
     std::string out;
@@ -289,6 +290,7 @@ TEST(LibraryFile, DamagedCountsAndLinks) {
 }
 
 TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
+    ZARNU_RUN_UNPRIVILEGED();
     TempDir dir;
     const std::string path = dir.file("zarnu.pl");
     WriteBytes(path, WorkedExampleBytes);
@@ -296,16 +298,16 @@ TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
     const std::string writable = dir.file("writable.pl");
     WriteBytes(writable, WorkedExampleBytes);
     ::chmod(writable.c_str(), 0666);
-    EXPECT_TRUE(test::RunUnprivileged([&] {
-        TPlaylist list;
-        list.LoadFromFile(path);
-        TPlaylist control;
-        control.LoadFromFile(writable);
-        return list.Count() == 0 && control.Count() == 1;
-    }));
+    TPlaylist list;
+    list.LoadFromFile(path);
+    TPlaylist control;
+    control.LoadFromFile(writable);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(control.Count(), 1);
 }
 
 TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
+    ZARNU_RUN_UNPRIVILEGED();
     TempDir dir;
     const std::string readOnlyFile = dir.file("readonly.pl");
     WriteBytes(readOnlyFile, "old!");
@@ -315,20 +317,15 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
     WriteBytes(lockedFile, "old!");
     ::chmod(lockedFile.c_str(), 0666);
     ::chmod(dir.file("locked").c_str(), 0555);
-    EXPECT_TRUE(test::RunUnprivileged([&] {
-        const TPlaylist list = WorkedExample();
-        try {
-            list.SaveToFile(readOnlyFile);
-            list.SaveToFile(lockedFile);
-            list.SaveToFile(dir.file("locked/new.pl"));
-            list.SaveToFile(dir.file("absent/zarnu.pl"));
-            list.SaveToFile("");
-            list.SaveToFile(dir.file("control.pl"));
-        } catch (...) {
-            return false;
-        }
-        return true;
-    }));
+    const TPlaylist list = WorkedExample();
+    EXPECT_NO_THROW({
+        list.SaveToFile(readOnlyFile);
+        list.SaveToFile(lockedFile);
+        list.SaveToFile(dir.file("locked/new.pl"));
+        list.SaveToFile(dir.file("absent/zarnu.pl"));
+        list.SaveToFile("");
+        list.SaveToFile(dir.file("control.pl"));
+    });
     EXPECT_EQ(ReadBytes(readOnlyFile), "old!");
     EXPECT_EQ(ReadBytes(lockedFile), "old!");
     EXPECT_FALSE(std::filesystem::exists(dir.file("locked/new.pl")));

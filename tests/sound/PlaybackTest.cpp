@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zarnu::sound {
 namespace {
@@ -118,11 +123,50 @@ TEST(OutputSystems, UnknownCodesAreRefused) {
     EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent);
 }
 
+// Points every real output SDL knows at a server or device that does not
+// exist, so that none can start, whatever sound hardware the machine has.
+class NoRealOutputs {
+  public:
+    NoRealOutputs() {
+        fixtures::WriteBytes(emptyAlsaConfig_.file("asound.conf"), "");
+        Set("SDL_AUDIODRIVER", nullptr); // SDL's own choice among the real outputs
+        Set("SDL_PATH_DSP", nullptr);
+        Set("PULSE_SERVER", "unix:/nonexistent/zarnu-no-server");
+        Set("PIPEWIRE_REMOTE", "zarnu-no-server");
+        Set("ALSA_CONFIG_PATH", emptyAlsaConfig_.file("asound.conf").c_str()); // no devices
+        Set("AUDIODEV", "/nonexistent/zarnu-no-device");                       // ALSA and OSS
+        Set("AUDIODEVICE", "snd/zarnu-no-device");                             // sndio
+    }
+    ~NoRealOutputs() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+    NoRealOutputs(const NoRealOutputs&) = delete;
+    NoRealOutputs& operator=(const NoRealOutputs&) = delete;
+
+  private:
+    void Set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+    fixtures::TempDir emptyAlsaConfig_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock) {
     fixtures::TempDir dir;
     fixtures::ToneSpec spec;
     ASSERT_TRUE(fixtures::WriteTone(dir.file("t.wav"), spec));
-    // This machine has no sound hardware; on one that has, the output may start.
+    const NoRealOutputs noRealOutputs;
     for (const int code :
          {kOutputAuto, kOutputPulseAudio, kOutputAlsa, kOutputPipeWire, kOutputOss}) {
         ASSERT_TRUE(FSOUND_SetOutput(code));
@@ -130,19 +174,17 @@ TEST(OutputSystems, RealOutputsThatCannotStartFallBackToTheSilentClock) {
         EXPECT_GE(drivers, 0);
         for (int i = 0; i < drivers; ++i)
             EXPECT_NE(FSOUND_GetDriverName(i), nullptr);
-        const bool started = FSOUND_Init(44100, 1, kInitKeepPlaying);
+        EXPECT_FALSE(FSOUND_Init(44100, 1, kInitKeepPlaying)) << code;
         EXPECT_EQ(FSOUND_GetOutputRate(), 44100);
-        if (!started) {
-            EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent) << code;
-            EXPECT_EQ(FSOUND_GetNumDrivers(), 1);
-            test::FakeClock clock;
-            const TSoundStream stream =
-                FSOUND_Stream_Open(dir.file("t.wav").c_str(), kStreamAccurateLength, 0, 0);
-            EXPECT_NE(stream, 0u);
-            EXPECT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);
-            clock.Advance(std::chrono::milliseconds(300));
-            EXPECT_EQ(FSOUND_Stream_GetTime(stream), 300) << code;
-        }
+        EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent) << code;
+        EXPECT_EQ(FSOUND_GetNumDrivers(), 1);
+        test::FakeClock clock;
+        const TSoundStream stream =
+            FSOUND_Stream_Open(dir.file("t.wav").c_str(), kStreamAccurateLength, 0, 0);
+        EXPECT_NE(stream, 0u);
+        EXPECT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);
+        clock.Advance(std::chrono::milliseconds(300));
+        EXPECT_EQ(FSOUND_Stream_GetTime(stream), 300) << code;
         FSOUND_Close();
     }
 }

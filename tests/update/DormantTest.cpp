@@ -2,9 +2,9 @@
 
 #include "common/Statistics.h"
 
-#include <gtest/gtest.h>
+#include "support/Unprivileged.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -162,8 +162,7 @@ TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack
 }
 
 TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not keep root out";
+    ZARNU_RUN_UNPRIVILEGED();
     std::filesystem::permissions(b, std::filesystem::perms::none);
     const RebuildStats stats = Session();
     std::filesystem::permissions(b, std::filesystem::perms::owner_all);
@@ -231,8 +230,7 @@ TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce) {
 }
 
 TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not keep root out";
+    ZARNU_RUN_UNPRIVILEGED();
     // B cannot be listed, but its subfolder, an include folder too, can.
     IncludeDirs = {a, b, b + "/sub"};
     std::filesystem::permissions(b, std::filesystem::perms::owner_exec);

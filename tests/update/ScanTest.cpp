@@ -2,6 +2,8 @@
 
 #include "update/DosTime.h"
 
+#include "support/Unprivileged.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,8 +334,7 @@ TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing) {
 }
 
 TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not keep root out";
+    ZARNU_RUN_UNPRIVILEGED();
     tree.File("a.mp3");
     tree.File("closed/b.mp3");
     ASSERT_EQ(::chmod(tree.Path("closed").c_str(), 0), 0);
