@@ -3,9 +3,9 @@
 // measured in the same run (plain fills, a plain sort, a plain scan).
 #include "common/Globals.h"
 #include "library/DisplayOrder.h"
+#include "player/TitleSearch.h"
 #include "ui/RowPainter.h"
 #include "ui/TitleListDelegate.h"
-#include "player/TitleSearch.h"
 #include "ui/WindowFonts.h"
 
 #include <QAbstractListModel>

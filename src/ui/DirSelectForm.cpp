@@ -1,7 +1,7 @@
 #include "ui/DirSelectForm.h"
 
-#include "ui/Anchors.h"
 #include "player/UserFolders.h"
+#include "ui/Anchors.h"
 #include "ui/WindowFonts.h"
 
 #include <QDir>

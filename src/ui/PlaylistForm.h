@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/HeaderPanel.h"
 #include "player/Player.h"
 #include "player/PlayerView.h"
 #include "player/SettingsHost.h"
+#include "ui/HeaderPanel.h"
 
 #include <QPoint>
 #include <QTimer>

@@ -1,10 +1,10 @@
 // The main window's popup menu, its window-wide keys and the title search.
 #include "ui/PlaylistForm.h"
 
+#include "player/TitleSearch.h"
 #include "ui/SearchDialogs.h"
 #include "ui/SettingsForm.h"
 #include "ui/TitleListModel.h"
-#include "player/TitleSearch.h"
 #include "ui/WindowKeys.h"
 
 #include <QAction>

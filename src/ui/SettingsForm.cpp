@@ -1,11 +1,11 @@
 #include "ui/SettingsForm.h"
 
 #include "common/Globals.h"
+#include "player/OutputSystems.h"
+#include "player/SettingsTakeOver.h"
 #include "sound/Sound.h"
 #include "ui/Anchors.h"
 #include "ui/DirSelectForm.h"
-#include "player/OutputSystems.h"
-#include "player/SettingsTakeOver.h"
 #include "ui/WindowFonts.h"
 
 #include <QAbstractButton>

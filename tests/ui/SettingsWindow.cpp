@@ -3,8 +3,8 @@
 // sound, started from a working folder on the silent output.
 #include "ui/PlaylistForm.h"
 
-#include "support/WindowTesting.h"
 #include "player/support/WorkingDirectory.h"
+#include "support/WindowTesting.h"
 #include "ui/SettingsForm.h"
 #include "ui/TitleListModel.h"
 
