@@ -3,8 +3,8 @@
 #include "common/AutoSave.h"
 #include "info/GetInfo.h"
 #include "info/ReaderVersion.h"
-#include "library/Unprivileged.h"
 #include "sound/Sound.h"
+#include "support/Unprivileged.h"
 #include "update/DosTime.h"
 #include "update/FolderScan.h"
 
@@ -109,11 +109,12 @@ class UnchangedFilesTest : public ::testing::TestWithParam<int> {
             MainPlaylist->GetItem(i)->Title = "alt";
     }
 
-    SharedTempDir dir_;
+    fixtures::TempDir dir_;
     std::string music_ = dir_.path() + "/Musik";
 };
 
 TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives) {
+    ZARNU_RUN_UNPRIVILEGED();
     Item("Band/eins.mp3").Rating = 6;
     Item("drei.wav").Plays = 3;
     ASSERT_EQ(Rebuild(true).opened, 4);
@@ -123,15 +124,14 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives)
     // file name as its title.
     for (const Piece& piece : kPieces)
         std::filesystem::permissions(Path(piece.name), std::filesystem::perms::none);
-    EXPECT_TRUE(RunUnprivileged([&] {
-        const RebuildStats stats = Rebuild();
-        return stats.files == 4 && stats.known == 4 && stats.opened == 0 &&
-               MainPlaylist->SaveToData() == fullRead;
-    }));
-    EXPECT_TRUE(RunUnprivileged([&] {
-        Rebuild(true);
-        return MainPlaylist->SaveToData() != fullRead;
-    })) << "a full read would have noticed the closed files";
+    const RebuildStats stats = Rebuild();
+    EXPECT_EQ(stats.files, 4);
+    EXPECT_EQ(stats.known, 4);
+    EXPECT_EQ(stats.opened, 0);
+    EXPECT_EQ(MainPlaylist->SaveToData(), fullRead);
+    Rebuild(true);
+    EXPECT_NE(MainPlaylist->SaveToData(), fullRead)
+        << "a full read would have noticed the closed files";
 }
 
 struct Change {
