@@ -8,7 +8,6 @@
 #include "ui/TitleListDelegate.h"
 #include "ui/WindowFonts.h"
 
-#include <QAbstractListModel>
 #include <QApplication>
 #include <QImage>
 #include <QListView>
@@ -113,19 +112,12 @@ void BM_Screenful_PlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_Screenful_PlainFill)->Unit(benchmark::kMicrosecond);
 
-class CountModel : public QAbstractListModel {
-  public:
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !MainPlaylist ? 0 : MainPlaylist->Count();
-    }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
-};
-
 // A real list view over the whole library, scrolled and repainted.
 struct ListFixture {
     ListFixture() {
         view.setFont(WindowFont());
         view.setUniformItemSizes(true);
+        model.ResetRows(MainPlaylist->Count());
         view.setModel(&model);
         view.setItemDelegate(&delegate);
         view.resize(ListWidth, ScreenRows * TitleListDelegate::RowHeight + 2);
@@ -135,7 +127,7 @@ struct ListFixture {
     }
     void Repaint() { view.viewport()->render(&image); }
 
-    CountModel model;
+    TitleListModel model;
     TitleListDelegate delegate;
     QListView view;
     QImage image;
