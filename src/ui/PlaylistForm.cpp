@@ -10,12 +10,17 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace zarnu {
 
@@ -204,6 +209,14 @@ void TPlaylistForm::SetOpacity(int opacity) {
     setWindowOpacity(opacity / 255.0);
     if (first)
         repaint();
+    // The fade-out runs inside the close handler, where no event loop turn
+    // sends the new opacity to the X server: without this the window would
+    // stay opaque until it is gone. The round trip makes each step reach the
+    // server before the next pause.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* connection = x11->connection();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
 }
 
 void TPlaylistForm::SetTimerActive(bool active) {
