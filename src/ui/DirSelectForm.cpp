@@ -21,7 +21,7 @@ constexpr int ClientHeight = 276;
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
-    // Enter must not take a folder over, nor Escape cancel: only the buttons do.
+    // Neither button is a default one: Enter and Escape go to keyPressEvent.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -97,8 +97,15 @@ void TDirSelectForm::SetTreePath(const std::string& path) {
 }
 
 void TDirSelectForm::keyPressEvent(QKeyEvent* event) {
+    // Escape does not cancel (only the button and the close box do); Enter
+    // takes the selected folder, as "O&K" does.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        BOKClick();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -113,3 +113,19 @@ TEST_F(UserFoldersTest, CancelKeepsTheLastTakenFolderAndDoubleClickTakesOver) {
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.SelectedDir(), second);
 }
+
+TEST_F(UserFoldersTest, EnterTakesTheSelectedFolderAsOkDoes) {
+    const std::string folder = Folder("Party");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        TDirSelectForm chooser;
+        chooser.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+        chooser.SetTreePath(folder);
+        // The tree has the focus, as after a click on a folder.
+        chooser.ShellTreeView->setFocus();
+        QTest::keyClick(chooser.ShellTreeView, key);
+        EXPECT_FALSE(chooser.isVisible()) << key;
+        EXPECT_EQ(chooser.result(), QDialog::Accepted) << key;
+        EXPECT_EQ(chooser.SelectedDir(), folder) << key;
+    }
+}
