@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,6 +71,20 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text) {
 // A label's design rectangle, widened when the font in use needs more room.
 QRect LabelRect(const QLabel* label, int x, int y, int width, int height) {
     return {x, y, std::max(width, label->sizeHint().width()), height};
+}
+
+// The width that shows the longest item whole, measured each time: a combo
+// box's own size hint is kept from its first showing, and its policy that
+// follows the items would resize it away from its anchored place.
+int ComboBoxWidth(const QComboBox& combo) {
+    int text = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        text = std::max(text, combo.fontMetrics().horizontalAdvance(combo.itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    const QSize contents(text, combo.fontMetrics().height());
+    return combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width();
 }
 
 void MakeBold(QWidget* widget) {
@@ -215,20 +231,52 @@ void TSettingsForm::CreateMiscPage() {
         COutput->addItem(QString::fromUtf8(system.text));
     }
 
-    auto* anchors = new Anchors(PMisc, PageSize);
+    PlaceMiscPage();
+}
+
+// The design positions, where the texts fit in them with the fonts in use;
+// otherwise the controls are widened and the controls to their right move
+// on, and the dialog grows by what the page needs beyond its design width.
+void TSettingsForm::PlaceMiscPage() {
+    const auto fit = [](const QWidget* control, int designWidth) {
+        const auto* combo = qobject_cast<const QComboBox*>(control);
+        return std::max(designWidth, combo ? ComboBoxWidth(*combo) : control->sizeHint().width());
+    };
+    const int expl = fit(LTitleExpl, 352);
+    const int maxVotingsLabel = fit(LMaxVotings, 286);
+    const int maxVotingsX = std::max(296, 4 + maxVotingsLabel + 6);
+    const int maxVotings = fit(CMaxVotings, 40);
+    const int fadeoutLabel = fit(LFadeout, 120);
+    const int fadeoutX = std::max(128, 4 + fadeoutLabel + 4);
+    const int fadeout = fit(CFadeout, 129);
+    const int soundX = std::max({80, 4 + fit(LDevice, 72) + 4, 4 + fit(LOutput, 68) + 4});
+    const int sound = std::max(fit(CDevice, 153), fit(COutput, 153));
+    const int rateLabel = fit(LRate, 58);
+    const int rate = fit(CRate, 53);
+    const int width =
+        std::max({PageSize.width(), 4 + expl + 4, maxVotingsX + maxVotings + 24,
+                  fadeoutX + fadeout + 3, soundX + sound + 8 + rateLabel + 5 + rate + 3});
+
+    const int rateX = width - 3 - rate;
+    const int rateLabelX = rateX - 5 - rateLabel;
+    const int soundWidth = rateLabelX - 8 - soundX;
+    delete miscAnchors_;
+    miscAnchors_ = new Anchors(PMisc, QSize(width, PageSize.height()));
+    Anchors* anchors = miscAnchors_;
     anchors->Add(LTitleTemplate, LabelRect(LTitleTemplate, 4, 4, 56, 13));
-    anchors->Add(ETitleTemplate, QRect(4, 18, 352, 21), Edge::Left | Edge::Top | Edge::Right);
-    anchors->Add(LTitleExpl, QRect(4, 40, 352, 13));
-    anchors->Add(LMaxVotings, QRect(4, 64, 286, 13));
-    anchors->Add(CMaxVotings, QRect(296, 61, 40, 21));
-    anchors->Add(LFadeout, LabelRect(LFadeout, 4, 89, 120, 13));
-    anchors->Add(CFadeout, QRect(128, 85, 129, 21));
-    anchors->Add(LDevice, QRect(4, 120, 72, 13));
-    anchors->Add(CDevice, QRect(80, 117, 153, 21), Edge::Left | Edge::Top | Edge::Right);
-    anchors->Add(LRate, QRect(241, 120, 58, 13), Edge::Top | Edge::Right);
-    anchors->Add(CRate, QRect(304, 117, 53, 21), Edge::Top | Edge::Right);
-    anchors->Add(LOutput, QRect(4, 144, 68, 13));
-    anchors->Add(COutput, QRect(80, 141, 153, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(ETitleTemplate, QRect(4, 18, width - 8, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(LTitleExpl, QRect(4, 40, width - 8, 13));
+    anchors->Add(LMaxVotings, QRect(4, 64, maxVotingsLabel, 13));
+    anchors->Add(CMaxVotings, QRect(maxVotingsX, 61, maxVotings, 21));
+    anchors->Add(LFadeout, QRect(4, 89, fadeoutLabel, 13));
+    anchors->Add(CFadeout, QRect(fadeoutX, 85, fadeout, 21));
+    anchors->Add(LDevice, QRect(4, 120, soundX - 8, 13));
+    anchors->Add(CDevice, QRect(soundX, 117, soundWidth, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(LRate, QRect(rateLabelX, 120, rateLabel, 13), Edge::Top | Edge::Right);
+    anchors->Add(CRate, QRect(rateX, 117, rate, 21), Edge::Top | Edge::Right);
+    anchors->Add(LOutput, QRect(4, 144, soundX - 8, 13));
+    anchors->Add(COutput, QRect(soundX, 141, soundWidth, 21), Edge::Left | Edge::Top | Edge::Right);
+    setFixedSize(ClientSize.width() + width - PageSize.width(), ClientSize.height());
 }
 
 void TSettingsForm::CreateDirsPage() {
@@ -333,6 +381,7 @@ void TSettingsForm::FillSoundControls() {
 
     COutput->setCurrentIndex(OutputItemOfCode(FSOUND_GetOutput()));
     filling_ = false;
+    PlaceMiscPage();
 }
 
 void TSettingsForm::SoundChange() {

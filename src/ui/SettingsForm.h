@@ -21,6 +21,7 @@ class QWidget;
 
 namespace zarnu {
 
+class Anchors;
 class TDirSelectForm;
 
 // The settings dialog: template, vote limit, fade-out, sound output and the
@@ -41,6 +42,9 @@ class TSettingsForm : public QDialog {
     void SetFolderChooser(FolderChooser chooser);
     // The configuration file written on "O&K".
     void SetConfigFile(std::string fileName);
+    // Places the general page for the texts of its controls, widening the
+    // dialog where they need more room than the design gives; each opening does.
+    void PlaceMiscPage();
     // The kept folder chooser, nullptr before its first use.
     TDirSelectForm* DirSelectForm() const { return dirSelectForm_; }
 
@@ -100,6 +104,7 @@ class TSettingsForm : public QDialog {
     FolderChooser chooser_;
     std::string configFile_ = ConfigFileName;
     TDirSelectForm* dirSelectForm_ = nullptr;
+    Anchors* miscAnchors_ = nullptr;
     bool filling_ = false;
     bool splitterPlaced_ = false;
 };

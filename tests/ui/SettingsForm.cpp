@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -79,16 +83,19 @@ class SettingsFormTest : public testing::Test {
 TEST_F(SettingsFormTest, LooksAsDesigned) {
     Open();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("zarnu::Einstellungen"));
-    EXPECT_EQ(form.size(), QSize(376, 266));
+    // The design width, or wider where the fonts in use need it.
+    const int width = form.width();
+    EXPECT_GE(width, 376);
+    EXPECT_EQ(form.height(), 266);
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_EQ(form.Pager->count(), 2);
     EXPECT_EQ(form.Pager->tabText(0), QStringLiteral("Allgemein"));
     EXPECT_EQ(form.Pager->tabText(1), QStringLiteral("Playlist-Ordner"));
     EXPECT_EQ(form.Pager->currentWidget(), form.PMisc);
-    EXPECT_EQ(form.Pager->geometry(), QRect(4, 4, 368, 226));
-    EXPECT_EQ(form.BCancel->geometry(), QRect(217, 237, 75, 25));
-    EXPECT_EQ(form.BOK->geometry(), QRect(297, 237, 75, 25));
+    EXPECT_EQ(form.Pager->geometry(), QRect(4, 4, width - 8, 226));
+    EXPECT_EQ(form.BCancel->geometry(), QRect(width - 159, 237, 75, 25));
+    EXPECT_EQ(form.BOK->geometry(), QRect(width - 79, 237, 75, 25));
     EXPECT_EQ(form.BCancel->text(), QStringLiteral("A&bbrechen"));
     EXPECT_EQ(form.BOK->text(), QStringLiteral("O&K"));
     EXPECT_TRUE(form.BOK->font().bold());
@@ -469,4 +476,88 @@ TEST_F(SettingsFormTest, ADeletionLeavesNoRowSelected) {
     QTest::mouseClick(form.BDelInclude, Qt::LeftButton);
     EXPECT_EQ(Items(form.DInclude), (Folders{"/music/b"}));
     EXPECT_FALSE(form.BDelInclude->isEnabled());
+}
+
+namespace {
+
+// What of a control's own text does not fit into the room its control gives
+// it, with the fonts the program registers: empty when all of it shows.
+std::vector<std::string> CutTexts(const QWidget& dialog) {
+    std::vector<std::string> cut;
+    const auto check = [&](const QWidget* control, const QString& text, int room) {
+        const int needed = control->fontMetrics().horizontalAdvance(text);
+        if (control->isVisibleTo(&dialog) && needed > room) {
+            cut.push_back(control->objectName().toStdString() + " \"" + text.toStdString() +
+                          "\" needs " + std::to_string(needed) + " has " + std::to_string(room));
+        }
+    };
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        check(label, label->text(), label->contentsRect().width());
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        check(button, QString(button->text()).remove('&'), room.width());
+    }
+    for (const QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        // The label is drawn a little inside the field; an edit keeps room
+        // for its margins and the cursor.
+        const int room =
+            combo->isEditable() ? combo->lineEdit()->contentsRect().width() - 5 : field.width() - 4;
+        for (int i = 0; i < combo->count(); ++i)
+            check(combo, combo->itemText(i), room);
+    }
+    for (const QSpinBox* spin : dialog.findChildren<QSpinBox*>()) {
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        const QRect room = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                         QStyle::SC_SpinBoxEditField, spin);
+        check(spin, QString::number(spin->maximum()), room.width());
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(SettingsFormTest, EveryTextShowsWholeWithTheRegisteredFonts) {
+    Open();
+    // Some controls settle their size a moment after they show.
+    QTest::qWait(100);
+    const int deviceWidth = form.CDevice->width();
+    EXPECT_EQ(CutTexts(form), std::vector<std::string>{});
+    form.Pager->setCurrentWidget(form.PDirs);
+    EXPECT_EQ(CutTexts(form), std::vector<std::string>{});
+
+    // A sound device with a long name, as a sound server reports its default.
+    form.Pager->setCurrentWidget(form.PMisc);
+    form.CDevice->addItem(QStringLiteral("System audio output device"));
+    form.PlaceMiscPage();
+    EXPECT_EQ(CutTexts(form), std::vector<std::string>{});
+    EXPECT_EQ(form.height(), 266);
+    // Where the dialog grew, its buttons keep to its bottom-right corner.
+    EXPECT_EQ(form.BOK->geometry(), QRect(form.width() - 79, 237, 75, 25));
+    EXPECT_GE(form.CDevice->width(), deviceWidth);
+
+    // Texts that fit keep the design size and places.
+    QFont small = form.font();
+    small.setPixelSize(8);
+    form.setFont(small);
+    form.CDevice->clear();
+    form.PlaceMiscPage();
+    EXPECT_EQ(form.size(), QSize(376, 266));
+    EXPECT_EQ(form.CRate->geometry().size(), QSize(53, 21));
+    EXPECT_EQ(form.LMaxVotings->geometry().size(), QSize(286, 13));
+}
+
+TEST_F(SettingsFormTest, TheFolderChooserShowsItsTextsWhole) {
+    TDirSelectForm chooser;
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    EXPECT_EQ(CutTexts(chooser), std::vector<std::string>{});
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTabWidget>
 
 #include <cstdio>
 
@@ -25,12 +26,16 @@ void Settle(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-bool Save(zarnu::TPlaylistForm& form, const QString& file) {
+bool SaveWidget(QWidget& widget, const QString& file) {
     Settle(400);
-    const bool ok = form.grab().save(file, "PNG");
+    const bool ok = widget.grab().save(file, "PNG");
     std::printf("%s %s (%d x %d)\n", ok ? "wrote" : "could not write", qPrintable(file),
-                form.width(), form.height());
+                widget.width(), widget.height());
     return ok;
+}
+
+bool Save(zarnu::TPlaylistForm& form, const QString& file) {
+    return SaveWidget(form, file);
 }
 
 // Ratings that show every kind of row: a bar clamped at either end, short
@@ -79,6 +84,14 @@ int main(int argc, char** argv) {
     GiveVotes();
     form.HClick(1);
     ok = Save(form, out.filePath("rated.png")) && ok;
+
+    // The settings dialog, both pages; shown without its modal loop.
+    zarnu::TSettingsForm settings(form, &form);
+    settings.show();
+    ok = SaveWidget(settings, out.filePath("settings.png")) && ok;
+    settings.Pager->setCurrentIndex(1);
+    ok = SaveWidget(settings, out.filePath("settings-folders.png")) && ok;
+    settings.hide();
 
     form.close();
     zarnu::PlaylistForm = nullptr;
