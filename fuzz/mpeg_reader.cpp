@@ -1,8 +1,11 @@
-// Feeds arbitrary bytes to the own MPEG header and ID3v1 reader: as a header
-// with any file size, as a tag block, and as a whole file.
+// Feeds arbitrary bytes to the own MPEG header, ID3v2 and ID3v1 reader: as a
+// header with any file size, as a tag block, as ID3v2 tags in memory and as a
+// whole file.
 #include "info/MP3Tags.h"
+#include "sound/Id3v2Reader.h"
 #include "util/TextCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,13 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(IsValidUtf8(*text));
     }
     {
+        const zarnu::sound::ReadAtFunction read = [&](std::int64_t offset, std::uint8_t* out,
+                                                      std::size_t count) -> std::size_t {
+            if (offset < 0 || static_cast<std::uint64_t>(offset) >= size)
+                return 0;
+            const std::size_t n = std::min(count, size - static_cast<std::size_t>(offset));
+            std::memcpy(out, data + offset, n);
+            return n;
+        };
+        const sound::Id3v2Start start =
+            sound::ReadId3v2Start(read, static_cast<std::int64_t>(size));
+        Check(start.audioStart >= 0 && start.audioStart <= static_cast<std::int64_t>(size));
+        for (const std::string& slot : start.slots)
+            Check(IsValidUtf8(slot));
+    }
+    {
         std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     TMpegInfo info;
     TID3v1Tag tag;
-    Check(ReadMpegFile(ScratchFile(), info, tag));
+    sound::Id3v2Start start;
+    Check(ReadMpegFile(ScratchFile(), info, tag, &start));
     Check(!tag.Present || size > 128);
-    Check(info.FileSize == static_cast<std::int32_t>(size) - (tag.Present ? 128 : 0));
+    const auto audio = static_cast<std::int64_t>(size) - start.audioStart - (tag.Present ? 128 : 0);
+    Check(info.FileSize == std::max<std::int64_t>(audio, 0));
+    Check(!info.HasDuration || info.Duration >= 0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "info/TitleTemplate.h"
 #include "util/TextCodec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -36,18 +37,48 @@ std::string ReportedText(const char* text) {
     return text == nullptr ? std::string() : ReplaceInvalidUtf8(text, InvalidUtf8Unit::Sequence);
 }
 
-// The own reader's route: header estimate and ID3v1 tag, no sound library.
+bool AnySlotFilled(const TemplateSlots& slots) {
+    return std::any_of(slots.begin(), slots.end(), [](const std::string& s) { return !s.empty(); });
+}
+
+// ID3v1 values replace those of ID3v2, as in the fields the sound library
+// reports: blank texts and the genre 255 (none) give no value there.
+void MergeId3v1(const TID3v1Tag& tag, TemplateSlots& slots) {
+    const auto take = [](std::string& slot, const std::string& value) {
+        if (value.find_first_not_of(' ') != std::string::npos)
+            slot = value;
+    };
+    take(slots[0], tag.Artist);
+    take(slots[1], tag.Title);
+    take(slots[2], tag.Album);
+    take(slots[4], tag.Year);
+    take(slots[6], tag.Comment);
+    if (tag.Genre != 255)
+        slots[5] = std::to_string(tag.Genre);
+}
+
+// The own reader's route: header (behind any ID3v2 tags) and ID3v1 tag, no
+// sound library.
 void ReadOwnRoute(TPlaylistItem& item) {
     TMpegInfo info;
     TID3v1Tag tag;
-    ReadMpegFile(item.FileName, info, tag);
+    sound::Id3v2Start id3v2;
+    ReadMpegFile(item.FileName, info, tag, &id3v2);
     if (info.Valid && info.HasDuration) {
         item.Length = info.Duration;
         UpdateItemTexts(item);
     }
+    TemplateSlots slots = id3v2.slots;
+    slots[5] = slots[5].empty() ? slots[5] : Id3v2GenreName(slots[5]);
     if (tag.Present)
-        item.Title = ApplyTitleTemplate(tag.Artist, tag.Title, tag.Album, "", tag.Year,
-                                        std::to_string(tag.Genre), tag.Comment);
+        MergeId3v1(tag, slots);
+    if (!AnySlotFilled(slots))
+        return; // the title stays the file name
+    // The ID3v1 genre 255 names its lack of a genre when nothing else does.
+    if (slots[5].empty() && tag.Present)
+        slots[5] = std::to_string(tag.Genre);
+    item.Title =
+        ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
 }
 
 std::vector<TagField> ReadTagFields(TSoundStream stream) {
@@ -80,7 +111,7 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
 
     const std::vector<TagField> fields = ReadTagFields(stream);
     const TemplateSlots slots = DescribeTagFields(fields, lines);
-    if (!fields.empty())
+    if (AnySlotFilled(slots))
         item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
                                         slots[6]);
     if (mode == 2)

@@ -1,12 +1,15 @@
 #include "info/MP3Tags.h"
 
+#include "sound/MpegScan.h"
 #include "util/Id3v1Field.h"
 #include "util/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,7 +133,64 @@ void ParseID3v1(const std::uint8_t* block, TID3v1Tag& tag) {
     tag.Genre = block[127];
 }
 
-bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) {
+namespace {
+
+std::int32_t Saturated(std::int64_t size) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Reads the 128 bytes at the end as an ID3v1 tag; false on a read error.
+bool ReadTail(int fd, off_t size, TID3v1Tag& tag) {
+    // A file of 128 bytes or less has no room for a tag behind any audio.
+    if (size <= 128)
+        return true;
+    std::uint8_t block[128];
+    if (ReadAt(fd, block, sizeof block, size - 128) != static_cast<ssize_t>(sizeof block))
+        return false;
+    ParseID3v1(block, tag);
+    return true;
+}
+
+// The length of a file that begins with ID3v2 tags, from the first frame
+// behind them.
+bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
+                     sound::Id3v2Start& id3v2) {
+    const sound::ReadAtFunction read = [fd](std::int64_t offset, std::uint8_t* out,
+                                            std::size_t count) -> std::size_t {
+        const ssize_t got = ReadAt(fd, out, count, static_cast<off_t>(offset));
+        return got < 0 ? 0 : static_cast<std::size_t>(got);
+    };
+    id3v2 = sound::ReadId3v2Start(read, size);
+    if (!ReadTail(fd, size, tag))
+        return false;
+    const std::int64_t audioEnd = size - (tag.Present ? 128 : 0);
+    // Longer than any frame of a valid header, enough for the info frame.
+    std::uint8_t frame[2048] = {};
+    const ssize_t got = ReadAt(fd, frame, sizeof frame, static_cast<off_t>(id3v2.audioStart));
+    if (got < 0)
+        return false;
+    std::memcpy(info.Header, frame, sizeof info.Header);
+    info.FileSize = Saturated(audioEnd - id3v2.audioStart);
+    DecodeMpegHeader(frame[0], frame[1], frame[2], frame[3], info);
+    const std::optional<sound::MpegHeader> header = sound::ParseMpegHeader(frame);
+    if (!info.Valid || !header || header->frameBytes > got)
+        return true;
+    const std::optional<sound::MpegInfoFrame> infoFrame = sound::ParseInfoFrame(frame, *header);
+    const std::int64_t samples = infoFrame ? infoFrame->Samples(*header) : -1;
+    if (samples < 0)
+        return true;
+    const std::int64_t ms = samples * 1000 / header->sampleRate;
+    info.HasDuration = ms <= std::numeric_limits<std::int32_t>::max();
+    if (info.HasDuration)
+        info.Duration = static_cast<std::int32_t>(ms);
+    return true;
+}
+
+} // namespace
+
+bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
+                  sound::Id3v2Start* id3v2) {
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
@@ -141,24 +201,28 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag) 
         return false;
     const off_t size = status.st_size;
     // Sizes beyond the 32-bit field count as its largest value.
-    info.FileSize =
-        static_cast<std::int32_t>(std::min<off_t>(size, std::numeric_limits<std::int32_t>::max()));
+    info.FileSize = Saturated(size);
 
-    std::memset(info.Header, 0, sizeof info.Header);
-    if (ReadAt(file.Get(), info.Header, sizeof info.Header, 0) < 0)
+    std::uint8_t head[10] = {};
+    if (ReadAt(file.Get(), head, sizeof head, 0) < 0)
         return false;
+    if (std::memcmp(head, "ID3", 3) == 0) {
+        sound::Id3v2Start start;
+        const bool read = ReadBehindId3v2(file.Get(), size, info, tag, id3v2 ? *id3v2 : start);
+        if (!read) {
+            info.Valid = false;
+            info.HasDuration = false;
+            tag.Present = false;
+        }
+        return read;
+    }
+    std::memcpy(info.Header, head, sizeof info.Header);
     DecodeMpegHeader(info.Header[0], info.Header[1], info.Header[2], info.Header[3], info);
-
-    // A file of 128 bytes or less has no room for a tag behind any audio.
-    if (size <= 128)
-        return true;
-    std::uint8_t block[128];
-    if (ReadAt(file.Get(), block, sizeof block, size - 128) != static_cast<ssize_t>(sizeof block)) {
+    if (!ReadTail(file.Get(), size, tag)) {
         info.Valid = false;
         info.HasDuration = false;
         return false;
     }
-    ParseID3v1(block, tag);
     if (tag.Present)
         info.FileSize -= 128; // the duration stays as derived from the full size
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/Id3v2Reader.h"
+
 #include <cstdint>
 #include <string>
 
@@ -44,7 +46,14 @@ struct TID3v1Tag {
 // Present false and nothing else changed, for a file that cannot be opened,
 // is no regular file (a folder), or fails to read. A file of 128 bytes or
 // less has no tag. FileSize saturates at 2^31-1 for larger files.
-bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag);
+//
+// A file that begins with ID3v2 tags is read further: their slot frames go
+// into id3v2 (when given), and the header is the one right behind the tags.
+// When that frame is an info frame with a frame count, Duration is the
+// title's exact length from it and FileSize the bytes from the frame on;
+// otherwise Duration is the estimate over those bytes, less an ID3v1 tag.
+bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
+                  sound::Id3v2Start* id3v2 = nullptr);
 // Decodes the header bytes; the duration is derived from info.FileSize, which
 // must be set first. With an invalid sync only the header fields change.
 void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,

@@ -4,6 +4,7 @@
 #include "library/PlaylistItem.h"
 #include "sound/Sound.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,36 @@ std::optional<std::size_t> SlotOf(std::string_view name) {
     return std::nullopt;
 }
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The slot a field fills: its name, or for an APE or RIFF INFO field (which
+// name the slots in their own way) the slot its key stands for.
+std::optional<std::size_t> SlotFilledBy(const TagField& field) {
+    if (const std::optional<std::size_t> slot = SlotOf(field.name); slot || field.kind != kTagOther)
+        return slot;
+    static constexpr std::pair<std::string_view, std::string_view> kRiffInfo[] = {
+        {"INAM", "TITLE"}, {"IART", "ARTIST"},  {"IPRD", "ALBUM"}, {"ICRD", "YEAR"},
+        {"IGNR", "GENRE"}, {"ICMT", "COMMENT"}, {"ITRK", "TRACK"}, {"IPRT", "TRACK"},
+    };
+    for (const auto& [id, slot] : kRiffInfo)
+        if (field.name == id)
+            return SlotOf(slot);
+    for (std::size_t i = 0; i < kSlots.size(); ++i)
+        if (EqualIgnoringAsciiCase(field.name, kSlots[i].field))
+            return i;
+    return std::nullopt;
+}
+
+// ID3v2 genres may be stored as references to the genre table.
+std::string SlotValue(const TagField& field, std::size_t slot) {
+    return slot == kGenreSlot && field.kind == kTagId3v2 ? Id3v2GenreName(field.value)
+                                                         : field.value;
+}
+
 std::string_view HeadingOf(int kind) {
     switch (kind) {
     case kTagVorbis:
@@ -54,7 +85,7 @@ std::string FieldLine(const TagField& field) {
     if (!slot)
         return field.name + ": " + field.value;
     if (*slot == kGenreSlot)
-        return "Genre: " + GenreName(field.value);
+        return "Genre: " + GenreName(SlotValue(field, *slot));
     return std::string(kSlots[*slot].caption) + ": " + field.value;
 }
 
@@ -65,9 +96,9 @@ TemplateSlots DescribeTagFields(const std::vector<TagField>& fields,
     TemplateSlots slots;
     std::optional<int> previousKind; // none yet: the first field always starts a kind
     for (const TagField& field : fields) {
-        if (const std::optional<std::size_t> slot = SlotOf(field.name);
+        if (const std::optional<std::size_t> slot = SlotFilledBy(field);
             slot && (slots[*slot].empty() || field.kind != kTagId3v2))
-            slots[*slot] = field.value;
+            slots[*slot] = SlotValue(field, *slot);
         if (lines == nullptr)
             continue;
         if (field.kind != previousKind) {

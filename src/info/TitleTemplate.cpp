@@ -116,6 +116,22 @@ std::string GenreName(const std::string& text) {
     return text;
 }
 
+std::string Id3v2GenreName(const std::string& stored) {
+    const std::size_t close = stored.find(')');
+    if (stored.empty() || stored[0] != '(' || close == std::string::npos)
+        return GenreName(stored);
+    const std::string code = stored.substr(1, close - 1);
+    const std::string refinement = stored.substr(close + 1);
+    const std::optional<std::int64_t> number =
+        code.empty() || code.find_first_not_of("0123456789") != std::string::npos
+            ? std::nullopt
+            : ParseInteger(code);
+    if (!number || *number > 255)
+        return refinement.empty() ? stored : refinement;
+    // The code counts; a refinement is only the code's own name written out.
+    return GenreName(code);
+}
+
 std::string ApplyTitleTemplate(const std::string& artist, const std::string& title,
                                const std::string& album, const std::string& track,
                                const std::string& year, const std::string& genre,

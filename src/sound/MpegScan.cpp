@@ -118,15 +118,22 @@ std::int64_t FindRun(WindowReader& reader, std::int64_t from, std::int64_t limit
     return -1;
 }
 
-struct InfoFrame {
-    std::uint32_t frames = 0;
-    bool delays = false;
-    int delay = 0;
-    int padding = 0;
-};
+} // namespace
 
-// A Xing/Info or VBRI frame at the start describes the file and holds no audio.
-std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader& h) {
+std::int64_t MpegInfoFrame::EndTrim(std::size_t framesFound) const {
+    if (!delays || (frames != 0 && frames != framesFound))
+        return 0;
+    return std::max(0, padding - 529);
+}
+
+std::int64_t MpegInfoFrame::Samples(const MpegHeader& format) const {
+    if (frames == 0)
+        return -1;
+    const std::int64_t all = std::int64_t{frames} * format.samplesPerFrame;
+    return std::max<std::int64_t>(0, all - StartSkip() - EndTrim(frames));
+}
+
+std::optional<MpegInfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader& h) {
     if (h.layer != 3)
         return std::nullopt;
     const int side = h.version == 3 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
@@ -136,7 +143,7 @@ std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader&
         const std::uint8_t* x = f + offset;
         if (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0)
             continue;
-        InfoFrame info;
+        MpegInfoFrame info;
         const std::uint32_t flags = BigEndian32(x + 4);
         int p = offset + 8;
         if (flags & 1) {
@@ -160,14 +167,12 @@ std::optional<InfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHeader&
         return info;
     }
     if (36 + 18 <= h.frameBytes && std::memcmp(f + 36, "VBRI", 4) == 0) {
-        InfoFrame info;
+        MpegInfoFrame info;
         info.frames = BigEndian32(f + 36 + 14);
         return info;
     }
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b) {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
@@ -225,7 +230,7 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
 
     auto layout = std::make_unique<MpegLayout>();
     layout->format = *ParseMpegHeader(reader.At(pos, 4));
-    std::optional<InfoFrame> info;
+    std::optional<MpegInfoFrame> info;
     if (const std::uint8_t* first =
             reader.At(pos, static_cast<std::size_t>(layout->format.frameBytes)))
         info = ParseInfoFrame(first, layout->format);
@@ -249,12 +254,9 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     }
     if (layout->frames.empty())
         return nullptr;
-    if (info && info->delays) {
-        // The decoder adds 529 samples of its own delay to the encoder's.
-        layout->startSkip = info->delay + 529;
-        // Padding only fits the end when the file holds the frames it declares.
-        if (info->frames == 0 || info->frames == layout->frames.size())
-            layout->endTrim = std::max(0, info->padding - 529);
+    if (info) {
+        layout->startSkip = info->StartSkip();
+        layout->endTrim = info->EndTrim(layout->frames.size());
     }
     return layout;
 }

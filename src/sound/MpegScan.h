@@ -25,6 +25,26 @@ struct MpegHeader {
 // header and FFmpeg does not decode them.
 std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* bytes);
 
+// A Xing/Info or VBRI frame: the first frame of a file, describing it and
+// holding no audio.
+struct MpegInfoFrame {
+    std::uint32_t frames = 0; // audio frames the file holds, 0 when not given
+    bool delays = false;      // a LAME/Lavc extension gives the two below
+    int delay = 0;            // encoder delay in samples
+    int padding = 0;          // encoder padding in samples
+
+    // Decoded samples before and after the title proper (the decoder adds
+    // 529 samples of delay of its own); the end only when the file holds the
+    // frames that were declared.
+    std::int64_t StartSkip() const { return delays ? delay + 529 : 0; }
+    std::int64_t EndTrim(std::size_t framesFound) const;
+    // The title's samples when the file holds the declared frames; -1 without a count.
+    std::int64_t Samples(const MpegHeader& format) const;
+};
+
+// The info frame that `frame` (a whole frame of header `h`) is, if it is one.
+std::optional<MpegInfoFrame> ParseInfoFrame(const std::uint8_t* frame, const MpegHeader& h);
+
 // Where the audio frames of an MPEG audio file lie, found by walking every frame
 // header. The length this gives is exact in this sense: it is the number of
 // samples that decoding all frames yields (frames × samples per frame), less the

@@ -1,6 +1,8 @@
 #include "sound/TagFields.h"
 
 #include "lib/taglib/TagText.h"
+#include "sound/FileReader.h"
+#include "sound/Id3v2Reader.h"
 #include "sound/Sound.h"
 #include "sound/TagStream.h"
 #include "util/TextCodec.h"
@@ -21,6 +23,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <map>
+#include <optional>
 
 namespace zarnu::sound {
 
@@ -33,7 +36,10 @@ std::string Name(const TagLib::ByteVector& id) {
                               InvalidUtf8Unit::Byte);
 }
 
-void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out) {
+// Adds the frames of the tag; returns the position in `out` of a genre that
+// TagLib emptied although the frame holds a text (it drops "(255)").
+std::optional<std::size_t> AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out) {
+    std::optional<std::size_t> emptiedGenre;
     static const std::map<std::string, std::string> kSlots = {
         {"TIT2", "TITLE"}, {"TPE1", "ARTIST"}, {"TALB", "ALBUM"}, {"TRCK", "TRACK"},
         {"TYER", "YEAR"},  {"TDRC", "YEAR"},   {"TCON", "GENRE"},
@@ -56,9 +62,20 @@ void AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<TagField>& out) {
             value = values.isEmpty() ? std::string() : ToUtf8(values.front());
         }
         const auto slot = kSlots.find(id);
+        if (id == "TCON" && value.empty() && frame->size() > 1 && !emptiedGenre)
+            emptiedGenre = out.size();
         out.push_back(
             {kTagId3v2, slot != kSlots.end() ? slot->second : std::move(id), std::move(value)});
     }
+    return emptiedGenre;
+}
+
+// The genre as the file stores it, read by the own frame reader.
+std::string StoredGenre(const FileReader& file) {
+    const ReadAtFunction read = [&file](std::int64_t offset, std::uint8_t* out, std::size_t size) {
+        return file.ReadAt(offset, out, size);
+    };
+    return ReadId3v2Start(read, file.Size()).slots[5];
 }
 
 void AddApe(const TagLib::APE::Tag& tag, std::vector<TagField>& out) {
@@ -187,7 +204,8 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
         if (!file.isOpen())
             break;
         if (const auto* tag = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr)
-            AddId3v2(*tag, fields);
+            if (const std::optional<std::size_t> genre = AddId3v2(*tag, fields))
+                fields[*genre].value = StoredGenre(reader);
         AddId3v1(file, fields);
         if (const auto* tag = file.hasAPETag() ? file.APETag() : nullptr)
             AddApe(*tag, fields);

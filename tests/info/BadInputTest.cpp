@@ -136,8 +136,21 @@ TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash) {
 
 TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio) {
     const std::string huge(1 << 20, 'x');
-    ASSERT_TRUE(WriteBytes(dir_.file("tagonly.mp3"), fixtures::RawId3v2({{"TIT2", huge}})));
-    ExpectFallback("tagonly.mp3");
+    const std::string path = dir_.file("tagonly.mp3");
+    ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", huge}})));
+    // The sound library opens no file without audio; the scan still reads
+    // the tag's title, as much of it as a title can sensibly hold.
+    TitleTemplate = "$title";
+    for (const std::uint8_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(int(mode));
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = path;
+        item.Length = kUnknown;
+        EXPECT_EQ(ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", nullptr, mode), 0u);
+        EXPECT_EQ(item.Title, mode == 0 ? std::string(64 * 1024 - 1, 'x') : "tagonly.mp3");
+        EXPECT_EQ(item.Length, kUnknown);
+    }
 }
 
 TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio) {
@@ -173,6 +186,8 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames) {
     const std::string path = dir_.file(name);
     ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", bad}, {"TPE1", bad}}) +
                                      fixtures::ReadBytes(audioPath)));
+    std::string titles[2];
+    TitleTemplate = DefaultTitleTemplate;
     for (const std::uint8_t mode : {0, 1}) {
         SCOPED_TRACE(int(mode));
         TPlaylistItem item;
@@ -183,12 +198,12 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames) {
         EXPECT_TRUE(IsValidUtf8(item.Title)) << item.Title;
         for (const std::string& line : lines)
             EXPECT_TRUE(IsValidUtf8(line)) << line;
-        if (mode == 0) {
-            EXPECT_EQ(item.Title, "B\xEF\xBF\xBDnd"); // no ID3v1: the name, made valid
-        } else {
-            EXPECT_GT(item.Length, 0);
-        }
+        EXPECT_GT(item.Length, 0);
+        titles[mode] = item.Title;
     }
+    // The scan keeps the frames' texts, each invalid byte made U+FFFD.
+    const std::string valid = "Lied \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD";
+    EXPECT_EQ(titles[0], valid + " \xE2\x80\x93 " + valid);
 }
 
 TEST_F(BadInputTest, NullItemIsIgnored) {

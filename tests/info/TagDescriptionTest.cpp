@@ -105,3 +105,36 @@ TEST(DurationLine, MillisecondsFollowTheClock) {
 
 } // namespace
 } // namespace zarnu
+
+namespace zarnu {
+namespace {
+
+TEST(DescribeTagFields, ApeAndRiffInfoKeysFillTheirSlots) {
+    const std::vector<TagField> fields = {
+        {kTagOther, "INAM", "Lied"},     {kTagOther, "IART", "Band"}, {kTagOther, "IPRD", "Platte"},
+        {kTagOther, "ICRD", "2004"},     {kTagOther, "IGNR", "17"},   {kTagOther, "ICMT", "gut"},
+        {kTagOther, "IPRT", "3"},        {kTagOther, "ISFT", "Lavf"}, {kTagOther, "aLbUm", "Ape"},
+        {kTagVorbis, "artist", "klein"}, // only APE and RIFF INFO keys ignore the letter case
+    };
+    Lines lines;
+    const TemplateSlots slots = DescribeTagFields(fields, &lines);
+    const TemplateSlots expected = {"Band", "Lied", "Ape", "3", "2004", "17", "gut"};
+    EXPECT_EQ(slots, expected);
+    // Their lines keep the keys as stored.
+    EXPECT_EQ(lines[1], "INAM: Lied");
+    EXPECT_EQ(lines[9], "aLbUm: Ape");
+}
+
+TEST(DescribeTagFields, Id3v2GenreReferences) {
+    const std::vector<TagField> fields = {{kTagId3v2, "GENRE", "(255)"},
+                                          {kTagVorbis, "GENRE", "(17)"}};
+    Lines lines;
+    const TemplateSlots slots = DescribeTagFields({fields[0]}, &lines);
+    EXPECT_EQ(slots[5], "(nicht angegeben)");
+    EXPECT_EQ(lines.back(), "Genre: (nicht angegeben)");
+    // Only ID3v2 stores references in brackets.
+    EXPECT_EQ(DescribeTagFields({fields[1]}, nullptr)[5], "(17)");
+}
+
+} // namespace
+} // namespace zarnu
