@@ -22,39 +22,27 @@ std::string FormatThousands(std::int64_t value) {
 
 namespace {
 
-// Rounds the decimal digit string of a non-negative number (digits before the
-// point given by intDigits, may be <= 0) to one decimal, halves away from zero.
-std::string RoundToOneDecimal(const std::string& digits, int intDigits) {
-    // Lay the digits out as a fixed-point string with an explicit integer part.
-    std::string intPart;
-    std::string fracPart;
-    if (intDigits <= 0) {
-        intPart = "0";
-        fracPart = std::string(static_cast<std::size_t>(-intDigits), '0') + digits;
-    } else if (static_cast<std::size_t>(intDigits) >= digits.size()) {
-        intPart = digits + std::string(static_cast<std::size_t>(intDigits) - digits.size(), '0');
-    } else {
-        intPart = digits.substr(0, static_cast<std::size_t>(intDigits));
-        fracPart = digits.substr(static_cast<std::size_t>(intDigits));
-    }
-    fracPart.resize(std::max<std::size_t>(fracPart.size(), 2), '0');
-
-    std::string kept = intPart + fracPart.substr(0, 1); // all digits up to the first decimal
-    if (fracPart[1] >= '5') {
-        // Carry the increment through the kept digits.
-        std::size_t i = kept.size();
-        while (i > 0) {
-            --i;
-            if (kept[i] == '9') {
-                kept[i] = '0';
-            } else {
-                ++kept[i];
-                break;
-            }
-            if (i == 0)
-                kept.insert(kept.begin(), '1');
+// The exact decimal expansion of a non-negative value below 10^7, rounded once
+// at `decimals` places (0 or 1), the half away from zero; the digits of a long
+// double below 10^7 end long before the 80th place.
+std::string RoundExactly(long double magnitude, int decimals) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.80Lf", magnitude);
+    std::string text = buffer;
+    const std::size_t point = text.find('.');
+    const bool up = text[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    std::string kept = text.substr(0, point) + text.substr(point + 1, decimals);
+    for (std::size_t i = kept.size(); up && i-- > 0;) {
+        if (kept[i] != '9') {
+            ++kept[i];
+            break;
         }
+        kept[i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
     }
+    if (decimals == 0)
+        return kept + ".0";
     return kept.substr(0, kept.size() - 1) + "." + kept.substr(kept.size() - 1);
 }
 
@@ -65,24 +53,19 @@ std::string FormatOneDecimal(long double value) {
         return "NAN";
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
-
-    // Seven significant digits first: "d.ddddddE+x" gives exactly those digits and the exponent.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6Le", std::fabs(value));
-    const std::string sci = buffer;
-    const std::size_t ePos = sci.find('e');
-    const std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2); // 7 digits
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
     const bool negative = std::signbit(value);
+    const long double magnitude = std::fabs(value);
 
-    if (exponent >= 7) {
+    // From 10^6 on seven significant digits are coarser than one decimal.
+    std::string text;
+    if (magnitude < 1e7L)
+        text = RoundExactly(magnitude, magnitude < 1e6L ? 1 : 0);
+    if (text.empty() || text.size() > 9) {
         // More than seven digits before the point cannot be shown to one decimal.
-        std::snprintf(buffer, sizeof buffer, "%s%c.%sE%+03d", negative ? "-" : "", digits[0],
-                      digits.substr(1).c_str(), exponent);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s%.6LE", negative ? "-" : "", magnitude);
         return buffer;
     }
-
-    std::string text = RoundToOneDecimal(digits, exponent + 1);
     if (negative && text.find_first_not_of("0.") != std::string::npos)
         text.insert(text.begin(), '-'); // no "-0.0" for tiny negative values
     return text;

@@ -56,7 +56,7 @@ TEST(FormatTimeSpan, UnitsAndBorders) {
         EXPECT_EQ(FormatTimeSpan(c.seconds), c.text) << c.seconds;
 }
 
-TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero) {
+TEST(FormatOneDecimal, RoundedOnceHalfAwayFromZero) {
     struct Case {
         long double value;
         const char* text;
@@ -76,9 +76,14 @@ TEST(FormatOneDecimal, SevenDigitsThenHalfAwayFromZero) {
         {9.96L, "10.0"},
         {999999.96L, "1000000.0"},
         {1234567.0L, "1234567.0"},
-        // Rounded to seven significant digits first: 0.04999999|6 becomes 0.05000000.
-        {0.049999996L, "0.1"},
-        {59.949999996L, "60.0"},
+        // Rounded once, from the exact value: a hair below a half stays below.
+        {0.049999996L, "0.0"},
+        {59.949999996L, "59.9"},
+        {1909.0L * 100 / 10021, "19.0"},         // 19.049995 %
+        {8644319.0L / 86400, "100.0"},           // days
+        {104910028.0L / (1024 * 1024), "100.0"}, // MiB
+        {1234567.5L, "1234568.0"},               // seven significant digits, half away
+        {9999999.5L, "1.000000E+07"},
         {123456.849L, "123456.8"},
         {-0.04L, "0.0"}, // no negative zero
         {12345678.0L, "1.234568E+07"},

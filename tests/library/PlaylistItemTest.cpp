@@ -107,7 +107,11 @@ TEST(PlaylistItem, ItemWeight) {
         // A rated title without plays (damaged data) counts as played once.
         {3, 0, 4.0},
         {-3, 0, 0.0},
-        {2, -5, 3.0},
+        // A negative count (damaged data) goes into the formula as it is.
+        {2, -5, 0.6},
+        {-3, -2, 2.5},
+        {4, -2, 0.0},
+        {INT_MIN, -1, 2147483649.0},
     };
     for (const auto& c : cases) {
         TPlaylistItem item;
