@@ -1,0 +1,317 @@
+#include "lib/microhttpd/Daemon.h"
+
+#include "lib/microhttpd/ConnectionWatch.h"
+#include "lib/microhttpd/Listener.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
+#include <microhttpd.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+namespace zarnu::mhd {
+
+namespace {
+
+// A reply that is given after the handler returned.
+struct Pending {
+    MHD_Connection* connection = nullptr;
+    bool suspended = false;
+    bool answered = false;
+    std::optional<Response> response;
+};
+
+// One request on a connection, from its request line to its completion.
+struct Call {
+    std::string uri; // as sent, query included
+    bool headersChecked = false;
+    bool tooBig = false;
+    std::string body;
+    std::shared_ptr<Pending> pending;
+};
+
+std::unique_ptr<Call> MakeCall(const char* uri) {
+    auto call = std::make_unique<Call>();
+    call->uri = uri;
+    return call;
+}
+
+Response Unavailable() {
+    Response r;
+    r.status = 503;
+    r.body = "Shutting down\n";
+    return r;
+}
+
+struct ResponseDeleter {
+    void operator()(MHD_Response* r) const noexcept { MHD_destroy_response(r); }
+};
+
+MHD_Result Send(MHD_Connection* connection, const Response& r) {
+    std::unique_ptr<MHD_Response, ResponseDeleter> m(MHD_create_response_from_buffer(
+        r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY));
+    if (!m)
+        return MHD_NO;
+    MHD_add_response_header(m.get(), MHD_HTTP_HEADER_CONTENT_TYPE, r.contentType.c_str());
+    for (const auto& [name, value] : r.headers)
+        MHD_add_response_header(m.get(), name.c_str(), value.c_str());
+    return MHD_queue_response(connection, r.status, m.get());
+}
+
+MHD_Result Plain(MHD_Connection* connection, unsigned status, std::string text) {
+    Response r;
+    r.status = status;
+    r.body = std::move(text);
+    return Send(connection, r);
+}
+
+MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<Fields*>(cls)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+Fields Values(MHD_Connection* connection, MHD_ValueKind kind) {
+    Fields fields;
+    MHD_get_connection_values(connection, kind, Collect, &fields);
+    return fields;
+}
+
+std::size_t HeaderBytes(MHD_Connection* connection, const Call& call, const char* method,
+                        const char* version) {
+    std::size_t n = std::strlen(method) + 1 + call.uri.size() + 1 + std::strlen(version) + 2;
+    for (const auto& [key, value] : Values(connection, MHD_HEADER_KIND))
+        n += key.size() + 2 + value.size() + 2;
+    return n;
+}
+
+std::string ClientAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
+                  sizeof text);
+    return text;
+}
+
+} // namespace
+
+struct Daemon::State : std::enable_shared_from_this<Daemon::State> {
+    Limits limits;
+    Handler handler;
+    ConnectionWatch watch{limits.timeout};
+    MHD_Daemon* daemon = nullptr;
+
+    // Held by whoever resumes a connection, so the daemon cannot stop meanwhile;
+    // never taken on the daemon's thread, which holds locks of its own then.
+    std::mutex lifeMutex;
+    // Guards the fields below; taken on every thread.
+    std::mutex mutex;
+    bool stopping = false;
+    std::set<std::shared_ptr<Pending>> waiting;
+    // The request in progress on each connection; only the daemon's thread
+    // touches it.
+    std::unordered_map<MHD_Connection*, std::unique_ptr<Call>> calls;
+
+    State(const Limits& l, Handler h) : limits(l), handler(std::move(h)) {}
+
+    MHD_Result Access(MHD_Connection* connection, const char* url, const char* method,
+                      const char* version, const char* data, std::size_t* size, void** context);
+    void Answer(const std::shared_ptr<Pending>& pending, Response response);
+    void Stop();
+};
+
+MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, const char* method,
+                                 const char* version, const char* data, std::size_t* size,
+                                 void** context) {
+    if (!*context) {
+        auto& slot = calls[connection];
+        slot = MakeCall(url);
+        *context = slot.get();
+    }
+    Call& call = *static_cast<Call*>(*context);
+    if (!call.headersChecked) {
+        call.headersChecked = true;
+        if (HeaderBytes(connection, call, method, version) > limits.headerBytes)
+            return Plain(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
+                         "Request header too large\n");
+        const char* length =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length && std::strtoull(length, nullptr, 10) > limits.bodyBytes)
+            return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
+        return MHD_YES;
+    }
+    if (*size != 0) {
+        if (call.body.size() + *size > limits.bodyBytes) {
+            // The rest is not read: the answer closes the connection.
+            call.tooBig = true;
+            return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
+        }
+        call.body.append(data, *size);
+        *size = 0;
+        return MHD_YES;
+    }
+    if (call.tooBig)
+        return MHD_NO;
+
+    if (call.pending) { // resumed with its answer
+        std::unique_lock lock(mutex);
+        Response r = std::move(call.pending->response).value_or(Unavailable());
+        lock.unlock();
+        watch.SetWaiting(connection, false);
+        return Send(connection, r);
+    }
+
+    Request request;
+    request.method = method;
+    request.path = url;
+    request.clientAddress = ClientAddress(connection);
+    request.query = Values(connection, MHD_GET_ARGUMENT_KIND);
+    request.headers = Values(connection, MHD_HEADER_KIND);
+    request.cookies = Values(connection, MHD_COOKIE_KIND);
+    request.body = std::move(call.body);
+
+    auto pending = std::make_shared<Pending>();
+    pending->connection = connection;
+    call.pending = pending;
+    handler(request, [weak = weak_from_this(), pending](Response r) {
+        if (auto self = weak.lock())
+            self->Answer(pending, std::move(r));
+    });
+
+    std::unique_lock lock(mutex);
+    if (pending->answered || stopping) {
+        pending->answered = true;
+        Response r = std::move(pending->response).value_or(Unavailable());
+        lock.unlock();
+        return Send(connection, r);
+    }
+    pending->suspended = true;
+    waiting.insert(pending);
+    lock.unlock();
+    watch.SetWaiting(connection, true);
+    MHD_suspend_connection(connection);
+    return MHD_YES;
+}
+
+void Daemon::State::Answer(const std::shared_ptr<Pending>& pending, Response response) {
+    std::lock_guard life(lifeMutex);
+    bool resume = false;
+    {
+        std::lock_guard lock(mutex);
+        if (pending->answered)
+            return;
+        pending->answered = true;
+        pending->response = std::move(response);
+        resume = pending->suspended;
+        pending->suspended = false;
+        waiting.erase(pending);
+    }
+    if (resume)
+        MHD_resume_connection(pending->connection);
+}
+
+void Daemon::State::Stop() {
+    {
+        std::lock_guard life(lifeMutex);
+        std::set<std::shared_ptr<Pending>> left;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            left.swap(waiting);
+            for (const auto& p : left) {
+                p->answered = true;
+                p->suspended = false;
+                p->response = Unavailable();
+            }
+        }
+        // Stopping with suspended connections is not allowed.
+        for (const auto& p : left)
+            MHD_resume_connection(p->connection);
+    }
+    MHD_stop_daemon(daemon);
+    daemon = nullptr;
+}
+
+namespace {
+
+MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                    const char* version, const char* data, std::size_t* size, void** context) {
+    return static_cast<Daemon::State*>(cls)->Access(connection, url, method, version, data, size,
+                                                    context);
+}
+
+void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
+    auto& slot = static_cast<Daemon::State*>(cls)->calls[connection];
+    slot = MakeCall(uri ? uri : "");
+    return slot.get();
+}
+
+void OnCompleted(void* cls, MHD_Connection* connection, void** context,
+                 MHD_RequestTerminationCode) {
+    // The call itself goes with the next request or with the connection.
+    *context = nullptr;
+    static_cast<Daemon::State*>(cls)->watch.Restart(connection);
+}
+
+void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* state = static_cast<Daemon::State*>(cls);
+    ConnectionWatch& watch = state->watch;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info)
+            watch.Opened(connection, info->connect_fd);
+    } else {
+        watch.Closed(connection);
+        state->calls.erase(connection);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& limits,
+                                      Handler handler, std::string& error) {
+    Listener listener(endpoint.address, endpoint.port);
+    if (!listener.Valid()) {
+        error = listener.Error();
+        return nullptr;
+    }
+    auto state = std::make_shared<State>(limits, std::move(handler));
+    const auto seconds = static_cast<unsigned>((limits.timeout.count() + 999) / 1000);
+    // Room for the largest accepted head plus the answer's own header lines;
+    // the exact limit is checked on the received head.
+    const std::size_t pool = limits.headerBytes + limits.bodyBytes + 8192;
+    const std::uint16_t port = listener.Port();
+    state->daemon = MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
+        state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(), MHD_OPTION_CONNECTION_LIMIT,
+        limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
+        MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(), MHD_OPTION_NOTIFY_COMPLETED, OnCompleted,
+        state.get(), MHD_OPTION_NOTIFY_CONNECTION, OnConnection, state.get(), MHD_OPTION_END);
+    if (!state->daemon) {
+        // The socket may have been closed by the failed start: it is left alone.
+        error = "Der Server für die Gäste lässt sich nicht starten";
+        return nullptr;
+    }
+    std::unique_ptr<Daemon> d(new Daemon);
+    d->state_ = std::move(state);
+    d->port_ = port;
+    return d;
+}
+
+Daemon::~Daemon() {
+    state_->Stop();
+}
+
+} // namespace zarnu::mhd

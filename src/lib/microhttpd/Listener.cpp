@@ -1,0 +1,68 @@
+#include "lib/microhttpd/Listener.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zarnu::mhd {
+
+namespace {
+
+std::string BindError(int error, const std::string& address, std::uint16_t port) {
+    const std::string where = address + ":" + std::to_string(port);
+    switch (error) {
+    case EADDRINUSE:
+        return "Port " + std::to_string(port) + " wird schon verwendet";
+    case EACCES:
+        return "Port " + std::to_string(port) + " ist nicht erlaubt";
+    case EADDRNOTAVAIL:
+        return "Adresse " + address + " gibt es auf diesem Rechner nicht";
+    default:
+        return "Kann " + where + " nicht öffnen: " + std::strerror(error);
+    }
+}
+
+} // namespace
+
+Listener::Listener(const std::string& address, std::uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
+        error_ = "Ungültige Adresse " + address;
+        return;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error_ = BindError(errno, address, port);
+        return;
+    }
+    // A restart must not wait for the previous run's connections to time out.
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 || listen(fd, 64) != 0) {
+        error_ = BindError(errno, address, port);
+        close(fd);
+        return;
+    }
+    socklen_t length = sizeof in;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&in), &length);
+    port_ = ntohs(in.sin_port);
+    fd_ = fd;
+}
+
+Listener::~Listener() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+int Listener::Release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+} // namespace zarnu::mhd

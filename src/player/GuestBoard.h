@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zarnu {
+
+struct GuestTitle {
+    std::string title;
+    std::string rating; // the rating text as the list shows it
+};
+
+// What a guest's page shows; run 0 while no title plays.
+struct GuestStatus {
+    std::uint64_t run = 0;
+    GuestTitle current;
+    std::int32_t elapsed = 0; // ms
+    std::int32_t length = 0;  // ms
+    bool paused = false;
+    std::vector<GuestTitle> recent; // the last titles, newest first
+    int myVote = 0;
+};
+
+// The jukebox's state as the guests may see it, written on the GUI thread and
+// read by the server's thread; the server never reaches the library itself.
+class GuestBoard {
+  public:
+    // Replaces the status; the votes stay while the run is the same.
+    void Publish(const GuestStatus& status);
+    void RecordVote(std::uint64_t run, const std::string& guest, const std::string& address,
+                    int vote);
+    // The status with this guest's vote on the current run.
+    GuestStatus Read(const std::string& guest, const std::string& address) const;
+
+  private:
+    mutable std::mutex mutex_;
+    GuestStatus status_;
+    std::unordered_map<std::string, int> byGuest_;
+    std::unordered_map<std::string, int> byAddress_;
+};
+
+} // namespace zarnu

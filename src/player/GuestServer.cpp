@@ -1,0 +1,172 @@
+#include "player/GuestServer.h"
+
+#include "player/GuestBoard.h"
+#include "player/GuestPage.h"
+#include "player/GuestToken.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zarnu {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+mhd::Response Text(unsigned status, std::string body) {
+    mhd::Response r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+mhd::Response Json(unsigned status, const json& value) {
+    mhd::Response r;
+    r.status = status;
+    r.contentType = kJson;
+    // Tags may carry broken UTF-8: it is replaced rather than refused.
+    r.body = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return r;
+}
+
+mhd::Response Error(unsigned status, std::string_view reason) {
+    return Json(status, json{{"error", reason}});
+}
+
+json TitleJson(const GuestTitle& t) {
+    return json{{"title", t.title}, {"rating", t.rating}};
+}
+
+json StatusJson(const GuestStatus& s) {
+    json recent = json::array();
+    for (const GuestTitle& t : s.recent)
+        recent.push_back(TitleJson(t));
+    return json{{"run", s.run},
+                {"title", s.current.title},
+                {"rating", s.current.rating},
+                {"elapsed", s.elapsed},
+                {"length", s.length},
+                {"paused", s.paused},
+                {"myVote", s.myVote},
+                {"recent", std::move(recent)}};
+}
+
+// Every answer: nothing on it runs as script or is taken for another type.
+void Secure(mhd::Response& r, const std::string& guest, bool newGuest) {
+    r.headers.emplace_back("Content-Security-Policy", GuestPage::Get().policy);
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Cache-Control", "no-store");
+    if (newGuest)
+        r.headers.emplace_back("Set-Cookie", std::string(GuestServer::kCookie) + "=" + guest +
+                                                 "; Path=/; Max-Age=86400; HttpOnly; SameSite=Strict");
+}
+
+} // namespace
+
+std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const GuestBoard& board,
+                                                VoteSink sink, std::string& error) {
+    std::unique_ptr<GuestServer> server(new GuestServer(options, board, std::move(sink)));
+    server->daemon_ = mhd::Daemon::Start(
+        options.endpoint, options.limits,
+        [s = server.get()](const mhd::Request& request, mhd::Daemon::Reply reply) {
+            s->Handle(request, std::move(reply));
+        },
+        error);
+    if (!server->daemon_)
+        return nullptr;
+    return server;
+}
+
+GuestServer::GuestServer(const Options& options, const GuestBoard& board, VoteSink sink)
+    : options_(options), board_(board), sink_(std::move(sink)) {
+    if (!options_.clock)
+        options_.clock = [] { return std::chrono::steady_clock::now(); };
+}
+
+GuestServer::~GuestServer() {
+    daemon_.reset(); // no request is handled from here on
+}
+
+std::uint16_t GuestServer::Port() const noexcept {
+    return daemon_ ? daemon_->Port() : 0;
+}
+
+void GuestServer::Handle(const mhd::Request& request, mhd::Daemon::Reply reply) {
+    const std::string cookie = request.Cookie(kCookie).value_or("");
+    const bool newGuest = !IsGuestToken(cookie);
+    const std::string guest = newGuest ? NewGuestToken() : cookie;
+    auto answer = [&](mhd::Response r) {
+        // Strangers and floods get no id.
+        Secure(r, guest, newGuest && r.status != 403 && r.status != 429);
+        reply(std::move(r));
+    };
+
+    bool allowed;
+    {
+        std::lock_guard lock(rateMutex_);
+        allowed = rate_.Allow(request.clientAddress, options_.clock());
+    }
+    if (!allowed) {
+        mhd::Response r = Text(429, "Too many requests\n");
+        r.headers.emplace_back("Retry-After", "1");
+        return answer(std::move(r));
+    }
+    if (!SameToken(request.Query("k").value_or(""), options_.token))
+        return answer(Text(403, "Forbidden\n"));
+
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    auto notAllowed = [&](const char* allow) {
+        mhd::Response r = Text(405, "Method not allowed\n");
+        r.headers.emplace_back("Allow", allow);
+        answer(std::move(r));
+    };
+    if (request.path == "/") {
+        if (!get)
+            return notAllowed("GET, HEAD");
+        mhd::Response r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = GuestPage::Get().html;
+        return answer(std::move(r));
+    }
+    if (request.path == "/api/status") {
+        if (!get)
+            return notAllowed("GET, HEAD");
+        return answer(Json(200, StatusJson(board_.Read(guest, request.clientAddress))));
+    }
+    if (request.path == "/api/vote") {
+        if (request.method != "POST")
+            return notAllowed("POST");
+        return Vote(request, guest, newGuest, std::move(reply));
+    }
+    answer(Text(404, "Not found\n"));
+}
+
+void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bool newGuest,
+                       mhd::Daemon::Reply reply) {
+    const json body = json::parse(request.body, nullptr, false);
+    const auto run = body.is_object() ? body.find("run") : body.end();
+    const auto vote = body.is_object() ? body.find("vote") : body.end();
+    const bool valid = body.is_object() && run != body.end() && run->is_number_unsigned() &&
+                       vote != body.end() && vote->is_number_integer() &&
+                       (vote->get<std::int64_t>() == 1 || vote->get<std::int64_t>() == -1);
+    if (!valid) {
+        mhd::Response r = Error(400, "Erwartet: {\"run\": RUN, \"vote\": 1 oder -1}");
+        Secure(r, guest, false);
+        return reply(std::move(r));
+    }
+    GuestVoteRequest v;
+    v.run = run->get<std::uint64_t>();
+    v.vote = static_cast<int>(vote->get<std::int64_t>());
+    v.guest = guest;
+    v.address = request.clientAddress;
+    sink_(std::move(v), [reply = std::move(reply), guest, newGuest](GuestVoteReply result) {
+        mhd::Response r = result.registered
+                              ? Json(200, json{{"ok", true}, {"myVote", result.myVote}})
+                              : Json(409, json{{"error", result.reason}, {"myVote", result.myVote}});
+        Secure(r, guest, newGuest);
+        reply(std::move(r));
+    });
+}
+
+} // namespace zarnu

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "lib/microhttpd/Daemon.h"
+#include "player/RateLimit.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace zarnu {
+
+class GuestBoard;
+
+struct GuestVoteRequest {
+    std::uint64_t run = 0;
+    int vote = 0;
+    std::string guest;   // the browser's id
+    std::string address; // where the request came from
+};
+
+struct GuestVoteReply {
+    bool registered = false;
+    std::string reason; // why not
+    int myVote = 0;
+};
+
+// The guests' page and its interface: GET / (the page), GET /api/status and
+// POST /api/vote, each only with the access code as query parameter k.
+class GuestServer {
+  public:
+    using Answer = std::function<void(GuestVoteReply)>;
+    // Called on the server's thread; the answer may come from any thread.
+    using VoteSink = std::function<void(GuestVoteRequest, Answer)>;
+    using Clock = std::function<RateLimit::TimePoint()>;
+
+    static constexpr std::size_t kRequestsPerSecond = 10;
+    static constexpr const char* kCookie = "zarnu_guest";
+
+    struct Options {
+        mhd::Endpoint endpoint;
+        mhd::Limits limits;
+        std::string token;
+        Clock clock; // empty: the steady clock
+    };
+
+    // nullptr with the reason in error when the port cannot be opened.
+    static std::unique_ptr<GuestServer> Start(const Options& options, const GuestBoard& board,
+                                              VoteSink sink, std::string& error);
+    ~GuestServer();
+
+    std::uint16_t Port() const noexcept;
+
+  private:
+    GuestServer(const Options& options, const GuestBoard& board, VoteSink sink);
+    void Handle(const mhd::Request& request, mhd::Daemon::Reply reply);
+    void Vote(const mhd::Request& request, const std::string& guest, bool newGuest,
+              mhd::Daemon::Reply reply);
+
+    Options options_;
+    const GuestBoard& board_;
+    VoteSink sink_;
+    std::mutex rateMutex_;
+    RateLimit rate_{kRequestsPerSecond};
+    std::unique_ptr<mhd::Daemon> daemon_;
+};
+
+} // namespace zarnu

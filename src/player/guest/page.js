@@ -1,0 +1,95 @@
+'use strict';
+(function () {
+  const code = new URLSearchParams(location.search).get('k') || '';
+  const query = '?k=' + encodeURIComponent(code);
+  const byId = (id) => document.getElementById(id);
+  const buttons = { 1: byId('up'), '-1': byId('down') };
+  let status = null;
+  let receivedAt = 0;
+  let sending = false;
+
+  function duration(ms) {
+    if (!(ms > 0)) return '—';
+    const s = Math.floor(ms / 1000);
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+
+  function elapsedNow() {
+    if (!status || status.paused) return status ? status.elapsed : 0;
+    return Math.min(status.length, status.elapsed + (Date.now() - receivedAt));
+  }
+
+  function showTime() {
+    if (!status) return;
+    const elapsed = elapsedNow();
+    byId('elapsed').textContent = duration(elapsed);
+    byId('length').textContent = duration(status.length);
+    const part = status.length > 0 ? Math.min(1, elapsed / status.length) : 0;
+    byId('bar').style.width = (part * 100).toFixed(1) + '%';
+  }
+
+  function showStatus() {
+    const playing = status.run !== 0;
+    byId('title').textContent = playing ? status.title : 'Gerade läuft kein Titel';
+    byId('rating').textContent = playing ? status.rating : '---';
+    const voted = status.myVote !== 0;
+    for (const [vote, button] of Object.entries(buttons)) {
+      button.disabled = !playing || voted || sending;
+      button.classList.toggle('chosen', voted && String(status.myVote) === vote);
+    }
+    byId('mine').textContent = voted
+      ? 'Deine Stimme: ' + (status.myVote > 0 ? 'Daumen hoch' : 'Daumen runter')
+      : '';
+    const list = byId('recent');
+    const items = status.recent.map((t) => {
+      const item = document.createElement('li');
+      item.append(t.title + ' ');
+      const rating = document.createElement('span');
+      rating.className = 'rated';
+      rating.textContent = t.rating;
+      item.append(rating);
+      return item;
+    });
+    list.replaceChildren(...items);
+    showTime();
+  }
+
+  async function poll() {
+    try {
+      const response = await fetch('/api/status' + query, { cache: 'no-store' });
+      if (!response.ok) throw new Error(String(response.status));
+      const next = await response.json();
+      if (status && next.run !== status.run) byId('message').textContent = '';
+      status = next;
+      receivedAt = Date.now();
+      showStatus();
+    } catch (e) {
+      byId('message').textContent = 'Keine Verbindung zur Jukebox';
+    }
+  }
+
+  async function vote(value) {
+    if (!status || sending) return;
+    sending = true;
+    showStatus();
+    try {
+      const response = await fetch('/api/vote' + query, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ run: status.run, vote: value }),
+      });
+      const answer = await response.json().catch(() => ({}));
+      byId('message').textContent = response.ok ? '' : answer.error || 'Fehler ' + response.status;
+    } catch (e) {
+      byId('message').textContent = 'Keine Verbindung zur Jukebox';
+    }
+    sending = false;
+    await poll();
+  }
+
+  byId('up').addEventListener('click', () => vote(1));
+  byId('down').addEventListener('click', () => vote(-1));
+  setInterval(poll, 2000);
+  setInterval(showTime, 250);
+  poll();
+})();
