@@ -34,8 +34,8 @@ class GuestBallot {
     std::uint64_t Run() const noexcept { return run_; }
 
     // Takes vote +1 or -1 for `run`; the quorum is clamped to its range.
-    Outcome Cast(std::uint64_t run, const std::string& guest, const std::string& address,
-                 int vote, int quorum);
+    Outcome Cast(std::uint64_t run, const std::string& guest, const std::string& address, int vote,
+                 int quorum);
     // The guest's vote on this run (by browser, else by address), 0 if none.
     int VoteOf(const std::string& guest, const std::string& address) const;
 

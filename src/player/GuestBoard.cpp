@@ -12,8 +12,8 @@ void GuestBoard::Publish(const GuestStatus& status) {
     status_.myVote = 0;
 }
 
-void GuestBoard::RecordVote(std::uint64_t run, const std::string& guest,
-                            const std::string& address, int vote) {
+void GuestBoard::RecordVote(std::uint64_t run, const std::string& guest, const std::string& address,
+                            int vote) {
     std::lock_guard lock(mutex_);
     if (run != status_.run)
         return;

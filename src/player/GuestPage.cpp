@@ -1,49 +1,48 @@
 #include "player/GuestPage.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QFile>
-
-// The resources live in this static library: register them before first use.
-static void RegisterGuestPage() {
-    Q_INIT_RESOURCE(GuestPage);
-}
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace zarnu {
 
+namespace guest_page {
+extern const char kHtml[];
+extern const char kStyleSha256[];
+extern const char kScriptSha256[];
+} // namespace guest_page
+
 namespace {
 
-std::string Resource(const char* name) {
-    QFile file(QString(":/guest/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().toStdString();
-}
-
-std::string Hash(const std::string& text) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-        QCryptographicHash::Sha256);
-    return "'sha256-" + digest.toBase64().toStdString() + "'";
-}
-
-void Replace(std::string& text, const std::string& marker, const std::string& by) {
-    const auto at = text.find(marker);
-    if (at != std::string::npos)
-        text.replace(at, marker.size(), by);
+// A hash source of the policy: the digest in base64, from its hex form.
+std::string HashSource(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        if (n > 1)
+            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (n > 2)
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= n ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return "'sha256-" + text + "'";
 }
 
 GuestPage Build() {
-    RegisterGuestPage();
     GuestPage page;
-    page.html = Resource("page.html");
-    const std::string style = Resource("page.css");
-    const std::string script = Resource("page.js");
-    Replace(page.html, "@STYLE@", style);
-    Replace(page.html, "@SCRIPT@", script);
-    page.policy = "default-src 'none'; script-src " + Hash(script) + "; style-src " +
-                  Hash(style) + "; connect-src 'self'; base-uri 'none'; " +
-                  "form-action 'none'; frame-ancestors 'none'";
+    page.html = guest_page::kHtml;
+    page.policy = "default-src 'none'; script-src " + HashSource(guest_page::kScriptSha256) +
+                  "; style-src " + HashSource(guest_page::kStyleSha256) +
+                  "; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "frame-ancestors 'none'";
     return page;
 }
 

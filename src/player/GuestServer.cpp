@@ -42,14 +42,9 @@ json StatusJson(const GuestStatus& s) {
     json recent = json::array();
     for (const GuestTitle& t : s.recent)
         recent.push_back(TitleJson(t));
-    return json{{"run", s.run},
-                {"title", s.current.title},
-                {"rating", s.current.rating},
-                {"elapsed", s.elapsed},
-                {"length", s.length},
-                {"paused", s.paused},
-                {"myVote", s.myVote},
-                {"recent", std::move(recent)}};
+    return json{{"run", s.run},         {"title", s.current.title},   {"rating", s.current.rating},
+                {"elapsed", s.elapsed}, {"length", s.length},         {"paused", s.paused},
+                {"myVote", s.myVote},   {"recent", std::move(recent)}};
 }
 
 // Every answer: nothing on it runs as script or is taken for another type.
@@ -58,8 +53,9 @@ void Secure(mhd::Response& r, const std::string& guest, bool newGuest) {
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Cache-Control", "no-store");
     if (newGuest)
-        r.headers.emplace_back("Set-Cookie", std::string(GuestServer::kCookie) + "=" + guest +
-                                                 "; Path=/; Max-Age=86400; HttpOnly; SameSite=Strict");
+        r.headers.emplace_back("Set-Cookie",
+                               std::string(GuestServer::kCookie) + "=" + guest +
+                                   "; Path=/; Max-Age=86400; HttpOnly; SameSite=Strict");
 }
 
 } // namespace
@@ -161,9 +157,10 @@ void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bo
     v.guest = guest;
     v.address = request.clientAddress;
     sink_(std::move(v), [reply = std::move(reply), guest, newGuest](GuestVoteReply result) {
-        mhd::Response r = result.registered
-                              ? Json(200, json{{"ok", true}, {"myVote", result.myVote}})
-                              : Json(409, json{{"error", result.reason}, {"myVote", result.myVote}});
+        mhd::Response r =
+            result.registered
+                ? Json(200, json{{"ok", true}, {"myVote", result.myVote}})
+                : Json(409, json{{"error", result.reason}, {"myVote", result.myVote}});
         Secure(r, guest, newGuest);
         reply(std::move(r));
     });

@@ -56,6 +56,9 @@ void JukeboxPlayer::InitSound() {
 }
 
 void JukeboxPlayer::PlayTitle(std::int32_t index) {
+    if (runObserver_)
+        runObserver_->RunEnding();
+    playCounted_ = false;
     view_.SetTimerActive(false);
     view_.CancelRetry();
     retryPending_ = false;
@@ -93,6 +96,9 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     VoteCount = 0;
     if (!Paused)
         CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
+    // Before the first tick, which may already end this run.
+    if (runObserver_)
+        runObserver_->RunBegan();
     UpdateTimerTimer();
     view_.SetTimerActive(true);
     NotifyChanged();
@@ -225,8 +231,9 @@ void JukeboxPlayer::Vote(std::int32_t v) {
     if (v != 0 && VoteCount >= MaxVotings)
         return;
     CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
-    if (VoteCount <= 0)
+    if (VoteCount <= 0 && !playCounted_)
         CurItem->Plays += 1;
+    playCounted_ = true;
     VoteCount += 1;
     UpdateItemTexts(*CurItem);
     autoSave_.VoteChanged();
@@ -236,6 +243,25 @@ void JukeboxPlayer::Vote(std::int32_t v) {
         autoSave_.RunCompleted();
         PlayNext();
     }
+}
+
+void JukeboxPlayer::GuestVote(std::int32_t v) {
+    if (!CurItem || retryPending_ || (v != 1 && v != -1))
+        return;
+    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
+    if (VoteCount <= 0 && !playCounted_)
+        CurItem->Plays += 1;
+    playCounted_ = true;
+    UpdateItemTexts(*CurItem);
+    autoSave_.VoteChanged();
+    view_.RepaintList();
+}
+
+void JukeboxPlayer::EndRunForGuests() {
+    if (!CurItem || retryPending_)
+        return;
+    autoSave_.RunCompleted();
+    PlayNext();
 }
 
 void JukeboxPlayer::PlayNext() {

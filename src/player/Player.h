@@ -4,6 +4,7 @@
 #include "common/LoadSave.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
+#include "player/RunObserver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,6 +58,12 @@ class JukeboxPlayer {
     void PPosMouseDown(SeekPanel sender, std::int32_t x);
     void PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x);
     void Vote(std::int32_t v);
+    // A guest's vote (+1 or -1) on the current run: it changes the rating as
+    // a vote of the window does, but never counts against MaxVotings.
+    void GuestVote(std::int32_t v);
+    // The guests voted the current title down: the run ends as a vote down
+    // of the window ends it.
+    void EndRunForGuests();
     void PlayNext();
     // The listener picked a row of the title list (-1: none): its file's
     // information is read and shown, and its length may change.
@@ -85,6 +92,7 @@ class JukeboxPlayer {
     // The current title could not be started and the next draw is due.
     bool RetryPending() const { return retryPending_; }
 
+<<<<<<< HEAD
     // What the desktop's media controls show.
     enum class State { Stopped, Playing, Pausing };
     // Playing and Paused need a current title that started; Stopped otherwise.
@@ -99,6 +107,10 @@ class JukeboxPlayer {
     // outlive it or be removed first.
     void AddListener(IPlaybackListener& listener);
     void RemoveListener(IPlaybackListener& listener);
+=======
+    // Who is told about runs (null: nobody).
+    void SetRunObserver(IRunObserver* observer) { runObserver_ = observer; }
+>>>>>>> 57afb28 (Guests' votes: ballot rules, the board, the HTTP server with its limits, and their tests)
 
     std::int32_t LastSeekX = kNoSeek;
 
@@ -114,6 +126,10 @@ class JukeboxPlayer {
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;
+    // This run already added its one to Plays (a guest's vote did, which
+    // VoteCount does not count).
+    bool playCounted_ = false;
+    IRunObserver* runObserver_ = nullptr;
     // Titles of this library that could not be started, by position: left out
     // of the draws until the next rebuild, so one unrated bad file (which
     // outweighs every rated title) cannot keep the jukebox silent.

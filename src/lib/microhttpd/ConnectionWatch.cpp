@@ -42,8 +42,8 @@ void ConnectionWatch::SetWaiting(const void* connection, bool waiting) {
 }
 
 void ConnectionWatch::Run() {
-    const auto tick = std::clamp(limit_ / 10, std::chrono::milliseconds(10),
-                                 std::chrono::milliseconds(500));
+    const auto tick =
+        std::clamp(limit_ / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(500));
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, tick, [this] { return stop_; })) {
         const auto now = Clock::now();

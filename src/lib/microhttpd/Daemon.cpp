@@ -80,12 +80,19 @@ Fields Values(MHD_Connection* connection, MHD_ValueKind kind) {
     return fields;
 }
 
+// The size of the request line and header lines as sent.
 std::size_t HeaderBytes(MHD_Connection* connection, const Call& call, const char* method,
                         const char* version) {
-    std::size_t n = std::strlen(method) + 1 + call.uri.size() + 1 + std::strlen(version) + 2;
-    for (const auto& [key, value] : Values(connection, MHD_HEADER_KIND))
-        n += key.size() + 2 + value.size() + 2;
-    return n;
+    std::size_t bytes = std::strlen(method) + 1 + call.uri.size() + 1 + std::strlen(version) + 2;
+    MHD_get_connection_values_n(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char*, std::size_t keySize, const char*,
+           std::size_t valueSize) {
+            *static_cast<std::size_t*>(cls) += keySize + 2 + valueSize + 2;
+            return MHD_YES;
+        },
+        &bytes);
+    return bytes;
 }
 
 std::string ClientAddress(MHD_Connection* connection) {
@@ -144,8 +151,8 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         if (HeaderBytes(connection, call, method, version) > limits.headerBytes)
             return Plain(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
                          "Request header too large\n");
-        const char* length =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > limits.bodyBytes)
             return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
         return MHD_YES;
@@ -263,7 +270,8 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** context,
     static_cast<Daemon::State*>(cls)->watch.Restart(connection);
 }
 
-void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+void OnConnection(void* cls, MHD_Connection* connection, void**,
+                  MHD_ConnectionNotificationCode code) {
     auto* state = static_cast<Daemon::State*>(cls);
     ConnectionWatch& watch = state->watch;
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -292,13 +300,16 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
     // the exact limit is checked on the received head.
     const std::size_t pool = limits.headerBytes + limits.bodyBytes + 8192;
     const std::uint16_t port = listener.Port();
+    // poll, not epoll: with epoll a connection that waited at the connection
+    // limit was not taken up when places became free.
     state->daemon = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
         state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(), MHD_OPTION_CONNECTION_LIMIT,
         limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connectionsPerAddress,
-        MHD_OPTION_CONNECTION_TIMEOUT, seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
-        MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(), MHD_OPTION_NOTIFY_COMPLETED, OnCompleted,
-        state.get(), MHD_OPTION_NOTIFY_CONNECTION, OnConnection, state.get(), MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_TIMEOUT, seconds, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool, MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(),
+        MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, state.get(), MHD_OPTION_NOTIFY_CONNECTION,
+        OnConnection, state.get(), MHD_OPTION_END);
     if (!state->daemon) {
         // The socket may have been closed by the failed start: it is left alone.
         error = "Der Server für die Gäste lässt sich nicht starten";

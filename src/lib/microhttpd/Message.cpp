@@ -8,9 +8,9 @@ namespace {
 
 std::optional<std::string> Find(const Fields& fields, std::string_view name, bool ignoreCase) {
     for (const auto& [key, value] : fields) {
-        const bool same = key.size() == name.size() &&
-                          (ignoreCase ? strncasecmp(key.data(), name.data(), name.size()) == 0
-                                      : key == name);
+        const bool same =
+            key.size() == name.size() &&
+            (ignoreCase ? strncasecmp(key.data(), name.data(), name.size()) == 0 : key == name);
         if (same)
             return value;
     }

@@ -1,0 +1,87 @@
+#include "player/GuestVoting.h"
+
+#include "common/Globals.h"
+#include "player/Player.h"
+#include "sound/Sound.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace zarnu {
+
+GuestVoting::GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun)
+    : player_(player), board_(board), ballot_(firstRun),
+      clock_([] { return std::chrono::steady_clock::now(); }) {
+    player_.SetRunObserver(this);
+    if (Playing())
+        ballot_.BeginRun();
+    Refresh();
+}
+
+GuestVoting::~GuestVoting() {
+    player_.SetRunObserver(nullptr);
+}
+
+bool GuestVoting::Playing() const {
+    return CurItem && CurStream != 0 && !player_.RetryPending();
+}
+
+void GuestVoting::RunEnding() {
+    if (CurItem && ballot_.Run() != 0) {
+        recent_.insert(recent_.begin(), GuestTitle{CurItem->Title, CurItem->RatingText});
+        if (recent_.size() > kRecentTitles)
+            recent_.resize(kRecentTitles);
+    }
+    ballot_.EndRun();
+}
+
+void GuestVoting::RunBegan() {
+    ballot_.BeginRun();
+    Refresh();
+}
+
+GuestVoteReply GuestVoting::Vote(const GuestVoteRequest& request) {
+    // A rebuild leaves no title without starting another one.
+    if (!Playing())
+        ballot_.EndRun();
+    const GuestBallot::Outcome outcome =
+        ballot_.Cast(request.run, request.guest, request.address, request.vote, quorum_);
+    if (outcome.verdict != GuestBallot::Verdict::Registered)
+        return {false, std::string(GuestBallot::Reason(outcome.verdict)),
+                ballot_.VoteOf(request.guest, request.address)};
+    board_.RecordVote(request.run, request.guest, request.address, request.vote);
+    voters_.push_back({clock_(), request.guest});
+    player_.GuestVote(request.vote);
+    if (outcome.endsRun)
+        player_.EndRunForGuests();
+    Refresh();
+    return {true, "", request.vote};
+}
+
+void GuestVoting::Refresh() {
+    GuestStatus status;
+    if (!Playing())
+        ballot_.EndRun();
+    if (ballot_.Run() != 0) {
+        status.run = ballot_.Run();
+        status.current = {CurItem->Title, CurItem->RatingText};
+        status.length = std::max(CurLength, 0);
+        const std::int32_t position = Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
+        status.elapsed = std::clamp(position, 0, status.length);
+        status.paused = Paused;
+    }
+    status.recent = recent_;
+    board_.Publish(status);
+}
+
+int GuestVoting::RecentVoters() {
+    const auto now = clock_();
+    while (!voters_.empty() && now - voters_.front().at > kVoterWindow)
+        voters_.pop_front();
+    std::unordered_set<std::string> guests;
+    for (const Voter& v : voters_)
+        guests.insert(v.guest);
+    return static_cast<int>(guests.size());
+}
+
+} // namespace zarnu

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "player/GuestBallot.h"
+#include "player/GuestBoard.h"
+#include "player/GuestServer.h"
+#include "player/RunObserver.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zarnu {
+
+class JukeboxPlayer;
+
+// The guests' votes on the jukebox, on the GUI thread: decides each vote by
+// the ballot, applies it to the current title through the player, ends the
+// run when the guests voted it down, and publishes what the guests see.
+class GuestVoting : public IRunObserver {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::size_t kRecentTitles = 5;
+    static constexpr std::chrono::minutes kVoterWindow{10};
+
+    // Observes the player's runs until destroyed.
+    GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun = 1);
+    ~GuestVoting() override;
+    GuestVoting(const GuestVoting&) = delete;
+    GuestVoting& operator=(const GuestVoting&) = delete;
+
+    void SetQuorum(int quorum) { quorum_ = quorum; }
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    GuestVoteReply Vote(const GuestVoteRequest& request);
+    // Publishes the current title, its position and the last titles.
+    void Refresh();
+    // How many guests voted in the last ten minutes.
+    int RecentVoters();
+
+    std::uint64_t Run() const noexcept { return ballot_.Run(); }
+
+    void RunEnding() override;
+    void RunBegan() override;
+
+  private:
+    struct Voter {
+        std::chrono::steady_clock::time_point at;
+        std::string guest;
+    };
+    bool Playing() const;
+
+    JukeboxPlayer& player_;
+    GuestBoard& board_;
+    GuestBallot ballot_;
+    int quorum_ = GuestBallot::kDefaultQuorum;
+    Clock clock_;
+    std::vector<GuestTitle> recent_; // newest first
+    std::deque<Voter> voters_;
+};
+
+} // namespace zarnu

@@ -1,0 +1,508 @@
+// The guests' server through a real socket: the access code, the paths, the
+// answers, and every limit a stranger on the party's network could push.
+#include "player/GuestServer.h"
+
+#include "player/GuestBallot.h"
+#include "player/GuestBoard.h"
+#include "player/GuestPage.h"
+#include "support/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::Http;
+using test::HttpConnection;
+using test::HttpReply;
+using test::RawHttp;
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+const std::string kWith = std::string("?k=") + kToken;
+
+class GuestServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GuestStatus s;
+        s.run = 7;
+        s.current = {"Erster Titel", "+2 (1)"};
+        s.length = 180000;
+        s.elapsed = 42000;
+        board_.Publish(s);
+        ballot_.BeginRun(); // run 7
+    }
+
+    void Start(mhd::Limits limits = {}) {
+        GuestServer::Options options;
+        options.endpoint = {"127.0.0.1", 0};
+        options.limits = limits;
+        options.token = kToken;
+        options.clock = [this] {
+            std::lock_guard lock(mutex_);
+            now_ += step_;
+            return now_;
+        };
+        std::string error;
+        server_ = GuestServer::Start(
+            options, board_,
+            [this](GuestVoteRequest r, GuestServer::Answer answer) { OnVote(r, answer); }, error);
+        ASSERT_TRUE(server_) << error;
+        port_ = server_->Port();
+    }
+
+    void OnVote(const GuestVoteRequest& r, const GuestServer::Answer& answer) {
+        std::lock_guard lock(mutex_);
+        votes_.push_back(r);
+        if (deferred_) {
+            waiting_.push_back(answer);
+            return;
+        }
+        const auto out = ballot_.Cast(r.run, r.guest, r.address, r.vote, 2);
+        const bool ok = out.verdict == GuestBallot::Verdict::Registered;
+        if (ok)
+            board_.RecordVote(r.run, r.guest, r.address, r.vote);
+        answer({ok, std::string(GuestBallot::Reason(out.verdict)),
+                ballot_.VoteOf(r.guest, r.address)});
+    }
+
+    void FreezeClock() {
+        std::lock_guard lock(mutex_);
+        step_ = 0s;
+    }
+    void AdvanceClock(std::chrono::milliseconds by) {
+        std::lock_guard lock(mutex_);
+        now_ += by;
+    }
+    std::size_t VoteCalls() {
+        std::lock_guard lock(mutex_);
+        return votes_.size();
+    }
+
+    HttpReply Vote(const std::string& body, const std::string& cookie = "",
+                   const std::string& source = "127.0.0.1") {
+        return Http(port_, "POST", "/api/vote" + kWith, body,
+                    cookie.empty()
+                        ? ""
+                        : "Cookie: " + std::string(GuestServer::kCookie) + "=" + cookie + "\r\n",
+                    source);
+    }
+    HttpReply Status(const std::string& cookie = "", const std::string& source = "127.0.0.1") {
+        return Http(port_, "GET", "/api/status" + kWith, "",
+                    cookie.empty()
+                        ? ""
+                        : "Cookie: " + std::string(GuestServer::kCookie) + "=" + cookie + "\r\n",
+                    source);
+    }
+
+    GuestBoard board_;
+    GuestBallot ballot_{7};
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point now_{};
+    std::chrono::milliseconds step_ = 1s; // every request a second later: no flood
+    std::vector<GuestVoteRequest> votes_;
+    bool deferred_ = false;
+    std::vector<GuestServer::Answer> waiting_;
+    std::unique_ptr<GuestServer> server_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(GuestServerTest, WithoutTheRightCodeEveryRequestIsForbiddenAndChangesNothing) {
+    Start();
+    const std::string badCodes[] = {"",
+                                    "?k=",
+                                    "?k=0123456789abcdef0123456789abcdee",
+                                    "?k=0123456789abcdef0123456789abcde",
+                                    "?k=0123456789abcdef0123456789abcdef0",
+                                    "?K=0123456789abcdef0123456789abcdef",
+                                    "?k=0123456789ABCDEF0123456789ABCDEF"};
+    struct Case {
+        const char* method;
+        const char* path;
+    } const requests[] = {{"GET", "/"},
+                          {"GET", "/api/status"},
+                          {"POST", "/api/vote"},
+                          {"GET", "/nowhere"},
+                          {"DELETE", "/api/vote"}};
+    for (const auto& code : badCodes) {
+        for (const auto& c : requests) {
+            const HttpReply r =
+                Http(port_, c.method, c.path + code,
+                     std::string(c.method) == "POST" ? R"({"run":7,"vote":1})" : "");
+            EXPECT_EQ(r.status, 403) << c.method << " " << c.path << code;
+            EXPECT_EQ(r.body.find("Erster Titel"), std::string::npos);
+            EXPECT_FALSE(r.Header("Set-Cookie")) << "strangers get no id";
+        }
+    }
+    EXPECT_EQ(VoteCalls(), 0u);
+    EXPECT_EQ(Status().status, 200);
+}
+
+TEST_F(GuestServerTest, OnlyTheDocumentedPathsAndMethodsAnswer) {
+    Start();
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+    } const cases[] = {
+        {"GET", "/", 200},
+        {"HEAD", "/", 200},
+        {"GET", "/api/status", 200},
+        {"HEAD", "/api/status", 200},
+        {"POST", "/", 405},
+        {"PUT", "/api/status", 405},
+        {"GET", "/api/vote", 405},
+        {"DELETE", "/api/vote", 405},
+        {"GET", "/index.html", 404},
+        {"GET", "/api", 404},
+        {"GET", "/api/status/", 404},
+        {"GET", "/../etc/passwd", 404},
+        {"GET", "/zarnu.pl", 404},
+        {"GET", "/api/votes", 404},
+    };
+    for (const Case& c : cases) {
+        const HttpReply r = Http(port_, c.method, c.path + kWith);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.path;
+        if (c.status == 405) {
+            EXPECT_TRUE(r.Header("Allow")) << c.method << " " << c.path;
+        }
+    }
+    EXPECT_EQ(VoteCalls(), 0u);
+}
+
+TEST_F(GuestServerTest, StatusCarriesTitlesAsTextAndTheAnswersCannotRunScripts) {
+    GuestStatus s;
+    s.run = 7;
+    s.current = {"<script>alert(\"x\")</script> & 'quotes' \\ \xC3\xA4", "+1 (1)"};
+    s.elapsed = 1000;
+    s.length = 2000;
+    for (int i = 0; i < 5; ++i)
+        s.recent.push_back({"<img src=x onerror=alert(" + std::to_string(i) + ")>", "---"});
+    board_.Publish(s);
+    Start();
+
+    const HttpReply r = Status();
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.Header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff");
+    const json j = json::parse(r.body);
+    EXPECT_EQ(j["run"], 7);
+    EXPECT_EQ(j["title"], s.current.title);
+    EXPECT_EQ(j["rating"], "+1 (1)");
+    EXPECT_EQ(j["elapsed"], 1000);
+    EXPECT_EQ(j["length"], 2000);
+    EXPECT_EQ(j["myVote"], 0);
+    ASSERT_EQ(j["recent"].size(), 5u);
+    EXPECT_EQ(j["recent"][4]["title"], "<img src=x onerror=alert(4)>");
+    EXPECT_EQ(j["recent"][4]["rating"], "---");
+
+    for (const char* path : {"/", "/api/status"}) {
+        const HttpReply a = Http(port_, "GET", path + kWith);
+        const std::string policy = a.Header("Content-Security-Policy").value_or("");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << path;
+        EXPECT_NE(policy.find("script-src 'sha256-"), std::string::npos) << path;
+        EXPECT_EQ(policy.find("unsafe"), std::string::npos) << path;
+        EXPECT_EQ(a.Header("X-Content-Type-Options"), "nosniff") << path;
+    }
+}
+
+TEST_F(GuestServerTest, ThePageIsOneSmallDocumentThatWritesTextOnly) {
+    Start();
+    const HttpReply r = Http(port_, "GET", "/" + kWith);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_LT(r.body.size(), 50u * 1024u);
+    EXPECT_EQ(r.body, GuestPage::Get().html);
+    for (const char* forbidden : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write",
+                                  "eval(", "http://", "https://", "src=", "@STYLE@", "@SCRIPT@"})
+        EXPECT_EQ(r.body.find(forbidden), std::string::npos) << forbidden;
+    for (const char* text : {"lang=\"de\"", "Zuletzt gespielt", "Deine Stimme", "viewport"})
+        EXPECT_NE(r.body.find(text), std::string::npos) << text;
+}
+
+TEST_F(GuestServerTest, EachBrowserGetsAnIdInACookieScriptsCannotRead) {
+    Start();
+    const HttpReply first = Http(port_, "GET", "/" + kWith);
+    const std::string cookie = first.Header("Set-Cookie").value_or("");
+    const std::string prefix = std::string(GuestServer::kCookie) + "=";
+    ASSERT_EQ(cookie.rfind(prefix, 0), 0u) << cookie;
+    const std::string id = cookie.substr(prefix.size(), 32);
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+    EXPECT_FALSE(Status(id).Header("Set-Cookie")) << "a known id is kept";
+    const std::string other = Status().Header("Set-Cookie").value_or("");
+    EXPECT_EQ(other.find(id), std::string::npos) << "ids are not reused";
+    for (const char* forged : {"<script>", "0123", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"})
+        EXPECT_TRUE(Status(forged).Header("Set-Cookie")) << forged;
+}
+
+TEST_F(GuestServerTest, VotesReachTheSinkAndItsVerdictReachesTheGuest) {
+    Start();
+    const std::string alice = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    const std::string bob = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    const HttpReply ok = Vote(R"({"run": 7, "vote": 1})", alice, "127.0.0.5");
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(json::parse(ok.body)["myVote"], 1);
+    ASSERT_EQ(VoteCalls(), 1u);
+    EXPECT_EQ(votes_[0].run, 7u);
+    EXPECT_EQ(votes_[0].vote, 1);
+    EXPECT_EQ(votes_[0].guest, alice);
+    EXPECT_EQ(votes_[0].address, "127.0.0.5");
+
+    EXPECT_EQ(json::parse(Status(alice, "127.0.0.9").body)["myVote"], 1) << "by browser";
+    EXPECT_EQ(json::parse(Status(bob, "127.0.0.5").body)["myVote"], 1) << "by address";
+    EXPECT_EQ(json::parse(Status(bob, "127.0.0.6").body)["myVote"], 0);
+
+    struct Case {
+        std::string body, guest, source;
+        std::string reason;
+    } const refused[] = {
+        {R"({"run": 7, "vote": -1})", alice, "127.0.0.9",
+         "Du hast für diesen Titel schon abgestimmt"},
+        {R"({"run": 7, "vote": -1})", bob, "127.0.0.5",
+         "Du hast für diesen Titel schon abgestimmt"},
+        {R"({"run": 6, "vote": -1})", bob, "127.0.0.6", "Der Titel ist schon vorbei"},
+    };
+    for (const Case& c : refused) {
+        const HttpReply r = Vote(c.body, c.guest, c.source);
+        EXPECT_EQ(r.status, 409) << c.body << " " << c.source;
+        EXPECT_EQ(json::parse(r.body)["error"], c.reason);
+    }
+    EXPECT_EQ(ballot_.Ups(), 1);
+    EXPECT_EQ(ballot_.Downs(), 0);
+}
+
+TEST_F(GuestServerTest, WrongJsonIsRefusedBeforeItReachesTheJukebox) {
+    Start();
+    for (const char* body :
+         {"", "not json", "[7, 1]", "7", "null", R"({"run": 7})", R"({"vote": 1})",
+          R"({"run": -7, "vote": 1})", R"({"run": 7.5, "vote": 1})", R"({"run": "7", "vote": 1})",
+          R"({"run": 7, "vote": 2})", R"({"run": 7, "vote": 0})", R"({"run": 7, "vote": "1"})",
+          R"({"run": 7, "vote": 1.0})", R"({"run": 7, "vote": true})", R"({"run": 7, "vote": 1)",
+          R"({"run": 99999999999999999999999, "vote": 1})", "\xff\xfe{}"}) {
+        const HttpReply r = Vote(body);
+        EXPECT_EQ(r.status, 400) << body;
+        EXPECT_TRUE(json::parse(r.body, nullptr, false).contains("error")) << body;
+    }
+    EXPECT_EQ(VoteCalls(), 0u);
+}
+
+TEST_F(GuestServerTest, AnAnswerGivenLaterFromAnotherThreadReachesTheGuest) {
+    deferred_ = true;
+    Start();
+    auto reply = std::async(std::launch::async, [this] { return Vote(R"({"run":7,"vote":-1})"); });
+    // Meanwhile the server answers others: the waiting vote holds no thread.
+    for (int i = 0; i < 200 && VoteCalls() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Status().status, 200);
+    GuestServer::Answer answer;
+    {
+        std::lock_guard lock(mutex_);
+        ASSERT_EQ(waiting_.size(), 1u);
+        answer = waiting_[0];
+    }
+    std::thread([answer] { answer({false, "Der Titel ist schon vorbei", 0}); }).join();
+    const HttpReply r = reply.get();
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(json::parse(r.body)["error"], "Der Titel ist schon vorbei");
+}
+
+TEST_F(GuestServerTest, StoppingWithAVoteWaitingAnswersItAndIgnoresTheLateAnswer) {
+    deferred_ = true;
+    Start();
+    auto reply = std::async(std::launch::async, [this] { return Vote(R"({"run":7,"vote":1})"); });
+    for (int i = 0; i < 200 && VoteCalls() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(VoteCalls(), 1u);
+    server_.reset();
+    const HttpReply r = reply.get();
+    EXPECT_NE(r.status, 200);
+    waiting_[0]({true, "", 1}); // the jukebox answers after the server is gone
+}
+
+TEST_F(GuestServerTest, HeadersUpTo8KBAreTakenAndLargerOnesRefused) {
+    Start();
+    const std::string line = "GET /" + kWith + " HTTP/1.1\r\n";
+    const std::string fixed = "Host: 127.0.0.1\r\nConnection: close\r\n";
+    auto request = [&](std::size_t total) {
+        const std::size_t used = line.size() + fixed.size() + std::string("X-Fill: \r\n").size();
+        return line + fixed + "X-Fill: " + std::string(total - used, 'a') + "\r\n\r\n";
+    };
+    EXPECT_EQ(RawHttp(port_, request(8192)).status, 200);
+    EXPECT_EQ(RawHttp(port_, request(8193)).status, 431);
+    EXPECT_EQ(RawHttp(port_, request(64 * 1024)).status, 431);
+    std::string manyHeaders = line + fixed;
+    for (int i = 0; i < 2000; ++i)
+        manyHeaders += "X" + std::to_string(i) + ": 1\r\n";
+    EXPECT_EQ(RawHttp(port_, manyHeaders + "\r\n").status, 431);
+    const int longTarget = RawHttp(port_, "GET /" + kWith + "&x=" + std::string(20000, 'a') +
+                                              " HTTP/1.1\r\n" + fixed + "\r\n")
+                               .status;
+    EXPECT_TRUE(longTarget == 414 || longTarget == 431) << longTarget;
+    EXPECT_EQ(Status().status, 200);
+}
+
+TEST_F(GuestServerTest, BodiesUpTo1KBAreTakenAndLargerOnesRefused) {
+    Start();
+    std::string exact = R"({"run":7,"vote":1})";
+    exact += std::string(1024 - exact.size(), ' ');
+    EXPECT_EQ(Vote(exact).status, 200);
+    EXPECT_EQ(Vote(exact + " ").status, 413);
+    // The answer may be lost when the server stops reading a huge body.
+    const int huge = Vote(std::string(1 << 20, ' ')).status;
+    EXPECT_TRUE(huge == 413 || huge == 0) << huge;
+    // A length announced beyond the limit is refused before the body is read.
+    HttpConnection announced(port_);
+    ASSERT_TRUE(announced.Send("POST /api/vote" + kWith +
+                               " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n"));
+    EXPECT_EQ(announced.Receive().status, 413);
+    // A chunked body that never ends is cut.
+    HttpConnection chunked(port_);
+    ASSERT_TRUE(chunked.Send("POST /api/vote" + kWith +
+                             " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    bool cut = false;
+    for (int i = 0; i < 100 && !cut; ++i)
+        cut =
+            !chunked.Send("100\r\n" + std::string(256, ' ') + "\r\n") || chunked.ClosedWithin(5ms);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(VoteCalls(), 1u);
+}
+
+TEST_F(GuestServerTest, MalformedRequestsGetClearAnswersAndTheServerGoesOn) {
+    mhd::Limits limits;
+    limits.timeout = 1000ms; // incomplete requests end soon
+    Start(limits);
+    const std::string target = "/api/status" + kWith;
+    const std::string cases[] = {
+        "GARBAGE\r\n\r\n",
+        "GET\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\n\r\n", // no Host
+        "GET " + target + " HTTP/7.0\r\nHost: x\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
+        "POST /api/vote" + kWith +
+            " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n0\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost : x\r\n\r\n",
+        "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", // a TLS greeting
+    };
+    for (const std::string& raw : cases) {
+        const int status = RawHttp(port_, raw).status;
+        EXPECT_TRUE(status == 0 || (status >= 400 && status < 600))
+            << "answered " << status << " to " << raw;
+    }
+    EXPECT_EQ(VoteCalls(), 0u);
+    EXPECT_EQ(Status().status, 200);
+}
+
+TEST_F(GuestServerTest, MoreThanTenRequestsASecondFromOneAddressAreRefused) {
+    FreezeClock();
+    Start();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(Status("", "127.0.0.7").status, 200) << i;
+    const HttpReply flooded = Status("", "127.0.0.7");
+    EXPECT_EQ(flooded.status, 429);
+    EXPECT_TRUE(flooded.Header("Retry-After"));
+    EXPECT_EQ(Vote(R"({"run":7,"vote":1})", "", "127.0.0.7").status, 429);
+    EXPECT_EQ(Http(port_, "GET", "/", "", "", "127.0.0.7").status, 429) << "before the code check";
+    EXPECT_EQ(Status("", "127.0.0.8").status, 200) << "others are not affected";
+    AdvanceClock(1s);
+    EXPECT_EQ(Status("", "127.0.0.7").status, 200);
+    EXPECT_EQ(VoteCalls(), 0u);
+}
+
+TEST_F(GuestServerTest, ThousandsOfVotesFromOneAddressRegisterOne) {
+    Start();
+    int registered = 0, refused = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int status =
+            Vote(i % 2 ? R"({"run":7,"vote":1})" : R"({"run":7,"vote":-1})", "", "127.0.0.4")
+                .status;
+        registered += status == 200;
+        refused += status == 409;
+    }
+    EXPECT_EQ(registered, 1);
+    EXPECT_EQ(refused, 1999);
+    EXPECT_EQ(ballot_.Ups() + ballot_.Downs(), 1);
+}
+
+TEST_F(GuestServerTest, AtMostEightConnectionsPerAddress) {
+    Start();
+    std::vector<std::unique_ptr<HttpConnection>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<HttpConnection>(port_, "127.0.0.2"));
+        ASSERT_TRUE(held.back()->Connected());
+    }
+    HttpConnection ninth(port_, "127.0.0.2");
+    EXPECT_TRUE(ninth.ClosedWithin(3s));
+    EXPECT_EQ(Status("", "127.0.0.3").status, 200);
+    ASSERT_TRUE(held[0]->Send("GET " + ("/api/status" + kWith) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(held[0]->Receive().status, 200) << "the eight held ones are served";
+}
+
+TEST_F(GuestServerTest, AtMost128Connections) {
+    Start();
+    std::vector<std::unique_ptr<HttpConnection>> held;
+    for (int a = 0; a < 16; ++a)
+        for (int i = 0; i < 8; ++i) {
+            held.push_back(
+                std::make_unique<HttpConnection>(port_, "127.0.1." + std::to_string(a + 1)));
+            ASSERT_TRUE(held.back()->Connected());
+        }
+    // One more waits unserved until a place is free.
+    HttpConnection extra(port_, "127.0.2.1");
+    ASSERT_TRUE(extra.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(extra.Receive(1s).status, 0);
+    EXPECT_FALSE(extra.ClosedWithin(10ms));
+    held.clear();
+    EXPECT_EQ(extra.Receive(5s).status, 200);
+}
+
+TEST_F(GuestServerTest, SilentAndTricklingClientsAreCut) {
+    mhd::Limits limits;
+    limits.timeout = 1000ms;
+    Start(limits);
+    HttpConnection silent(port_, "127.0.0.11");
+    EXPECT_TRUE(silent.ClosedWithin(5s));
+
+    HttpConnection trickling(port_, "127.0.0.12");
+    ASSERT_TRUE(trickling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    bool cut = false;
+    for (int i = 0; i < 60 && !cut; ++i) // 6 s of a byte every 100 ms
+        cut = !trickling.Send("a") || trickling.ClosedWithin(100ms);
+    EXPECT_TRUE(cut);
+
+    // A phone that asks often on one connection is not cut.
+    HttpConnection polling(port_, "127.0.0.13");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(polling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(polling.Receive().status, 200) << i;
+        std::this_thread::sleep_for(600ms);
+    }
+}
+
+TEST_F(GuestServerTest, APortInUseIsToldAsSuch) {
+    Start();
+    GuestServer::Options options;
+    options.endpoint = {"127.0.0.1", port_};
+    options.token = kToken;
+    std::string error;
+    auto second = GuestServer::Start(
+        options, board_, [](GuestVoteRequest, GuestServer::Answer) {}, error);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(error, "Port " + std::to_string(port_) + " wird schon verwendet");
+    EXPECT_EQ(Status().status, 200);
+}
+
+} // namespace
+} // namespace zarnu

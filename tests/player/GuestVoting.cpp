@@ -1,0 +1,259 @@
+// The rules of the guests' votes as a table: each case plays one run of a
+// title with votes from phones and from the window's buttons mixed.
+#include "player/GuestVoting.h"
+
+#include "common/Globals.h"
+#include "library/Random.h"
+#include "player/Player.h"
+#include "support/PlayerTesting.h"
+#include "support/TitleLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GuestVotingTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new fixtures::TempDir;
+        tones_ = test::WriteTones(*dir_, 3, 2.0, "guest");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        InitGlobals();
+        MaxVotings = 2;
+        test::UseFiles(tones_);
+        test::StartSilentSound();
+        player_.SetRandom(&random_);
+        player_.SetLibraryFile(dir_->file("zarnu.pl"));
+    }
+    void TearDown() override {
+        test::StopSound();
+        test::DropLibrary();
+        Paused = false;
+    }
+
+    // Plays one script of votes on the title playing now: "+A" is guest A
+    // (browser A at address A) voting up, "-B@A" guest B voting down from A's
+    // address, "W+", "W-", "W0" the window's buttons, "old+C" a vote for the
+    // run before this one. Returns the guests' verdicts: R registered,
+    // V already voted, O run over, N no title.
+    std::string Play(GuestVoting& voting, const std::string& script) {
+        std::istringstream in(script);
+        std::string step, verdicts;
+        while (in >> step) {
+            if (step[0] == 'W') {
+                player_.Vote(step[1] == '+' ? 1 : step[1] == '-' ? -1 : 0);
+                continue;
+            }
+            const bool old = step.rfind("old", 0) == 0;
+            if (old)
+                step.erase(0, 3);
+            GuestVoteRequest r;
+            r.vote = step[0] == '+' ? 1 : -1;
+            r.guest = std::string("guest-") + step[1];
+            r.address = "10.0.0." + std::string(1, step.size() > 3 ? step[3] : step[1]);
+            r.run = old ? previousRun_ : voting.Run();
+            const std::uint64_t before = voting.Run();
+            const GuestVoteReply reply = voting.Vote(r);
+            if (voting.Run() != before)
+                previousRun_ = before;
+            verdicts += reply.registered                                             ? 'R'
+                        : reply.reason == "Der Titel ist schon vorbei"               ? 'O'
+                        : reply.reason == "Gerade läuft kein Titel"                  ? 'N'
+                        : reply.reason.find("schon abgestimmt") != std::string::npos ? 'V'
+                                                                                     : '?';
+        }
+        return verdicts;
+    }
+
+    static fixtures::TempDir* dir_;
+    static std::vector<std::string> tones_;
+
+    test::FakeSoundClock clock_;
+    test::FakeView view_;
+    SeededRandom random_{11};
+    JukeboxPlayer player_{view_};
+    GuestBoard board_;
+    std::uint64_t previousRun_ = 0;
+};
+
+fixtures::TempDir* GuestVotingTest::dir_ = nullptr;
+std::vector<std::string> GuestVotingTest::tones_;
+
+TEST_F(GuestVotingTest, RulesOfOneRun) {
+    struct Case {
+        const char* script;
+        int quorum;
+        int maxVotings;
+        const char* verdicts;
+        std::int32_t rating; // of the title that played
+        std::int32_t plays;
+        bool ended;
+        std::int32_t voteCount; // the window's votes, while the run goes on
+    } const cases[] = {
+        {"+A", 2, 2, "R", 1, 1, false, 0},
+        {"-A", 2, 2, "R", -1, 1, false, 0},
+        {"-A", 1, 2, "R", -1, 1, true, 0},
+        {"-A -B", 2, 2, "RR", -2, 1, true, 0},
+        {"+A -B -C", 2, 2, "RRR", -1, 1, true, 0},
+        {"+A +B -C -D", 2, 2, "RRRR", 0, 1, false, 0},
+        {"+A +B -C -D -E", 2, 2, "RRRRR", -1, 1, true, 0},
+        {"+A -B", 1, 2, "RR", 0, 1, false, 0},
+        {"-A -B", 3, 2, "RR", -2, 1, false, 0},
+        {"-A", 0, 2, "R", -1, 1, true, 0},        // below the range: 1
+        {"-A -B", 500, 2, "RR", -2, 1, false, 0}, // above it: 99
+        // One vote per browser and per address, final.
+        {"+A +A@B", 2, 2, "RV", 1, 1, false, 0},
+        {"+A -A@B", 2, 2, "RV", 1, 1, false, 0},
+        {"+A +B@A", 2, 2, "RV", 1, 1, false, 0},
+        {"-A -A -A@C", 2, 2, "RVV", -1, 1, false, 0},
+        // Plays counts the run once, whoever voted first.
+        {"W+ +A +B", 2, 2, "RR", 3, 1, false, 1},
+        {"+A W+", 2, 2, "R", 2, 1, false, 1},
+        {"+A W0", 2, 2, "R", 1, 1, true, 0},
+        {"W0", 2, 2, "", 0, 1, true, 0},
+        // MaxVotings limits the window's buttons only.
+        {"W+ W+ +A -B", 2, 1, "RR", 1, 1, false, 1},
+        {"W+ W- +A +B +C", 2, 1, "RRR", 4, 1, false, 1},
+        {"+A +B +C W+", 2, 0, "RRR", 3, 1, false, 0},
+        {"+A +B +C W- W0", 2, 0, "RRR", 3, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        SetUp();
+        MaxVotings = c.maxVotings;
+        GuestVoting voting(player_, board_);
+        voting.SetQuorum(c.quorum);
+        player_.PlayTitle(0);
+        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        const std::uint64_t run = voting.Run();
+        ASSERT_NE(run, 0u);
+        EXPECT_EQ(Play(voting, c.script), c.verdicts);
+        EXPECT_EQ(item->Rating, c.rating);
+        EXPECT_EQ(item->Plays, c.plays);
+        EXPECT_EQ(voting.Run() != run, c.ended);
+        if (!c.ended) {
+            EXPECT_EQ(VoteCount, c.voteCount);
+            voting.Refresh(); // the window's votes reach the guests with the next refresh
+            EXPECT_EQ(board_.Read("", "").current.rating, item->RatingText);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(GuestVotingTest, AVoteForAnEndedRunIsNeverAppliedToTheNextTitle) {
+    GuestVoting voting(player_, board_);
+    voting.SetQuorum(1);
+    player_.PlayTitle(0);
+    EXPECT_EQ(Play(voting, "-A"), "R");
+    ASSERT_NE(CurItem, nullptr);
+    TPlaylistItem* next = CurItem;
+    const std::int32_t rating = next->Rating, plays = next->Plays;
+    const int repaints = view_.listRepaints;
+    EXPECT_EQ(Play(voting, "old+B old-C"), "OO");
+    EXPECT_EQ(next->Rating, rating);
+    EXPECT_EQ(next->Plays, plays);
+    EXPECT_EQ(view_.listRepaints, repaints);
+    EXPECT_EQ(Play(voting, "+B"), "R") << "the next run takes votes afresh, from A too";
+    EXPECT_EQ(Play(voting, "+A"), "R");
+}
+
+TEST_F(GuestVotingTest, AGuestVoteRepaintsTheList) {
+    GuestVoting voting(player_, board_);
+    player_.PlayTitle(1);
+    const int repaints = view_.listRepaints;
+    Play(voting, "+A");
+    EXPECT_EQ(view_.listRepaints, repaints + 1);
+    EXPECT_EQ(CurItem->RatingText, [] {
+        TPlaylistItem i;
+        InitItem(i);
+        i.Rating = 1;
+        i.Plays = 1;
+        UpdateItemTexts(i);
+        return i.RatingText;
+    }());
+}
+
+TEST_F(GuestVotingTest, WithoutATitleEveryVoteIsRefused) {
+    test::UseLibrary({});
+    GuestVoting voting(player_, board_);
+    player_.PlayNext();
+    EXPECT_EQ(voting.Run(), 0u);
+    EXPECT_EQ(Play(voting, "+A -B"), "NN");
+    GuestVoteRequest r{5, 1, "g", "10.0.0.1"};
+    EXPECT_EQ(voting.Vote(r).reason, "Der Titel ist schon vorbei");
+    EXPECT_EQ(board_.Read("g", "10.0.0.1").run, 0u);
+}
+
+TEST_F(GuestVotingTest, ARebuildThatLeavesNoTitleEndsTheRun) {
+    GuestVoting voting(player_, board_);
+    player_.PlayTitle(0);
+    const std::uint64_t run = voting.Run();
+    CurItem = nullptr; // what a rebuild does before it starts the next title
+    GuestVoteRequest r{run, 1, "g", "10.0.0.1"};
+    EXPECT_EQ(voting.Vote(r).reason, "Der Titel ist schon vorbei");
+}
+
+TEST_F(GuestVotingTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
+    GuestVoting voting(player_, board_);
+    voting.SetQuorum(1);
+    player_.PlayTitle(0);
+    clock_.Advance(500ms);
+    voting.Refresh();
+    GuestStatus s = board_.Read("guest-A", "10.0.0.A");
+    EXPECT_EQ(s.run, voting.Run());
+    EXPECT_EQ(s.current.title, CurItem->Title);
+    EXPECT_EQ(s.current.rating, CurItem->RatingText);
+    EXPECT_EQ(s.length, CurLength);
+    EXPECT_NEAR(s.elapsed, 500, 30);
+    EXPECT_TRUE(s.recent.empty());
+
+    std::vector<GuestTitle> played;
+    for (int i = 0; i < 7; ++i) {
+        const std::string guest = std::string(1, static_cast<char>('A' + i));
+        const TPlaylistItem* ending = CurItem;
+        ASSERT_EQ(Play(voting, "-" + guest), "R");
+        // The title that just ended is first, with the rating its run left.
+        s = board_.Read("x", "y");
+        ASSERT_FALSE(s.recent.empty());
+        EXPECT_EQ(s.recent.front().title, ending->Title);
+        EXPECT_EQ(s.recent.front().rating, ending->RatingText);
+        played.insert(played.begin(), s.recent.front());
+    }
+    EXPECT_EQ(s.recent.size(), GuestVoting::kRecentTitles);
+    EXPECT_EQ(s.recent[0].title, played[0].title);
+    EXPECT_EQ(board_.Read("guest-G", "10.0.0.G").myVote, 0) << "a new run, no vote yet";
+    Play(voting, "+H");
+    EXPECT_EQ(board_.Read("guest-H", "elsewhere").myVote, 1);
+    EXPECT_EQ(board_.Read("other", "10.0.0.H").myVote, 1);
+}
+
+TEST_F(GuestVotingTest, CountsTheGuestsWhoVotedInTheLastTenMinutes) {
+    auto now = std::chrono::steady_clock::now();
+    GuestVoting voting(player_, board_);
+    voting.SetClock([&] { return now; });
+    voting.SetQuorum(99);
+    player_.PlayTitle(0);
+    Play(voting, "+A +B");
+    now += 9min;
+    EXPECT_EQ(voting.RecentVoters(), 2);
+    player_.Vote(0);
+    Play(voting, "+A +C");
+    EXPECT_EQ(voting.RecentVoters(), 3);
+    now += 2min;
+    EXPECT_EQ(voting.RecentVoters(), 2);
+    now += 9min;
+    EXPECT_EQ(voting.RecentVoters(), 0);
+}
+
+} // namespace
+} // namespace zarnu
