@@ -12,14 +12,14 @@ namespace zarnu {
 GuestVoting::GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun)
     : player_(player), board_(board), ballot_(firstRun),
       clock_([] { return std::chrono::steady_clock::now(); }) {
-    player_.SetRunObserver(this);
+    player_.AddListener(*this);
     if (Playing())
         ballot_.BeginRun();
     Refresh();
 }
 
 GuestVoting::~GuestVoting() {
-    player_.SetRunObserver(nullptr);
+    player_.RemoveListener(*this);
 }
 
 bool GuestVoting::Playing() const {

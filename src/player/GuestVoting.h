@@ -3,7 +3,7 @@
 #include "player/GuestBallot.h"
 #include "player/GuestBoard.h"
 #include "player/GuestServer.h"
-#include "player/RunObserver.h"
+#include "player/PlaybackListener.h"
 
 #include <chrono>
 #include <deque>
@@ -18,7 +18,7 @@ class JukeboxPlayer;
 // The guests' votes on the jukebox, on the GUI thread: decides each vote by
 // the ballot, applies it to the current title through the player, ends the
 // run when the guests voted it down, and publishes what the guests see.
-class GuestVoting : public IRunObserver {
+class GuestVoting : public IPlaybackListener {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -42,6 +42,8 @@ class GuestVoting : public IRunObserver {
 
     std::uint64_t Run() const noexcept { return ballot_.Run(); }
 
+    void PlaybackChanged() override {}
+    void PositionMoved(std::int32_t) override {}
     void RunEnding() override;
     void RunBegan() override;
 

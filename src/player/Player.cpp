@@ -56,8 +56,7 @@ void JukeboxPlayer::InitSound() {
 }
 
 void JukeboxPlayer::PlayTitle(std::int32_t index) {
-    if (runObserver_)
-        runObserver_->RunEnding();
+    Notify(&IPlaybackListener::RunEnding);
     playCounted_ = false;
     view_.SetTimerActive(false);
     view_.CancelRetry();
@@ -97,8 +96,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     if (!Paused)
         CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
     // Before the first tick, which may already end this run.
-    if (runObserver_)
-        runObserver_->RunBegan();
+    Notify(&IPlaybackListener::RunBegan);
     UpdateTimerTimer();
     view_.SetTimerActive(true);
     NotifyChanged();
@@ -212,11 +210,15 @@ void JukeboxPlayer::RemoveListener(IPlaybackListener& listener) {
                      listeners_.end());
 }
 
-void JukeboxPlayer::NotifyChanged() {
+void JukeboxPlayer::Notify(void (IPlaybackListener::*event)()) {
     // A listener may act on the player (a media key pauses): iterate a copy.
     const std::vector<IPlaybackListener*> listeners = listeners_;
     for (IPlaybackListener* listener : listeners)
-        listener->PlaybackChanged();
+        (listener->*event)();
+}
+
+void JukeboxPlayer::NotifyChanged() {
+    Notify(&IPlaybackListener::PlaybackChanged);
 }
 
 void JukeboxPlayer::NotifyMoved(std::int32_t ms) {

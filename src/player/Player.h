@@ -4,7 +4,6 @@
 #include "common/LoadSave.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
-#include "player/RunObserver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -92,7 +91,6 @@ class JukeboxPlayer {
     // The current title could not be started and the next draw is due.
     bool RetryPending() const { return retryPending_; }
 
-<<<<<<< HEAD
     // What the desktop's media controls show.
     enum class State { Stopped, Playing, Pausing };
     // Playing and Paused need a current title that started; Stopped otherwise.
@@ -107,16 +105,13 @@ class JukeboxPlayer {
     // outlive it or be removed first.
     void AddListener(IPlaybackListener& listener);
     void RemoveListener(IPlaybackListener& listener);
-=======
-    // Who is told about runs (null: nobody).
-    void SetRunObserver(IRunObserver* observer) { runObserver_ = observer; }
->>>>>>> 57afb28 (Guests' votes: ballot rules, the board, the HTTP server with its limits, and their tests)
 
     std::int32_t LastSeekX = kNoSeek;
 
   private:
     void FailTitle(const InfoPanel& before);
     void NotifyChanged();
+    void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
 
     IPlayerView& view_;
@@ -129,7 +124,6 @@ class JukeboxPlayer {
     // This run already added its one to Plays (a guest's vote did, which
     // VoteCount does not count).
     bool playCounted_ = false;
-    IRunObserver* runObserver_ = nullptr;
     // Titles of this library that could not be started, by position: left out
     // of the draws until the next rebuild, so one unrated bad file (which
     // outweighs every rated title) cannot keep the jukebox silent.
