@@ -1,0 +1,113 @@
+// The media controls and the window agree: what playerctl reads and sets
+// through MPRIS is what the main window shows and does.
+#include "common/Globals.h"
+#include "common/TextFormat.h"
+#include "fixtures/Services.h"
+#include "player/MprisService.h"
+#include "player/support/PlayerTesting.h"
+#include "player/support/TitleLibrary.h"
+#include "player/support/WorkingDirectory.h"
+#include "sound/Sound.h"
+#include "ui/PlaylistForm.h"
+#include "ui/SeekPanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+namespace zarnu {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MprisWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitGlobals();
+        test::DropLibrary();
+        ASSERT_FALSE(bus_.Address().empty());
+        test::WriteTones(dir_, 1, 20.0);
+        std::ofstream ini(dir_.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir_.path() << "\n";
+    }
+    void TearDown() override { test::DropLibrary(); }
+
+    // Runs playerctl while the window's event loop answers it; its output.
+    std::string Playerctl(const QStringList& args) {
+        QProcess playerctl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus_.Address()));
+        playerctl.setProcessEnvironment(env);
+        playerctl.start("playerctl", QStringList{"--player=zarnu"} + args);
+        EXPECT_TRUE(playerctl.waitForStarted(5000));
+        while (!playerctl.waitForFinished(5))
+            QApplication::processEvents();
+        QApplication::processEvents();
+        return playerctl.readAllStandardOutput().trimmed().toStdString();
+    }
+    double Position() { return std::stod("0" + Playerctl({"position"})); }
+
+    test::PrivateBus bus_;
+    fixtures::TempDir dir_;
+    test::FakeSoundClock clock_;
+};
+
+TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
+    test::WorkingDirectory cwd(dir_.path());
+    TPlaylistForm form;
+    PlaylistForm = &form;
+    form.FormCreate();
+    form.show();
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), "window-bus");
+    {
+        MprisService mpris(form.Player(), connection);
+        ASSERT_EQ(mpris.ServiceName(), MprisService::kServiceName);
+        ASSERT_NE(CurItem, nullptr);
+        EXPECT_EQ(Playerctl({"metadata", "xesam:title"}), form.LTitle->text().toStdString());
+
+        // The position the window shows is the one the desktop reads (playerctl
+        // adds the few microseconds since it asked).
+        clock_.Advance(7000ms);
+        form.Player().UpdateTimerTimer();
+        EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(7000));
+        EXPECT_NEAR(Position(), 7.0, 0.05);
+
+        // A seek from the desktop moves the window's time and bar as a press on the bar does.
+        Playerctl({"position", "15"});
+        form.Player().UpdateTimerTimer();
+        EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(15000));
+        const int inner = form.PPos0->width() - 2;
+        EXPECT_NEAR(form.PPos1->width(), inner * 15 / 20, 2);
+        EXPECT_NEAR(Position(), 15.0, 0.05);
+        Playerctl({"position", "10-"});
+        form.Player().UpdateTimerTimer();
+        EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(5000));
+
+        // A press on the bar is seen by the desktop.
+        QTest::mousePress(form.PPos0, Qt::LeftButton, {}, QPoint(1 + inner / 4, 8));
+        QTest::mouseRelease(form.PPos0, Qt::LeftButton, {}, QPoint(1 + inner / 4, 8));
+        EXPECT_NEAR(Position(), 5.0, 0.1);
+
+        // The pause button and the desktop's play-pause are one.
+        QTest::mouseClick(form.BPause, Qt::LeftButton);
+        EXPECT_EQ(Playerctl({"status"}), "Paused");
+        Playerctl({"play-pause"});
+        EXPECT_FALSE(Paused);
+        EXPECT_FALSE(form.BPause->isChecked());
+        EXPECT_EQ(Playerctl({"status"}), "Playing");
+    }
+    QDBusConnection::disconnectFromBus("window-bus");
+    form.close();
+    PlaylistForm = nullptr;
+}
+
+} // namespace
+} // namespace zarnu
