@@ -69,8 +69,12 @@ std::int64_t DiscCount(std::int64_t total, std::int64_t perDisc) {
 } // namespace
 
 std::string StatusLineText(const TPlaylist& list) {
-    return " " + std::to_string(list.Count()) + " Titel, ca. " +
-           FormatTimeSpan(list.TotalSeconds());
+    std::string text =
+        " " + std::to_string(list.Count()) + " Titel, ca. " + FormatTimeSpan(list.TotalSeconds());
+    // Titles of folders out of reach are not in the count, but not lost either.
+    if (list.DormantCount() > 0)
+        text += " (" + std::to_string(list.DormantCount()) + " aufbewahrt)";
+    return text;
 }
 
 std::vector<std::string> StatisticsLines(const TPlaylist& list) {

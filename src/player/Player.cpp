@@ -5,6 +5,7 @@
 #include "common/Statistics.h"
 #include "info/GetInfo.h"
 #include "library/Random.h"
+#include "player/InfoNotices.h"
 #include "sound/Sound.h"
 
 #include <algorithm>
@@ -39,6 +40,27 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
     rebuildLibrary();
     UpdateStatusLine();
     PlayNext();
+    ShowStartNotice();
+}
+
+void JukeboxPlayer::ShowStartNotice() {
+    if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
+        notice_ = Notice::Welcome;
+        view_.ShowInfo(WelcomePanel());
+    } else if (!missingFolders_.empty()) {
+        notice_ = Notice::MissingFolders;
+        coveredInfo_ = view_.Info();
+        view_.ShowInfo(MissingFoldersPanel(missingFolders_));
+    }
+}
+
+void JukeboxPlayer::InfoPanelClicked() {
+    if (notice_ == Notice::Welcome) {
+        view_.OpenFolderSettings();
+    } else if (notice_ == Notice::MissingFolders) {
+        notice_ = Notice::None;
+        view_.ShowInfo(coveredInfo_);
+    }
 }
 
 void JukeboxPlayer::InitSound() {
@@ -73,7 +95,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
         return;
     }
 
-    const InfoPanel before = view_.Info();
+    notice_ = Notice::None;
     view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
     InfoPanel info{kFileInfoCaption, {}};
     CurStream = ReadTitleInfo(CurItem, std::string(), &info.lines, 2);
@@ -85,7 +107,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     // A title that cannot sound (no stream, or no length to end it by) would
     // leave the jukebox silent or start the next one from inside this start.
     if (CurStream == 0 || CurLength <= 0) {
-        FailTitle(before);
+        FailTitle();
         NotifyChanged();
         return;
     }
@@ -102,10 +124,12 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     NotifyChanged();
 }
 
-void JukeboxPlayer::FailTitle(const InfoPanel& before) {
+void JukeboxPlayer::FailTitle() {
     unplayable_.resize(static_cast<std::size_t>(MainPlaylist->Count()));
     if (CurItem->Index >= 0 && CurItem->Index < MainPlaylist->Count())
         unplayable_[static_cast<std::size_t>(CurItem->Index)] = true;
+    // No stream: the sound layer says why; a stream without length holds nothing to play.
+    const int soundError = CurStream == 0 ? FSOUND_GetError() : kSoundErrorNone;
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
@@ -113,10 +137,11 @@ void JukeboxPlayer::FailTitle(const InfoPanel& before) {
     CurChannel = 0;
     LastSeekX = kNoSeek;
     VoteCount = 0;
-    // The window keeps showing the last title that did start (or its design
-    // texts); the run ends without a vote and the next draw comes from the
-    // event loop, so a row of bad files neither nests nor spins.
-    view_.ShowInfo(before);
+    // The title that failed shows with no length and the reason, until the
+    // next draw a moment later; the run ends without a vote and that draw
+    // comes from the event loop, so a row of bad files neither nests nor spins.
+    view_.ShowTitle(CurItem->Title, "\u2014", "zarnu :: " + CurItem->Title);
+    view_.ShowInfo(UnplayablePanel(CurItem->FileName, soundError));
     view_.ShowElapsed(FormatDuration(0));
     view_.ShowBar(0);
     retryPending_ = true;
@@ -297,6 +322,7 @@ void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
         return;
     TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
     // Shown at once: the file is read next, and that may take a while.
+    notice_ = Notice::None;
     view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
     if (item) {
         InfoPanel info{kFileInfoCaption, {}};
@@ -314,6 +340,7 @@ void JukeboxPlayer::UpdateStatusLine() {
 }
 
 void JukeboxPlayer::ShowStatistics() {
+    notice_ = Notice::None;
     view_.ShowInfo({"Gesamtstatistik",
                     MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
 }

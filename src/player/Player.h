@@ -72,6 +72,14 @@ class JukeboxPlayer {
 
     void UpdateStatusLine();
     void ShowStatistics();
+    // The include folders that the last rebuild could not list, named in the
+    // information panel after the start.
+    void SetMissingFolders(std::vector<std::string> folders) {
+        missingFolders_ = std::move(folders);
+    }
+    // A click on the information panel: with no folders set it opens the
+    // settings on their page; a message about missing folders goes away.
+    void InfoPanelClicked();
 
     // Fade-out when the window closes (runs once).
     void FormClose();
@@ -109,7 +117,10 @@ class JukeboxPlayer {
     std::int32_t LastSeekX = kNoSeek;
 
   private:
-    void FailTitle(const InfoPanel& before);
+    // A message the information panel shows until a title starts or it is clicked.
+    enum class Notice { None, Welcome, MissingFolders };
+    void ShowStartNotice();
+    void FailTitle();
     void NotifyChanged();
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
@@ -128,6 +139,10 @@ class JukeboxPlayer {
     // of the draws until the next rebuild, so one unrated bad file (which
     // outweighs every rated title) cannot keep the jukebox silent.
     std::vector<bool> unplayable_;
+    std::vector<std::string> missingFolders_;
+    Notice notice_ = Notice::None;
+    // What the message about missing folders covers, shown again when it is clicked.
+    InfoPanel coveredInfo_;
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;

@@ -11,6 +11,9 @@ namespace zarnu {
 struct InfoPanel {
     std::string caption;
     std::vector<std::string> lines;
+    // A message in sentences wraps at the panel's width; a title's
+    // information keeps one line per field.
+    bool wrap = false;
 };
 
 // What the playback and voting logic shows and drives in the main window.
@@ -36,6 +39,8 @@ class IPlayerView {
     virtual void ShowPaused(bool paused) = 0;
     // Window opacity 0 (transparent) .. 255 (opaque), for the fade-out.
     virtual void SetOpacity(int opacity) = 0;
+    // The settings dialog on its page of folders, modally.
+    virtual void OpenFolderSettings() = 0;
 
     // The 100 ms refresh timer.
     virtual void SetTimerActive(bool active) = 0;

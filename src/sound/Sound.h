@@ -47,6 +47,16 @@ int FSOUND_GetOutputRate();
 // encoder delay and padding an info frame declares; for other files the
 // container's length.
 TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned mode, int offset, int length);
+
+// Why the calling thread's last FSOUND_Stream_Open gave no stream;
+// kSoundErrorNone after one that gave a stream.
+inline constexpr int kSoundErrorNone = 0;
+inline constexpr int kSoundErrorFileNotFound = 1;
+inline constexpr int kSoundErrorNoAccess = 2;
+inline constexpr int kSoundErrorNotAFile = 3; // a folder, pipe or device
+inline constexpr int kSoundErrorRead = 4;     // the file could not be read
+inline constexpr int kSoundErrorFormat = 5;   // no audio that can be decoded
+int FSOUND_GetError();
 int FSOUND_Stream_GetLengthMs(TSoundStream stream);
 bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count);
 // Fields in this order: the container's own tag (Vorbis comments, ASF

@@ -8,11 +8,17 @@
 #include "sound/Output.h"
 #include "sound/Playback.h"
 #include "sound/Source.h"
+#include "util/UniqueFd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <map>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarnu::sound {
 
@@ -189,6 +195,29 @@ int FSOUND_GetOutputRate() {
     return layer.output.Rate();
 }
 
+namespace {
+
+thread_local int lastOpenError = kSoundErrorNone;
+
+// Why a file gave no stream, judged after the attempt without blocking on it.
+int OpenFailure(const char* path) {
+    struct stat info {};
+    if (path == nullptr || ::stat(path, &info) != 0)
+        return path != nullptr && errno == EACCES ? kSoundErrorNoAccess : kSoundErrorFileNotFound;
+    if (!S_ISREG(info.st_mode))
+        return kSoundErrorNotAFile;
+    const zarnu::UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return errno == EACCES || errno == EPERM ? kSoundErrorNoAccess : kSoundErrorRead;
+    return kSoundErrorFormat;
+}
+
+} // namespace
+
+int FSOUND_GetError() {
+    return lastOpenError;
+}
+
 TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*offset*/,
                                 int /*length*/) {
     // MPEG lengths are always exact (the frame walk costs little), with or without
@@ -197,10 +226,13 @@ TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*o
     try {
         source = zarnu::sound::OpenSource(fileName);
     } catch (const std::exception&) {
+        source = nullptr;
+    }
+    if (!source) {
+        lastOpenError = OpenFailure(fileName);
         return 0;
     }
-    if (!source)
-        return 0;
+    lastOpenError = kSoundErrorNone;
     auto stream = std::make_shared<zarnu::sound::Stream>();
     stream->playback = std::make_shared<zarnu::sound::Playback>(source);
     stream->source = std::move(source);

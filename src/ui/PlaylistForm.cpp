@@ -4,6 +4,7 @@
 #include "ui/HeaderPanel.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
+#include "ui/SettingsForm.h"
 #include "ui/StatusLine.h"
 #include "ui/TitleListModel.h"
 #include "ui/UpdateForm.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <xcb/xcb.h>
@@ -58,6 +60,8 @@ void TPlaylistForm::ConnectControls() {
         player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Bar, held, x);
     });
     connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
+    GInfo->installEventFilter(this);
+    MInfo->viewport()->installEventFilter(this);
     ConnectTitleList();
     ConnectMenuAndKeys();
 }
@@ -108,8 +112,17 @@ void TPlaylistForm::UpdateStatusLine() {
 }
 
 void TPlaylistForm::RebuildLibrary() {
-    RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
+    const RebuildStats stats =
+        RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
     player_.RebuildDone();
+    player_.SetMissingFolders(stats.unlistableIncludeDirs);
+}
+
+void TPlaylistForm::OpenFolderSettings() {
+    if (SettingsForm == nullptr)
+        return;
+    SettingsForm->Pager->setCurrentWidget(SettingsForm->PDirs);
+    MSettingsClick();
 }
 
 void TPlaylistForm::PlayNext() {
@@ -132,6 +145,7 @@ void TPlaylistForm::ShowInfo(const InfoPanel& info) {
     lines.reserve(static_cast<qsizetype>(info.lines.size()));
     for (const std::string& line : info.lines)
         lines.append(QString::fromStdString(line));
+    MInfo->setLineWrapMode(info.wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     MInfo->setPlainText(lines.join('\n'));
     if (GInfo->isVisible())
         GInfo->repaint();

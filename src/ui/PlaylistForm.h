@@ -144,6 +144,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void SelectRow(std::int32_t row) override;
     void ShowPaused(bool paused) override;
     void SetOpacity(int opacity) override;
+    void OpenFolderSettings() override;
     void SetTimerActive(bool active) override;
     bool TimerActive() const override;
     void ScheduleRetry(std::chrono::milliseconds delay) override;

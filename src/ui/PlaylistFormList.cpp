@@ -8,9 +8,11 @@
 #include "ui/TitleListModel.h"
 
 #include <QEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 namespace zarnu {
 
@@ -36,6 +38,13 @@ void TPlaylistForm::ConnectTitleList() {
 }
 
 bool TPlaylistForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == GInfo || watched == MInfo->viewport()) &&
+        event->type() == QEvent::MouseButtonPress) {
+        // After the press is handled: the click may open a modal dialog.
+        QMetaObject::invokeMethod(
+            this, [this] { player_.InfoPanelClicked(); }, Qt::QueuedConnection);
+        return false;
+    }
     if (watched == LList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

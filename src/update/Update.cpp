@@ -73,6 +73,8 @@ class Rebuild {
         const FolderScan::Opening opening = scan.Start(folder);
         if (opening == FolderScan::Opening::Unlistable || opening == FolderScan::Opening::Empty)
             unavailable.push_back(folder);
+        if (opening == FolderScan::Opening::Unlistable)
+            stats.unlistableIncludeDirs.push_back(folder);
     }
 
     void Step() {

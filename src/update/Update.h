@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zarnu {
 
@@ -39,6 +40,8 @@ struct RebuildStats {
     std::int32_t vanished = 0;   // entries gone between listing and stat
     std::int32_t readErrors = 0; // files whose reading failed with an error
     std::int32_t dormant = 0;    // titles kept aside: their include folder was unavailable
+    // The include folders that could not be listed (missing, no access), in their order.
+    std::vector<std::string> unlistableIncludeDirs;
 };
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the votes

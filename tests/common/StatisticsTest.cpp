@@ -150,4 +150,17 @@ TEST(Statistics, TebibytesFromManyLargeFiles) {
 }
 
 } // namespace
+TEST(Statistics, TheStatusLineNamesTheKeptTitlesBesideTheCount) {
+    TPlaylist list = Library({{1, 1, 60000, 0}, {2, 1, 60000, 0}});
+    TPlaylistItem kept;
+    InitItem(kept);
+    kept.Length = 3600000;
+    for (int i = 0; i < 3; ++i) {
+        kept.FileName = "/media/party/weg" + std::to_string(i) + ".mp3";
+        list.AddDormant(kept);
+    }
+    // Count and time are the live titles'.
+    EXPECT_EQ(StatusLineText(list), " 2 Titel, ca. 2.0 Minuten (3 aufbewahrt)");
+}
+
 } // namespace zarnu

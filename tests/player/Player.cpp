@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 namespace zarnu {
@@ -408,11 +409,14 @@ TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater) {
     EXPECT_EQ(CurStream, 0u);
     EXPECT_EQ(CurChannel, 0);
     EXPECT_FALSE(view_.timer);
-    // The design texts stay until a title starts.
-    EXPECT_EQ(view_.titleShows, 0);
-    EXPECT_EQ(view_.title, "Zarnu-Jukebox");
-    EXPECT_EQ(view_.info.caption, "Willkommen!");
-    EXPECT_EQ(view_.info.lines, (std::vector<std::string>{"Willkommen zu", "Zarnu-Jukebox!"}));
+    // The title that failed shows without a length, the panel says why.
+    EXPECT_EQ(view_.titleShows, 1);
+    EXPECT_EQ(view_.title, CurItem->Title);
+    EXPECT_EQ(view_.total, "\u2014");
+    EXPECT_EQ(view_.caption, "zarnu :: " + CurItem->Title);
+    ASSERT_GE(view_.info.lines.size(), 2u);
+    EXPECT_EQ(view_.info.lines[0], "Datei kann nicht abgespielt werden");
+    EXPECT_EQ(view_.info.lines[1], "Die Datei wurde nicht gefunden.");
 
     for (std::int32_t v : {1, -1, 0})
         player_.Vote(v);
@@ -437,7 +441,11 @@ TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
     EXPECT_FALSE(view_.retry.has_value());
     EXPECT_EQ(CurItem, Item(1));
     EXPECT_NE(CurChannel, 0);
-    EXPECT_EQ(view_.titleShows, 1);
+    EXPECT_EQ(view_.titleShows, 2);
+    EXPECT_EQ(view_.title, Item(1)->Title);
+    EXPECT_NE(view_.total, "\u2014");
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    EXPECT_NE(view_.info.lines.front(), "Datei kann nicht abgespielt werden");
     EXPECT_EQ(view_.selectedRow, 1);
     EXPECT_EQ(Item(0)->Plays, 0);
 }
@@ -492,7 +500,9 @@ TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
     test::UseFiles({empty});
     player_.PlayNext();
     EXPECT_TRUE(player_.RetryPending());
-    EXPECT_EQ(view_.titleShows, 0);
+    EXPECT_EQ(view_.titleShows, 1);
+    EXPECT_EQ(view_.total, "\u2014");
+    EXPECT_EQ(view_.info.lines.at(1), "Kein lesbares Audioformat.");
     EXPECT_EQ(CurStream, 0u);
     EXPECT_EQ(Item(0)->Plays, 0);
     player_.UpdateTimerTimer(); // a stray tick divides by nothing and votes nothing
@@ -592,6 +602,86 @@ TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
     EXPECT_NE(CurStream, 0u);
     EXPECT_EQ(view_.title, CurItem->Title);
     EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+}
+
+TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
+    const std::string folder = dir_->file("folder.mp3");
+    std::filesystem::create_directory(folder);
+    const std::string junk = dir_->file("junk.ogg");
+    ASSERT_TRUE(fixtures::WriteBytes(junk, std::string(4096, 'x')));
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir_->file("gone.mp3"), "Die Datei wurde nicht gefunden."},
+        {folder, "Das ist keine gewöhnliche Datei."},
+        {junk, "Kein lesbares Audioformat."},
+    };
+    for (const Case& c : cases) {
+        test::UseFiles({c.file});
+        player_.PlayNext();
+        ASSERT_TRUE(player_.RetryPending()) << c.file;
+        EXPECT_EQ(view_.info.lines, (std::vector<std::string>{"Datei kann nicht abgespielt werden",
+                                                              c.reason, "", c.file}));
+        EXPECT_TRUE(view_.info.wrap);
+    }
+}
+
+// Starts in a folder of its own with this zarnu.ini; the rebuild finds these files.
+class PlayerStartTest : public PlayerTest {
+  protected:
+    void StartWith(const std::string& ini, const std::vector<std::string>& found,
+                   const std::vector<std::string>& missing) {
+        std::ofstream(folder_.file("zarnu.ini")) << ini;
+        test::StopSound();
+        test::DropLibrary();
+        test::WorkingDirectory cwd(folder_.path());
+        player_.Start([&] {
+            test::UseFiles(found);
+            player_.SetMissingFolders(missing);
+        });
+    }
+    fixtures::TempDir folder_;
+};
+
+TEST_F(PlayerStartTest, WithoutFoldersTheWelcomeShowsTheWayAndAClickOpensTheFolderPage) {
+    StartWith("[zarnu]\nSoundOutput=0\n", {}, {});
+    EXPECT_EQ(view_.info.caption, "Willkommen!");
+    ASSERT_FALSE(view_.info.lines.empty());
+    EXPECT_NE(view_.info.lines[1].find("Menü → Einstellungen → Playlist-Ordner"),
+              std::string::npos);
+    EXPECT_NE(view_.info.lines[1].find("Strg+P"), std::string::npos);
+    EXPECT_TRUE(view_.info.wrap);
+    player_.InfoPanelClicked();
+    EXPECT_EQ(view_.folderSettingsOpened, 1);
+}
+
+TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
+    const std::string ini =
+        "[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=2\n1=" + dir_->path() + "\n2=/media/party\n";
+    StartWith(ini, tones_, {"/media/party"});
+    ASSERT_NE(CurStream, 0u) << "the first title plays all the same";
+    EXPECT_EQ(view_.info.lines, (std::vector<std::string>{
+                                    "Nicht gefunden: /media/party – die Titel bleiben erhalten"}));
+    // A click shows the playing title's information again.
+    player_.InfoPanelClicked();
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    EXPECT_EQ(view_.folderSettingsOpened, 0);
+
+    StartWith(ini, tones_, {"/media/party"});
+    player_.Vote(0);
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen") << "the next title replaces it";
+    const InfoPanel shown = view_.info;
+    player_.InfoPanelClicked();
+    EXPECT_EQ(view_.info.lines, shown.lines) << "a click on a title's information does nothing";
+}
+
+TEST_F(PlayerStartTest, FoldersThatAreAllThereSayNothing) {
+    StartWith("[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" + dir_->path() + "\n", tones_, {});
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    player_.InfoPanelClicked();
+    EXPECT_EQ(view_.folderSettingsOpened, 0);
 }
 
 } // namespace

@@ -249,7 +249,8 @@ TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly) {
     TPlaylist live;
     for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
         live.AddItem(*MainPlaylist->GetItem(i));
-    EXPECT_EQ(StatusLineText(*MainPlaylist), StatusLineText(live));
+    // The count and the time are those of the live titles; the kept ones are named apart.
+    EXPECT_EQ(StatusLineText(*MainPlaylist), StatusLineText(live) + " (4 aufbewahrt)");
     EXPECT_TRUE(StatusLineText(*MainPlaylist).starts_with(" 3 Titel"))
         << StatusLineText(*MainPlaylist);
     for (int i = 0; i < 200; ++i) {

@@ -104,6 +104,7 @@ class FakeView : public IPlayerView {
     std::vector<int> opacities;
     std::optional<std::chrono::milliseconds> retry;
     int retryRequests = 0;
+    int folderSettingsOpened = 0;
 
     void ShowInfo(const InfoPanel& panel) override { info = panel; }
     InfoPanel Info() const override { return info; }
@@ -121,6 +122,7 @@ class FakeView : public IPlayerView {
     void SelectRow(std::int32_t row) override { selectedRow = row; }
     void ShowPaused(bool p) override { paused = p; }
     void SetOpacity(int opacity) override { opacities.push_back(opacity); }
+    void OpenFolderSettings() override { ++folderSettingsOpened; }
     void SetTimerActive(bool active) override { timer = active; }
     bool TimerActive() const override { return timer; }
     void ScheduleRetry(std::chrono::milliseconds delay) override {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "player/PlayerView.h"
+
+#include <string>
+#include <vector>
+
+namespace zarnu {
+
+// What the information panel says besides a title's information.
+
+// No include folder is set: how music gets into the library.
+InfoPanel WelcomePanel();
+// Include folders that could not be listed at the last rebuild; their titles are kept.
+InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders);
+// A title that could not be started, with the sound layer's reason
+// (kSoundErrorNone: it opened but holds no audio to play).
+InfoPanel UnplayablePanel(const std::string& fileName, int soundError);
+
+} // namespace zarnu

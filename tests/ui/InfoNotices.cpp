@@ -1,0 +1,136 @@
+// What the information panel tells a user: the way to the folders on a first
+// start, include folders that are missing, and titles that cannot be played.
+#include "common/Globals.h"
+#include "common/Statistics.h"
+#include "fixtures/Fixtures.h"
+#include "library/Playlist.h"
+#include "player/support/PlayerTesting.h"
+#include "player/support/WorkingDirectory.h"
+#include "support/WindowTesting.h"
+#include "ui/PlaylistForm.h"
+#include "ui/SettingsForm.h"
+#include "ui/StatusLine.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+namespace zarnu::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A working folder with a zarnu.ini that includes these folders.
+class StartFolder {
+  public:
+    explicit StartFolder(const std::vector<std::string>& includes) {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=" << includes.size() << "\n";
+        for (std::size_t i = 0; i < includes.size(); ++i)
+            ini << i + 1 << "=" << includes[i] << "\n";
+        cwd.emplace(dir.path());
+    }
+    fixtures::TempDir dir;
+    std::optional<WorkingDirectory> cwd; // left before dir goes
+};
+
+class InfoNoticesTest : public ::testing::Test {
+  protected:
+    void Start() {
+        form.FormCreate();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void ClickPanel() {
+        QTest::mouseClick(form.MInfo->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QApplication::processEvents(); // the click is handled from the event loop
+    }
+    QString Memo() const { return form.MInfo->toPlainText(); }
+
+    TPlaylistForm form;
+};
+
+TEST_F(InfoNoticesTest, AFirstStartShowsTheWayAndAClickOpensTheFolderPage) {
+    StartFolder folder({});
+    Start();
+    EXPECT_EQ(form.GInfo->title(), QStringLiteral("Willkommen!"));
+    EXPECT_TRUE(Memo().contains(QStringLiteral("Menü → Einstellungen → Playlist-Ordner")));
+    EXPECT_TRUE(Memo().contains(QStringLiteral("Strg+P")));
+    EXPECT_EQ(form.MInfo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    TSettingsForm settings(form, &form);
+    SettingsForm = &settings;
+    QWidget* page = nullptr;
+    ModalCloser closer([&](QWidget* modal) {
+        page = static_cast<TSettingsForm*>(modal)->Pager->currentWidget();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    ClickPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closer.titles.empty(); }, 2000));
+    EXPECT_EQ(closer.titles, std::vector<std::string>{"zarnu::Einstellungen"});
+    EXPECT_EQ(page, settings.PDirs);
+    SettingsForm = nullptr;
+}
+
+TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {
+    fixtures::TempDir music;
+    const std::vector<std::string> tones = WriteTones(music, 2, 2.0);
+    const std::string missing = music.file("usb-stick");
+    StartFolder folder({music.path(), missing});
+    {
+        // The last session knew a title on the stick.
+        TPlaylist last;
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = missing + "/lied.mp3";
+        item.Title = "Lied";
+        item.Length = 180000;
+        last.AddItem(item);
+        last.SaveToFile(folder.dir.file("zarnu.pl"));
+    }
+    Start();
+    ASSERT_NE(CurStream, 0u) << "the jukebox plays what it has";
+    EXPECT_EQ(Memo(), QString::fromStdString("Nicht gefunden: " + missing +
+                                             " – die Titel bleiben erhalten"));
+    EXPECT_TRUE(form.Stats->text().endsWith(QStringLiteral(" (1 aufbewahrt)")))
+        << form.Stats->text().toStdString();
+
+    ClickPanel();
+    EXPECT_EQ(form.GInfo->title(), QStringLiteral("Datei-Informationen"));
+    EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden")));
+}
+
+TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) {
+    fixtures::TempDir music;
+    WriteTones(music, 2, 2.0);
+    StartFolder folder({music.path()});
+    form.Player().SetRetryDelay(50ms);
+    Start();
+    ASSERT_NE(CurItem, nullptr);
+    TPlaylistItem* bad = CurItem;
+    std::remove(bad->FileName.c_str());
+    form.Player().PlayTitle(bad->Index);
+
+    const QString title = QString::fromStdString(bad->Title);
+    EXPECT_EQ(form.LTitle->text(), title);
+    EXPECT_EQ(form.LTotal->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("zarnu :: ") + title);
+    EXPECT_TRUE(Memo().startsWith(
+        QStringLiteral("Datei kann nicht abgespielt werden\nDie Datei wurde nicht gefunden.")))
+        << Memo().toStdString();
+    // A moment later the next title starts and the panel shows its information.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CurItem != bad && CurStream != 0; }, 2000));
+    EXPECT_EQ(form.LTitle->text().toStdString(), CurItem->Title);
+    EXPECT_FALSE(Memo().contains(QStringLiteral("nicht abgespielt")));
+}
+
+} // namespace
+} // namespace zarnu::test
