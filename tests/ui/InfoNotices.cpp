@@ -44,29 +44,34 @@ class StartFolder {
 
 class InfoNoticesTest : public ::testing::Test {
   protected:
+    // The window is made in the working folder and goes before it: its last
+    // save must land there.
+    void UseFolder(const std::vector<std::string>& includes) { folder.emplace(includes); }
     void Start() {
-        form.FormCreate();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.emplace();
+        form->FormCreate();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form));
     }
     void ClickPanel() {
-        QTest::mouseClick(form.MInfo->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(form->MInfo->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QApplication::processEvents(); // the click is handled from the event loop
     }
-    QString Memo() const { return form.MInfo->toPlainText(); }
+    QString Memo() const { return form->MInfo->toPlainText(); }
 
-    TPlaylistForm form;
+    std::optional<StartFolder> folder;
+    std::optional<TPlaylistForm> form;
 };
 
 TEST_F(InfoNoticesTest, AFirstStartShowsTheWayAndAClickOpensTheFolderPage) {
-    StartFolder folder({});
+    UseFolder({});
     Start();
-    EXPECT_EQ(form.GInfo->title(), QStringLiteral("Willkommen!"));
+    EXPECT_EQ(form->GInfo->title(), QStringLiteral("Willkommen!"));
     EXPECT_TRUE(Memo().contains(QStringLiteral("Menü → Einstellungen → Playlist-Ordner")));
     EXPECT_TRUE(Memo().contains(QStringLiteral("Strg+P")));
-    EXPECT_EQ(form.MInfo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(form->MInfo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 
-    TSettingsForm settings(form, &form);
+    TSettingsForm settings(*form, &*form);
     SettingsForm = &settings;
     QWidget* page = nullptr;
     ModalCloser closer([&](QWidget* modal) {
@@ -84,7 +89,7 @@ TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {
     fixtures::TempDir music;
     const std::vector<std::string> tones = WriteTones(music, 2, 2.0);
     const std::string missing = music.file("usb-stick");
-    StartFolder folder({music.path(), missing});
+    UseFolder({music.path(), missing});
     {
         // The last session knew a title on the stick.
         TPlaylist last;
@@ -94,41 +99,41 @@ TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {
         item.Title = "Lied";
         item.Length = 180000;
         last.AddItem(item);
-        last.SaveToFile(folder.dir.file("zarnu.pl"));
+        last.SaveToFile(folder->dir.file("zarnu.pl"));
     }
     Start();
     ASSERT_NE(CurStream, 0u) << "the jukebox plays what it has";
     EXPECT_EQ(Memo(), QString::fromStdString("Nicht gefunden: " + missing +
                                              " – die Titel bleiben erhalten"));
-    EXPECT_TRUE(form.Stats->text().endsWith(QStringLiteral(" (1 aufbewahrt)")))
-        << form.Stats->text().toStdString();
+    EXPECT_TRUE(form->Stats->text().endsWith(QStringLiteral(" (1 aufbewahrt)")))
+        << form->Stats->text().toStdString();
 
     ClickPanel();
-    EXPECT_EQ(form.GInfo->title(), QStringLiteral("Datei-Informationen"));
+    EXPECT_EQ(form->GInfo->title(), QStringLiteral("Datei-Informationen"));
     EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden")));
 }
 
 TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) {
     fixtures::TempDir music;
     WriteTones(music, 2, 2.0);
-    StartFolder folder({music.path()});
-    form.Player().SetRetryDelay(50ms);
+    UseFolder({music.path()});
     Start();
+    form->Player().SetRetryDelay(50ms);
     ASSERT_NE(CurItem, nullptr);
     TPlaylistItem* bad = CurItem;
     std::remove(bad->FileName.c_str());
-    form.Player().PlayTitle(bad->Index);
+    form->Player().PlayTitle(bad->Index);
 
     const QString title = QString::fromStdString(bad->Title);
-    EXPECT_EQ(form.LTitle->text(), title);
-    EXPECT_EQ(form.LTotal->text(), QStringLiteral("\u2014"));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("zarnu :: ") + title);
+    EXPECT_EQ(form->LTitle->text(), title);
+    EXPECT_EQ(form->LTotal->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("zarnu :: ") + title);
     EXPECT_TRUE(Memo().startsWith(
         QStringLiteral("Datei kann nicht abgespielt werden\nDie Datei wurde nicht gefunden.")))
         << Memo().toStdString();
     // A moment later the next title starts and the panel shows its information.
     ASSERT_TRUE(QTest::qWaitFor([&] { return CurItem != bad && CurStream != 0; }, 2000));
-    EXPECT_EQ(form.LTitle->text().toStdString(), CurItem->Title);
+    EXPECT_EQ(form->LTitle->text().toStdString(), CurItem->Title);
     EXPECT_FALSE(Memo().contains(QStringLiteral("nicht abgespielt")));
 }
 
