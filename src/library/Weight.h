@@ -2,7 +2,6 @@
 
 #include "library/PlaylistItem.h"
 
-
 namespace zarnu {
 
 // ItemWeight without branches, for the loops over the whole library: a
