@@ -1,9 +1,11 @@
 #include "common/AutoSave.h"
 
 #include "common/Globals.h"
+#include "library/DamagedCopy.h"
 
 #include <exception>
 #include <iostream>
+#include <utility>
 
 namespace zarnu {
 
@@ -11,8 +13,14 @@ namespace {
 
 // What SaveToFile does with the bytes, with a failure told instead of thrown.
 // False also when the file was not writable and nothing was saved, silently.
-bool WriteLibraryFile(const std::string& fileName, const std::string& data) noexcept {
+bool WriteLibraryFile(const std::string& fileName, const std::string& data,
+                      bool keepDamaged) noexcept {
     try {
+        if (keepDamaged) {
+            if (const std::error_code error = KeepDamagedCopy(fileName))
+                std::cerr << "zarnu: cannot keep " << DamagedCopyName(fileName) << ": "
+                          << error.message() << '\n';
+        }
         return TPlaylist::SaveDataToFile(fileName, data);
     } catch (const std::exception& e) {
         std::cerr << "zarnu: " << e.what() << '\n';
@@ -75,7 +83,7 @@ void AutoSave::SaveInBackground() noexcept {
     if (!MainPlaylist)
         return;
     try {
-        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild};
+        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild, keepDamaged_};
         {
             const std::lock_guard lock(mutex_);
             waiting_ = std::move(job);
@@ -83,6 +91,7 @@ void AutoSave::SaveInBackground() noexcept {
                 writer_ = std::thread([this] { WriterLoop(); });
         }
         wake_.notify_one();
+        keepDamaged_ = false;
         changed_ = false;
         lastSave_ = now_();
         ++saves_;
@@ -95,6 +104,8 @@ void AutoSave::SaveInBackground() noexcept {
 bool AutoSave::SaveNow() noexcept {
     {
         std::unique_lock lock(mutex_);
+        if (waiting_ && waiting_->keepDamaged)
+            keepDamaged_ = true; // that snapshot was never written
         waiting_.reset();
         idle_.wait(lock, [this] { return !writing_; });
         failed_ = false;
@@ -105,7 +116,8 @@ bool AutoSave::SaveNow() noexcept {
     if (!MainPlaylist)
         return true;
     try {
-        if (!WriteLibraryFile(fileName_, MainPlaylist->SaveToData()))
+        const bool keepDamaged = std::exchange(keepDamaged_, false);
+        if (!WriteLibraryFile(fileName_, MainPlaylist->SaveToData(), keepDamaged))
             return false;
         RecordLibraryBuild(fileName_, MainPlaylistBuild);
         return true;
@@ -130,7 +142,7 @@ void AutoSave::WriterLoop() {
         waiting_.reset();
         writing_ = true;
         lock.unlock();
-        const bool written = WriteLibraryFile(job.fileName, job.data);
+        const bool written = WriteLibraryFile(job.fileName, job.data, job.keepDamaged);
         if (written)
             RecordLibraryBuild(job.fileName, job.build);
         lock.lock();

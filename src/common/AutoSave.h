@@ -40,6 +40,10 @@ class AutoSave {
     // Takes the time from now from here on; the interval starts anew.
     void SetClock(Now now);
 
+    // The library file loaded with damage: the first save keeps it as it is
+    // under its damaged name before overwriting it.
+    void KeepDamagedFile() noexcept { keepDamaged_ = true; }
+
     // A registered vote changed a title's Rating or Plays.
     void VoteChanged() noexcept { changed_ = true; }
     // A run ended with its vote: saves in the background when due.
@@ -61,6 +65,7 @@ class AutoSave {
         std::string fileName;
         std::string data;
         std::optional<LibraryBuild> build; // what the snapshot was read with
+        bool keepDamaged = false;
     };
 
     void SaveInBackground() noexcept;
@@ -70,6 +75,7 @@ class AutoSave {
     Now now_;
     Clock::time_point lastSave_;
     bool changed_ = false;
+    bool keepDamaged_ = false;
     int saves_ = 0;
 
     std::mutex mutex_;

@@ -98,10 +98,11 @@ std::vector<TagField> ReadTagFields(TSoundStream stream) {
     return fields;
 }
 
-TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines,
-                            std::uint8_t mode) {
+TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode,
+                            bool& opened) {
     const TSoundStream stream =
         FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
+    opened = stream != 0;
     if (stream == 0)
         return 0;
     item.Length = FSOUND_Stream_GetLengthMs(stream);
@@ -126,6 +127,7 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
                            std::vector<std::string>* lines, std::uint8_t mode) {
     if (item == nullptr)
         return 0;
+    std::string before = item->Title;
     const std::string_view fileName = item->FileName;
     const std::size_t slash = fileName.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
@@ -143,7 +145,13 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
         ReadOwnRoute(*item);
         return 0;
     }
-    return ReadSoundRoute(*item, lines, mode);
+    bool opened = false;
+    const TSoundStream stream = ReadSoundRoute(*item, lines, mode, opened);
+    // A title drawn or clicked while its file is out of reach (a drive
+    // unplugged) keeps what the library knows of it, if anything.
+    if (!opened && mode != 0 && !before.empty())
+        item->Title = std::move(before);
+    return stream;
 }
 
 } // namespace zarnu

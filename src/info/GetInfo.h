@@ -16,7 +16,8 @@ namespace zarnu {
 // files other than ".mp3"/".mp2" are opened through the sound library, which
 // then has to be thread-safe). The file name is the text behind the last "/";
 // titles and description lines are always valid UTF-8 (invalid bytes in file
-// names or tags become U+FFFD).
+// names or tags become U+FFFD). In modes 1 and 2 a file that cannot be opened
+// leaves a title that is not empty as it was; in mode 0 the title is at least the file name.
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
                            std::vector<std::string>* lines, std::uint8_t mode);
 

@@ -1,6 +1,7 @@
 #include "info/MP3Tags.h"
 
 #include "sound/MpegScan.h"
+#include "util/File.h"
 #include "util/Id3v1Field.h"
 #include "util/UniqueFd.h"
 
@@ -194,10 +195,11 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
-    const UniqueFd file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file: a folder is no file to read, a FIFO would block.
+    std::error_code refused;
+    const UniqueFd file = OpenRegularFile(fileName, FileAccess::ReadOnly, refused);
     struct stat status {};
-    // A folder opens on this system but is no file to read.
-    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0)
         return false;
     const off_t size = status.st_size;
     // Sizes beyond the 32-bit field count as its largest value.

@@ -126,21 +126,21 @@ ParsedLibrary ParseLibraryFile(std::string_view data) {
     ParsedLibrary parsed;
     WordReader in(data);
     std::int32_t count = 0;
-    if (!in.Number(count) || count < 0) {
-        parsed.damaged = count < 0;
+    if (!in.Number(count))
         return parsed;
-    }
     // A count beyond what the data can hold must not reserve memory for it.
-    const auto stored = static_cast<std::size_t>(count);
-    parsed.records.reserve(std::min(stored, in.WordsLeft() / FixedEntryWords));
+    const std::size_t fit = in.WordsLeft() / FixedEntryWords;
+    parsed.records.reserve(count < 0 ? fit : std::min(static_cast<std::size_t>(count), fit));
     TPlaylistItem item;
-    while (parsed.records.size() < stored) {
+    while (in.WordsLeft() > 0) {
         if (!ReadEntry(in, item)) {
             parsed.damaged = true;
             break;
         }
         parsed.records.push_back(std::move(item));
     }
+    if (count < 0 || parsed.records.size() != static_cast<std::size_t>(count))
+        parsed.damaged = true;
     if (parsed.records.size() < parsed.records.capacity())
         parsed.records.shrink_to_fit();
     return parsed;

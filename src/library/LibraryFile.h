@@ -32,11 +32,14 @@ std::string AssembleLibraryFile(std::initializer_list<std::span<const TPlaylistI
 
 struct ParsedLibrary {
     std::vector<TPlaylistItem> records; // Index -1, texts updated
-    bool damaged = false;               // the data ended before the stored count
+    // The count word does not match the entries, or the data ends inside an entry.
+    bool damaged = false;
 };
 
-// Reads the complete entries, never past the data. A negative count or an
-// entry cut short ends the reading; the links are taken as they stand.
+// Reads the complete entries, never past the data. The count is a hint only:
+// a damaged count word must not cost the entries after it, so the reading
+// goes on while whole entries follow and ends at the first one cut short.
+// The links are taken as they stand.
 ParsedLibrary ParseLibraryFile(std::string_view data);
 
 } // namespace zarnu

@@ -20,7 +20,7 @@ TPlaylist::TPlaylist() {
 
 TPlaylist::TPlaylist(TPlaylist&& other) noexcept
     : items_(std::move(other.items_)), dormant_(std::move(other.dormant_)), room_(other.room_),
-      pathIndex_(std::move(other.pathIndex_)) {
+      pathIndex_(std::move(other.pathIndex_)), loadDamaged_(other.loadDamaged_) {
     other.items_.clear();
     other.dormant_.clear();
     other.pathIndex_.Clear();
@@ -32,6 +32,7 @@ TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
         dormant_ = std::move(other.dormant_);
         room_ = other.room_;
         pathIndex_ = std::move(other.pathIndex_);
+        loadDamaged_ = other.loadDamaged_;
         other.items_.clear();
         other.dormant_.clear();
         other.pathIndex_.Clear();
@@ -125,6 +126,12 @@ void TPlaylist::Clear() {
     items_.clear();
     dormant_.clear();
     pathIndex_.Clear();
+}
+
+std::vector<TPlaylistItem> TPlaylist::TakeDormant() {
+    std::vector<TPlaylistItem> taken = std::move(dormant_);
+    dormant_.clear();
+    return taken;
 }
 
 void TPlaylist::AddDormant(TPlaylistItem r) {

@@ -56,6 +56,8 @@ class TPlaylist {
     // Makes the dormant titles ordinary ones, added with AddItem in their
     // order: the library then holds what loading its saved file would give.
     void ReviveDormant();
+    // Removes the dormant titles and gives them to the caller, in their order.
+    std::vector<TPlaylistItem> TakeDormant();
 
     std::int64_t TotalSeconds() const;
     void GetStatistics(TPlaylistStats& s) const;
@@ -76,7 +78,7 @@ class TPlaylist {
     // file is absent, not openable for reading and writing (read-only), or
     // shorter than 4 bytes. Every entry of the file becomes a title, the
     // dormant ones of the library that wrote it included. Damaged data is
-    // read up to the damage: the complete entries before it stay; links that
+    // read up to the damage: every complete entry stays; links that
     // do not form the tree the array order makes are rebuilt as
     // RebuildPathIndex does. Throws std::system_error when reading an opened
     // file fails.
@@ -95,6 +97,11 @@ class TPlaylist {
     // 4 bytes, else the content (dormant titles included) is replaced by the
     // complete entries.
     void LoadFromData(std::string_view data);
+    // The last load met damage: 1 to 3 bytes only, a count word that does not
+    // match the entries, data that ends inside an entry, or links that are
+    // not the tree of the titles' order. Its file is worth keeping before
+    // it is overwritten.
+    bool LoadDamaged() const { return loadDamaged_; }
 
     // Rebuilds every Left/Right link and the lookup index as AddItem would
     // have built them inserting the titles in array order. A title whose path
@@ -119,6 +126,7 @@ class TPlaylist {
     std::vector<TPlaylistItem> dormant_;
     std::size_t room_ = 128;
     PathIndex pathIndex_;
+    bool loadDamaged_ = false;
 };
 
 } // namespace zarnu

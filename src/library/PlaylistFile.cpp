@@ -78,9 +78,12 @@ void TPlaylist::LoadFromFile(const std::string& fileName) {
 }
 
 void TPlaylist::LoadFromData(std::string_view data) {
+    loadDamaged_ = !data.empty() && data.size() < 4;
     if (data.size() < 4)
         return;
-    Adopt(std::move(ParseLibraryFile(data).records));
+    ParsedLibrary parsed = ParseLibraryFile(data);
+    Adopt(std::move(parsed.records));
+    loadDamaged_ = loadDamaged_ || parsed.damaged;
 }
 
 void TPlaylist::Adopt(std::vector<TPlaylistItem>&& records) {
@@ -93,10 +96,13 @@ void TPlaylist::Adopt(std::vector<TPlaylistItem>&& records) {
         pathIndex_.Append();
 
     std::vector<std::int32_t> inOrder;
-    if (LinksFormInsertionTree(inOrder))
+    loadDamaged_ = false;
+    if (LinksFormInsertionTree(inOrder)) {
         pathIndex_.Build(inOrder);
-    else
+    } else {
         RebuildPathIndex(); // damaged links: the tree the titles' order makes
+        loadDamaged_ = true;
+    }
 }
 
 // True when the stored links are exactly the tree that inserting the titles

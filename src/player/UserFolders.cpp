@@ -1,9 +1,11 @@
 #include "player/UserFolders.h"
 
+#include "util/File.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace zarnu {
 
@@ -68,7 +70,14 @@ std::string UserFolder(std::string_view key) {
     if (fileName.empty()) {
         return {};
     }
-    std::ifstream in(fileName);
+    // A file of a few lines; anything that is no regular file is not read.
+    constexpr std::size_t kMaxSize = 1 << 20;
+    std::istringstream in;
+    try {
+        in.str(ReadWholeFile(fileName, kMaxSize));
+    } catch (const FileError&) {
+        return {};
+    }
     std::string found;
     for (std::string line; std::getline(in, line);) {
         std::string_view rest = line;

@@ -1,5 +1,7 @@
 #include "sound/FileReader.h"
 
+#include "util/File.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,11 +12,13 @@ namespace zarnu::sound {
 std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     if (!path)
         return nullptr;
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    // A FIFO or device with an audio name must not block the caller.
+    std::error_code refused;
+    UniqueFd fd = OpenRegularFile(path, FileAccess::ReadOnly, refused);
     if (!fd.IsOpen())
         return nullptr;
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd.Get(), &info) != 0)
         return nullptr;
     const auto size = static_cast<std::int64_t>(info.st_size);
     return std::unique_ptr<FileReader>(new FileReader(std::move(fd), size));

@@ -1,6 +1,7 @@
 #include "sound/MpegScan.h"
 
 #include "sound/FileReader.h"
+#include "sound/SampleTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,7 +213,7 @@ std::int64_t MpegLayout::Samples() const {
 }
 
 std::int64_t MpegLayout::LengthMs() const {
-    return format.sampleRate > 0 ? Samples() * 1000 / format.sampleRate : 0;
+    return SamplesToMs(Samples(), format.sampleRate).value_or(0);
 }
 
 std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {

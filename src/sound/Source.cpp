@@ -3,9 +3,11 @@
 #include "sound/FileReader.h"
 #include "sound/FormatReader.h"
 #include "sound/MpegScan.h"
+#include "sound/SampleTime.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zarnu::sound {
 
@@ -103,6 +105,9 @@ bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
     if (!reader)
         return false;
     std::int64_t samples = reader->ContainerSamples();
+    // A length beyond what a title can have is no length: the samples are counted.
+    if (!SamplesToMs(samples, reader->SampleRate()))
+        samples = -1;
     bool decodable = false;
     if (demuxer && samples > 0) {
         decodable = DecodableByHeader(*reader);
@@ -114,14 +119,15 @@ bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
         }
         decodable = DecodableByDecoding(*reader, samples);
     }
-    if (!decodable || samples <= 0)
+    const std::optional<std::int64_t> lengthMs = SamplesToMs(samples, reader->SampleRate());
+    if (!decodable || !lengthMs)
         return false;
     source.demuxer = demuxer;
     if (demuxer)
         source.file = file;
     source.sampleRate = reader->SampleRate();
     source.channels = reader->Channels();
-    source.lengthMs = samples * 1000 / source.sampleRate;
+    source.lengthMs = *lengthMs;
     container = ContainerOf(reader->FormatName());
     return true;
 }

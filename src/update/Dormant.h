@@ -2,25 +2,30 @@
 
 #include "library/Playlist.h"
 #include "update/FolderMatch.h"
+#include "update/FolderScan.h"
+#include "update/ReleasedFolders.h"
 
 #include <string>
 #include <vector>
 
 namespace zarnu {
 
-// An include folder that could not be listed or was empty is most likely a
-// drive that is not mounted: its titles are not gone, only out of reach. The
-// rebuild keeps them aside, with their votes, instead of dropping them.
+// Titles leave the library only by the user's own act. A title the walk did
+// not meet is dropped only when the walk listed its folder, found entries in
+// it and not the title's file (the file is gone indeed), or when the folder
+// was reached under another path. Every other one (its folder, or a folder
+// above it, unlistable, empty or missing, as a drive not mounted; outside
+// every include folder or inside an excluded one, as after a lost
+// configuration) is kept aside as a dormant title with its votes.
 
-// Moves the titles of the previous library that lie below one of the
-// unavailable folders (FileName starts with folder + "/") into the dormant
-// titles of the new library, in the previous library's order. Left out are a
-// title the new library has, a duplicate that the previous library's lookup
-// does not find, and one below a subfolder that ExcludeDirs skips (the walk
-// would have dropped it had the folder been there).
-// Returns the number of titles kept.
-std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next,
-                               const std::vector<std::string>& unavailable,
-                               const FolderExclusions& exclusions);
+// Moves the titles of the previous library that the walk did not meet into
+// the dormant titles of the new library, in the previous library's order, by
+// the rule above. Also dropped: a title outside every include folder or inside
+// an excluded one that lies below a released folder. Left out are a title the
+// new library has and a duplicate that the previous library's lookup does not
+// find. Returns the number of titles kept.
+std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next, const FolderScan& scan,
+                               const std::vector<std::string>& includes,
+                               const FolderExclusions& exclusions, const ReleasedFolders& released);
 
 } // namespace zarnu

@@ -40,8 +40,6 @@ std::string AudioExtension(std::string_view name) {
 
 struct FolderScan::Frame {
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
     DIR* dir = nullptr; // open while the walk is inside this folder, if not too deep
     std::string names;  // the listing, each name followed by a NUL
     std::vector<std::uint32_t> starts;
@@ -86,12 +84,11 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
         ++counters_.unlistable;
         return Opening::Unlistable;
     }
-    for (const auto& frame : stack_) {
-        if (frame->dev == st.st_dev && frame->ino == st.st_ino) {
-            close(fd);
-            ++counters_.loops;
-            return Opening::Listed; // only below a folder being walked: nothing new in it
-        }
+    if (!entered_.emplace(st.st_dev, st.st_ino).second) {
+        close(fd);
+        ++counters_.loops;
+        repeated_.push_back(std::move(path));
+        return Opening::Repeated;
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -101,8 +98,6 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
     }
     auto frame = std::make_unique<Frame>();
     frame->path = std::move(path);
-    frame->dev = st.st_dev;
-    frame->ino = st.st_ino;
     frame->dir = dir;
     // The whole listing is read up front; the walk then goes through it in the
     // order it was delivered, whatever happens inside the subfolders meanwhile.
@@ -121,6 +116,8 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
     }
     ++counters_.folders;
     const Opening opening = frame->starts.empty() ? Opening::Empty : Opening::Listed;
+    if (opening == Opening::Listed)
+        listed_.insert(frame->path);
     stack_.push_back(std::move(frame));
     return opening;
 }

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zarnu {
@@ -24,7 +27,7 @@ struct FoundFile {
 struct ScanCounters {
     std::int32_t folders = 0;
     std::int32_t excluded = 0;
-    std::int32_t loops = 0;
+    std::int32_t loops = 0; // folders not entered again: reached before by another path
     std::int32_t unlistable = 0;
     std::int32_t vanished = 0;
 };
@@ -36,8 +39,10 @@ std::string AudioExtension(std::string_view name);
 // The depth-first walk of ScanDir, one accepted file at a time: a folder's
 // entries in the order the listing delivers them, each subfolder walked where
 // its entry was met. The walk keeps its own stack of folders instead of
-// recursing, so no tree is too deep for it, and it does not enter a folder
-// that is already on the path being walked (a link loop).
+// recursing, so no tree is too deep for it. A folder (device and inode) is
+// entered once, under the first path that leads to it, for all Start calls
+// of one FolderScan: a link back up (a loop), a link to a folder walked
+// elsewhere and an include folder inside another add nothing again.
 class FolderScan {
   public:
     explicit FolderScan(const FolderExclusions& exclusions);
@@ -51,6 +56,7 @@ class FolderScan {
         Empty,      // listed, but nothing in it besides "." and ".." (as an unmounted mount point)
         Unlistable, // absent, no folder, or no access
         Excluded,   // named in ExcludeDirs
+        Repeated,   // entered before under another path
     };
 
     // Begins the walk of one folder; an excluded or unlistable folder gives no files.
@@ -59,6 +65,11 @@ class FolderScan {
     bool Next(FoundFile& file);
 
     const ScanCounters& Counters() const { return counters_; }
+    // The folders that were listed and held entries: a file missing from
+    // one of them is gone indeed.
+    const std::unordered_set<std::string>& ListedFolders() const { return listed_; }
+    // The paths that led to a folder entered before under another path.
+    const std::vector<std::string>& RepeatedFolders() const { return repeated_; }
 
   private:
     struct Frame;
@@ -67,6 +78,9 @@ class FolderScan {
 
     const FolderExclusions& exclusions_;
     std::vector<std::unique_ptr<Frame>> stack_;
+    std::set<std::pair<dev_t, ino_t>> entered_;
+    std::unordered_set<std::string> listed_;
+    std::vector<std::string> repeated_;
     ScanCounters counters_;
 };
 

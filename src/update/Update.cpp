@@ -67,13 +67,8 @@ class Rebuild {
         return file;
     }
 
-    // Begins the walk of an include folder and notes it when it could not be
-    // listed or was empty: its previous titles are then kept dormant.
     void Start(FolderScan& scan, const std::string& folder) {
-        const FolderScan::Opening opening = scan.Start(folder);
-        if (opening == FolderScan::Opening::Unlistable || opening == FolderScan::Opening::Empty)
-            unavailable.push_back(folder);
-        if (opening == FolderScan::Opening::Unlistable)
+        if (scan.Start(folder) == FolderScan::Opening::Unlistable)
             stats.unlistableIncludeDirs.push_back(folder);
     }
 
@@ -93,7 +88,6 @@ class Rebuild {
     }
 
     RebuildStats stats;
-    std::vector<std::string> unavailable;
 
   private:
     IRebuildObserver* observer_;
@@ -232,7 +226,8 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
         if (!sameBuild)
             MarkUnread(*oldPlaylist);
         // After every insertion, so that both ways of reading keep the same titles.
-        dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, rebuild.unavailable, exclusions);
+        dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, scan, folders, exclusions,
+                                    options.released);
     } catch (...) {
         // The list must not go on addressing positions of the previous library.
         ViewOrder.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/ReleasedFolders.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ struct RebuildOptions {
     int workers = kAutoWorkers;
     // Reads every file, also those that the previous library knows unchanged.
     bool full = false;
+    // The folders whose titles may go when the walk does not meet them.
+    ReleasedFolders released;
 };
 
 // What a rebuild met, for the command-line tool and the tests.
@@ -35,11 +39,11 @@ struct RebuildStats {
     std::int32_t opened = 0;     // of these, opened to be read (the others kept their record)
     std::int32_t folders = 0;    // folders listed
     std::int32_t excluded = 0;   // folders skipped by ExcludeDirs
-    std::int32_t loops = 0;      // folders skipped as already on the path (link loops)
+    std::int32_t loops = 0;      // folders not entered again: reached before by another path
     std::int32_t unlistable = 0; // folders that could not be listed
     std::int32_t vanished = 0;   // entries gone between listing and stat
     std::int32_t readErrors = 0; // files whose reading failed with an error
-    std::int32_t dormant = 0;    // titles kept aside: their include folder was unavailable
+    std::int32_t dormant = 0;    // titles kept aside: the walk did not reach their folder
     // The include folders that could not be listed (missing, no access), in their order.
     std::vector<std::string> unlistableIncludeDirs;
 };
@@ -51,9 +55,10 @@ struct RebuildStats {
 // TitleTemplate and the current rules of the readers (MainPlaylistBuild);
 // every other file is read, and its record takes the listing's time and size.
 // MainPlaylistBuild then tells what the new library was read with. The previous
-// titles below an include folder that cannot be listed or is empty (a drive
-// not mounted) become dormant titles of the new library, and dormant titles
-// whose files are found again come back with their votes. The observer
+// titles that the walk did not meet become dormant titles of the new library
+// unless their files are gone from a folder the walk listed (see Dormant.h),
+// and dormant titles whose files are found again come back with their
+// votes. The observer
 // may be null. Runs to completion on the calling thread, which alone touches
 // the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);

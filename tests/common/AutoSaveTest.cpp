@@ -66,6 +66,40 @@ class AutoSaveTest : public ::testing::Test {
     FakeClock clock;
 };
 
+TEST_F(AutoSaveTest, AFileThatLoadedWithDamageIsKeptBeforeTheFirstSave) {
+    // Six entries behind a count word of -1: all six load, and the file is kept.
+    std::string damaged = MainPlaylist->SaveToData();
+    damaged.replace(0, 4, "\xFF\xFF\xFF\xFF");
+    fixtures::WriteBytes(file, damaged);
+    MainPlaylist->LoadFromFile(file);
+    ASSERT_TRUE(MainPlaylist->LoadDamaged());
+    ASSERT_EQ(MainPlaylist->Count(), 3);
+    CurItem = MainPlaylist->GetItem(1);
+
+    for (const bool inBackground : {true, false}) {
+        SCOPED_TRACE(inBackground);
+        std::filesystem::remove(file + ".damaged");
+        fixtures::WriteBytes(file, damaged);
+        AutoSave saver(file);
+        saver.KeepDamagedFile();
+        if (inBackground) {
+            saver.RebuildDone();
+            saver.Flush();
+        } else {
+            EXPECT_TRUE(saver.SaveNow());
+        }
+        EXPECT_EQ(ReadBytes(file + ".damaged"), damaged);
+        EXPECT_EQ(ReadBytes(file), MainPlaylist->SaveToData());
+
+        // Only the first save: the copy is never replaced by a sound file.
+        Vote(1);
+        saver.RebuildDone();
+        saver.Flush();
+        EXPECT_TRUE(saver.SaveNow());
+        EXPECT_EQ(ReadBytes(file + ".damaged"), damaged);
+    }
+}
+
 TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything) {
     AutoSave saver(file);
     saver.SetClock(clock.Source());

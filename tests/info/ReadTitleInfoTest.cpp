@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarnu {
 namespace {
@@ -236,6 +240,33 @@ TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds) {
         }
         EXPECT_NE(item.Length, kUnknown);
     }
+}
+
+TEST_F(ReadTitleInfoTest, AFileOutOfReachKeepsItsTitleWhenClickedOrPlayed) {
+    // A FIFO with an audio name would wait for a writer for ever; the alarm
+    // ends the test program should the reading block.
+    const std::string fifo = dir_.file("pipe.ogg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string gone = dir_.file("unplugged/Lied.mp3");
+    ::alarm(20);
+    for (const std::string& path : {fifo, gone}) {
+        for (const std::uint8_t mode : {1, 2}) {
+            SCOPED_TRACE(path + " mode " + std::to_string(mode));
+            TPlaylistItem item = ItemFor(path);
+            item.Title = "Band \u2013 Lied";
+            Lines lines;
+            EXPECT_EQ(ReadTitleInfo(&item, "", &lines, mode), 0u);
+            EXPECT_EQ(item.Title, "Band \u2013 Lied");
+            EXPECT_EQ(item.Length, kUnknown);
+            EXPECT_EQ(lines.size(), 3u) << "folder, name and size only";
+        }
+        // The rebuild names a title it cannot read after its file.
+        TPlaylistItem item = ItemFor(path);
+        item.Title = "Band \u2013 Lied";
+        ReadTitleInfo(&item, path == fifo ? ".ogg" : ".mp3", nullptr, 0);
+        EXPECT_EQ(item.Title, path == fifo ? "pipe" : "Lied");
+    }
+    ::alarm(0);
 }
 
 TEST_F(ReadTitleInfoTest, FileWithoutTagFields) {

@@ -253,7 +253,7 @@ TEST(LibraryFile, DamagedCountsAndLinks) {
         std::string bytes;
         std::int32_t count;
     } cases[] = {
-        {"negative count", Word(-1) + Entry(-1, -1, "a"), 0},
+        {"negative count", Word(-1) + Entry(-1, -1, "a"), 1},
         {"huge count", Word(0x7FFFFFFF) + Entry(-1, 1, "b") + Entry(-1, -1, "c"), 2},
         {"no terminator", Word(2) + Entry(-1, 1, "b") + Word(-1) + Word(-1) + "cccc", 1},
         {"link past the end", Word(2) + Entry(7, -1, "b") + Entry(-1, -1, "a"), 2},
@@ -286,6 +286,51 @@ TEST(LibraryFile, DamagedCountsAndLinks) {
             EXPECT_EQ(item.Right, reference[r].Right) << c.what;
             ++r;
         }
+    }
+}
+
+TEST(LibraryFile, ADamagedCountWordCostsNoEntry) {
+    TPlaylist six;
+    for (int i = 0; i < 6; ++i)
+        six.AddItem(MakeItem("/m/t" + std::to_string((i * 5) % 6) + ".mp3", "T", i - 2, i));
+    const std::string data = six.SaveToData();
+    const std::int32_t counts[] = {-1, 0, INT32_MIN, 1, 5, 7, INT32_MAX};
+    for (const std::int32_t count : counts) {
+        SCOPED_TRACE(count);
+        TPlaylist loaded;
+        loaded.LoadFromData(Word(count) + data.substr(4));
+        ASSERT_EQ(loaded.Count(), 6);
+        EXPECT_TRUE(loaded.LoadDamaged());
+        for (std::int32_t p = 0; p < 6; ++p) {
+            EXPECT_EQ(loaded.GetItem(p)->FileName, six.GetItem(p)->FileName);
+            EXPECT_EQ(loaded.GetItem(p)->Rating, six.GetItem(p)->Rating);
+            EXPECT_EQ(loaded.FindItem(six.GetItem(p)->FileName), p);
+        }
+    }
+    TPlaylist whole;
+    whole.LoadFromData(data);
+    EXPECT_EQ(whole.Count(), 6);
+    EXPECT_FALSE(whole.LoadDamaged());
+}
+
+TEST(LibraryFile, DamageIsToldForCutsAndLinksOnly) {
+    const std::string data = WorkedExampleBytes;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"whole", data, false},
+        {"1 to 3 bytes behind the end", data + "xy", false},
+        {"empty library", Word(0), false},
+        {"cut inside the entry", data.substr(0, data.size() - 8), true},
+        {"3 bytes only", data.substr(0, 3), true},
+        {"a link out of range", Word(1) + Entry(5, -1, "a"), true},
+    };
+    for (const auto& c : cases) {
+        TPlaylist list;
+        list.LoadFromData(c.bytes);
+        EXPECT_EQ(list.LoadDamaged(), c.damaged) << c.what;
     }
 }
 

@@ -164,5 +164,33 @@ TEST_F(OpenRouteTest, FileWhoseDecoderCannotStartPlaysToItsEnd) {
     testing::UseDiskOutput("");
 }
 
+TEST_F(OpenRouteTest, AHeaderClaimingAnEndlessPlayTimeGivesTheCountedLength) {
+    // The play time (100 ns units) of 1.5e16 samples at 44100 Hz: its length
+    // in milliseconds no longer fits the arithmetic of a plain product. The
+    // same file without a play time has its samples counted.
+    std::string wma = fixtures::ReadBytes(Tone(Format::Wma, fixtures::TagKind::Asf, "t.wma"));
+    const std::size_t properties = FindObject(wma, kFileProperties);
+    ASSERT_NE(properties, std::string::npos);
+    const std::uint64_t endless = 15'000'000'000'000'000ull / 44100 * 10'000'000ull;
+    for (const std::uint64_t playTime : {std::uint64_t{0}, endless}) {
+        PutLe64(wma, properties + 64, playTime);
+        ASSERT_TRUE(fixtures::WriteBytes(dir_.file(std::to_string(playTime) + ".wma"), wma));
+    }
+
+    ASSERT_TRUE(FSOUND_SetOutput(kOutputSilent));
+    ASSERT_TRUE(FSOUND_Init(44100, 1, kInitKeepPlaying));
+    int lengths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = dir_.file((i == 0 ? "0" : std::to_string(endless)) + ".wma");
+        const TSoundStream handle = FSOUND_Stream_Open(path.c_str(), kStreamAccurateLength, 0, 0);
+        ASSERT_NE(handle, 0u) << path;
+        lengths[i] = FSOUND_Stream_GetLengthMs(handle);
+        EXPECT_TRUE(FSOUND_Stream_Close(handle));
+    }
+    FSOUND_Close();
+    EXPECT_NEAR(lengths[0], 700, 120);
+    EXPECT_EQ(lengths[1], lengths[0]);
+}
+
 } // namespace
 } // namespace zarnu::sound

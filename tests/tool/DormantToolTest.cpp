@@ -85,13 +85,23 @@ TEST_F(DormantTool, RebuildKeepsTheTitlesOfAnAbsentFolderAndDumpShowsThem) {
     EXPECT_EQ(Dumped(), now);
 }
 
-TEST_F(DormantTool, AFolderNoLongerIncludedLosesItsTitles) {
+TEST_F(DormantTool, AFolderNoLongerIncludedKeepsItsTitlesUntilPruned) {
     ZARNU_REQUIRE_TOOL();
+    std::filesystem::rename(dir.file("B.away"), dir.file("B"));
+    Put("B/sub/new.mp3");
     InitGlobals();
     IncludeDirs = {dir.file("A")};
     SaveSettings(dir.file("zarnu.ini"));
     InitGlobals();
+    const std::map<std::string, int> all = {
+        {dir.file("A/a.mp3"), 2}, {dir.file("B/b.mp3"), 3}, {dir.file("B/sub/c.ogg"), 1}};
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    EXPECT_EQ(Dumped(), all);
+
+    const auto pruned = RunTool(dir, {"prune"});
+    ASSERT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_EQ(pruned.out,
+              dir.file("B/sub/c.ogg") + "\n" + dir.file("B/b.mp3") + "\n2 titles dropped\n");
     EXPECT_EQ(Dumped(), (std::map<std::string, int>{{dir.file("A/a.mp3"), 2}}));
 }
 

@@ -70,6 +70,7 @@ class DormantTest : public ::testing::TestWithParam<int> {
     RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
+        options.released = released;
         return UpdatePlaylist(nullptr, options);
     }
 
@@ -87,6 +88,7 @@ class DormantTest : public ::testing::TestWithParam<int> {
     std::string b;
     std::string file;
     VoteMap all;
+    ReleasedFolders released;
 };
 
 struct Unavailable {
@@ -170,21 +172,32 @@ TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles) {
     EXPECT_EQ(FileVotes(file), all);
 }
 
-TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted) {
+TEST_P(DormantTest, TitlesOutsideTheFoldersStayUntilTheUserGivesThemUp) {
     struct Case {
         const char* name;
         std::vector<std::string> include;
         std::vector<std::string> exclude;
+        ReleasedFolders released;
         VoteMap expected;
     };
-    std::filesystem::rename(b, b + ".away");
     VoteMap withoutSub = all;
     std::erase_if(withoutSub, [&](const auto& e) { return e.first.starts_with(b + "/sub/"); });
     const Case cases[] = {
-        {"removed from the include list", {a}, {}, Only(all, a)},
-        {"excluded", {a, b}, {b}, Only(all, a)},
-        {"excluded, in other letter case", {a, b}, {tree.Path("b")}, Only(all, a)},
-        {"a subfolder excluded", {a, b}, {b + "/SUB"}, withoutSub},
+        // At a start the folder lists may be lost (no configuration): nothing goes.
+        {"no include folder at all", {}, {}, {}, all},
+        {"missing from the include list", {a}, {}, {}, all},
+        {"excluded", {a, b}, {b}, {}, all},
+        {"a subfolder excluded", {a, b}, {b + "/SUB"}, {}, all},
+        // The user removed the folder or added the exclusion in the settings.
+        {"removed from the include list", {a}, {}, {{b}, {}}, Only(all, a)},
+        {"excluded by the user", {a, b}, {b}, {{}, {b}}, Only(all, a)},
+        {"excluded, in other letter case",
+         {a, b},
+         {tree.Path("b")},
+         {{}, {tree.Path("b")}},
+         Only(all, a)},
+        {"a subfolder excluded by the user", {a, b}, {b + "/SUB"}, {{}, {b + "/SUB"}}, withoutSub},
+        {"released, but still included", {a, b}, {}, {{b}, {}}, all},
     };
     const std::string saved = ReadBytes(file);
     for (const Case& c : cases) {
@@ -192,30 +205,56 @@ TEST_P(DormantTest, TitlesGoWhenTheFolderIsNoLongerWanted) {
         WriteBytes(file, saved);
         IncludeDirs = c.include;
         ExcludeDirs = c.exclude;
+        released = c.released;
         Session();
         EXPECT_EQ(FileVotes(file), c.expected);
+        released = {};
+
+        // Back in the lists, the kept titles are titles again with their
+        // votes; the dropped ones come back as new titles.
+        IncludeDirs = {a, b};
+        ExcludeDirs = {};
+        Session();
+        VoteMap back = all;
+        for (auto& [path, votes] : back)
+            if (!c.expected.contains(path))
+                votes = {NotRated, 0};
+        EXPECT_EQ(VotesOf(*MainPlaylist), back);
     }
 }
 
-TEST_P(DormantTest, OnlyAnIncludeFolderThatIsAbsentOrEmptyCounts) {
-    // Listed with something in it, but no audio: the music is gone indeed.
+TEST_P(DormantTest, AFolderAtAnyDepthThatIsAwayOrEmptyKeepsItsTitles) {
+    // An include folder with a mount point inside: the stick unmounted
+    // (the mount point removed or left empty) keeps its titles.
     const std::string saved = ReadBytes(file);
-    std::filesystem::rename(b, b + ".away");
-    tree.File("B/notes.txt");
-    Session();
-    EXPECT_EQ(FileVotes(file), Only(all, a));
-    std::filesystem::remove_all(b);
-    std::filesystem::rename(b + ".away", b);
+    const std::string sub = b + "/sub";
+    std::filesystem::rename(sub, tree.Path("sub.away"));
+    RebuildStats stats = Session();
+    EXPECT_EQ(stats.dormant, 2);
+    EXPECT_EQ(MainPlaylist->Count(), 5);
+    EXPECT_EQ(FileVotes(file), all);
 
-    // A subfolder that is empty (a mount point below the include folder)
-    // is no include folder: its titles go.
+    std::filesystem::create_directory(sub);
+    stats = Session();
+    EXPECT_EQ(stats.dormant, 2);
+    EXPECT_EQ(FileVotes(file), all);
+
+    std::filesystem::remove(sub);
+    std::filesystem::rename(tree.Path("sub.away"), sub);
+    Session();
+    EXPECT_EQ(MainPlaylist->Count(), 7);
+    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+
+    // A folder listed with something in it lost the files that are not there.
     WriteBytes(file, saved);
-    std::filesystem::rename(b + "/sub", tree.Path("sub.away"));
-    std::filesystem::create_directory(b + "/sub");
-    const RebuildStats stats = Session();
+    std::filesystem::remove(sub + "/b3.wav");
+    std::filesystem::remove(b + "/b1.mp3");
+    stats = Session();
     EXPECT_EQ(stats.dormant, 0);
-    EXPECT_EQ(FileVotes(file).size(), 5u);
-    EXPECT_EQ(FileVotes(file).count(b + "/sub/b2.mp3"), 0u);
+    VoteMap expected = all;
+    expected.erase(sub + "/b3.wav");
+    expected.erase(b + "/b1.mp3");
+    EXPECT_EQ(FileVotes(file), expected);
 }
 
 TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce) {
@@ -264,6 +303,12 @@ TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly) {
 INSTANTIATE_TEST_SUITE_P(Reading, DormantTest, ::testing::Values(0, 3),
                          [](const auto& p) { return p.param == 0 ? "Sequential" : "ReadAhead"; });
 
+RebuildOptions Reading(int workers) {
+    RebuildOptions options;
+    options.workers = workers;
+    return options;
+}
+
 // A larger tree with dormant titles of an earlier rebuild, votes on most
 // files, and folders that are away or empty: both ways of reading give the
 // same file, byte for byte.
@@ -279,14 +324,14 @@ TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild) {
 
     ResetState();
     IncludeDirs = folders;
-    UpdatePlaylist(nullptr, RebuildOptions{0});
+    UpdatePlaylist(nullptr, Reading(0));
     for (std::int32_t i = 0; i < MainPlaylist->Count(); i += 2) {
         MainPlaylist->GetItem(i)->Rating = i % 9 - 4;
         MainPlaylist->GetItem(i)->Plays = i % 5 + 1;
     }
     // F1 away at the first rebuild; F2 and F4 then too, F3 empty.
     std::filesystem::rename(folders[1], folders[1] + ".away");
-    UpdatePlaylist(nullptr, RebuildOptions{0});
+    UpdatePlaylist(nullptr, Reading(0));
     ASSERT_EQ(MainPlaylist->DormantCount(), 60);
     std::filesystem::rename(folders[1] + ".away", folders[1]);
     std::filesystem::rename(folders[2], folders[2] + ".away");
@@ -303,8 +348,9 @@ TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild) {
         ExcludeDirs = {folders[4] + "/s1"};
         MainPlaylist = std::make_unique<TPlaylist>();
         MainPlaylist->LoadFromData(before);
-        const RebuildStats stats = UpdatePlaylist(nullptr, RebuildOptions{workers});
-        EXPECT_EQ(stats.dormant, 60 + 60 + 45);
+        const RebuildStats stats = UpdatePlaylist(nullptr, Reading(workers));
+        // F4's excluded subfolder is away with it: its titles are kept too.
+        EXPECT_EQ(stats.dormant, 60 + 60 + 60);
         EXPECT_EQ(MainPlaylist->Count(), 3 * 60);
         const std::string data = MainPlaylist->SaveToData();
         if (workers == 0)

@@ -141,7 +141,7 @@ TEST(ReadAheadTest, GivesTheLibraryOfTheSequentialWalkByteForByte) {
     ASSERT_TRUE(mixed.ok) << "fixture generation failed";
     const std::string oldData = OldLibrary(mixed);
     const Outcome sequential = RebuildWith(0, mixed, oldData);
-    ASSERT_GT(sequential.stats.files, 100);
+    ASSERT_GT(sequential.stats.files, 80);
     ASSERT_GT(sequential.stats.known, 10);
     for (int workers : {1, 2, 5}) {
         SCOPED_TRACE(workers);

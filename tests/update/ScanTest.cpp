@@ -73,7 +73,7 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
             expected.push_back(path);
     EXPECT_EQ(LibraryPaths(), expected);
     EXPECT_EQ(expected.front(), tree.Path("top/a/b/c/z.mp3"));
-    EXPECT_EQ(observer.steps, 7 + 1) << "every meeting is a step";
+    EXPECT_EQ(observer.steps, 4 + 1) << "a folder walked before is not entered again";
 }
 
 TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
@@ -94,8 +94,9 @@ TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
     EXPECT_EQ(MainPlaylist->GetItem(0)->Rating, 4);
     EXPECT_EQ(MainPlaylist->GetItem(0)->Plays, 3);
     EXPECT_EQ(MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
-    EXPECT_EQ(stats.files, 4);
-    EXPECT_EQ(observer.steps, 5);
+    EXPECT_EQ(stats.files, 2);
+    EXPECT_EQ(stats.loops, 2);
+    EXPECT_EQ(observer.steps, 3);
     EXPECT_EQ(observer.rows, 2);
 }
 
@@ -268,11 +269,47 @@ TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo) {
     tree.Link("again", tree.Root());
     IncludeDirs = {tree.Root(), tree.Path("again")};
     const RebuildStats stats = Rebuild();
-    // The second include folder is the first one by another name; its loop link
-    // ("again/again") is the folder itself.
-    EXPECT_EQ(LibraryPaths(),
-              (std::vector<std::string>{tree.Path("a.mp3"), tree.Path("again/a.mp3")}));
+    // The link inside and the second include folder are the first one by other names.
+    EXPECT_EQ(LibraryPaths(), (std::vector<std::string>{tree.Path("a.mp3")}));
     EXPECT_EQ(stats.loops, 2);
+}
+
+TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
+    // A link to the music root, a link to a subfolder walked elsewhere, and a
+    // second include folder inside the first: every title once, by the path
+    // the walk met first. Titles that an earlier walk stored under the other
+    // paths go; their files are the ones found under the first.
+    tree.File("music/a.mp3");
+    tree.File("music/rock/b.mp3");
+    tree.File("music/rock/live/c.mp3");
+    tree.File("music/jazz/d.mp3");
+    tree.Link("music/jazz/again", tree.Path("music"));
+    tree.Link("music/jazz/rock", tree.Path("music/rock"));
+    MainPlaylist = std::make_unique<TPlaylist>();
+    for (const char* stale :
+         {"music/jazz/again/a.mp3", "music/jazz/rock/live/c.mp3", "music/jazz/again/rock/b.mp3"}) {
+        TPlaylistItem old;
+        InitItem(old);
+        old.FileName = tree.Path(stale);
+        old.Rating = 3;
+        MainPlaylist->AddItem(old);
+    }
+    IncludeDirs = {tree.Path("music/rock"), tree.Path("music"), tree.Path("music/jazz/again")};
+    const RebuildStats stats = Rebuild();
+    std::vector<std::string> expected;
+    for (const char* path :
+         {"music/rock/b.mp3", "music/rock/live/c.mp3", "music/a.mp3", "music/jazz/d.mp3"})
+        expected.push_back(tree.Path(path));
+    std::vector<std::string> paths = LibraryPaths();
+    // The first include folder's titles come first, in its listing order.
+    ASSERT_EQ(paths.size(), 4u);
+    std::sort(paths.begin(), paths.begin() + 2);
+    std::sort(paths.begin() + 2, paths.end());
+    std::sort(expected.begin() + 2, expected.end());
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(stats.files, 4);
+    EXPECT_EQ(stats.loops, 4);
+    EXPECT_EQ(MainPlaylist->DormantCount(), 0) << "no title lives on under a second path";
 }
 
 // A chain of folders "d/d/d/..." made and removed relative to open folders.

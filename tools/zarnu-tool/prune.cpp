@@ -1,0 +1,41 @@
+// zarnu-tool prune: the rebuild, but the titles it would keep aside are dropped.
+#include "Command.h"
+#include "ToolSupport.h"
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "sound/Sound.h"
+#include "update/Update.h"
+
+#include <iostream>
+#include <string>
+
+namespace zarnu::tool {
+namespace {
+
+int Prune(const std::vector<std::string>& args) {
+    ExpectArgs(args, 0, 0, "prune");
+    LoadSettings(ConfigFileName);
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(LibraryFileName);
+    CheckWritable(LibraryFileName);
+
+    FSOUND_SetOutput(kOutputSilent);
+    const bool soundStarted = FSOUND_Init(44100, 1, kInitKeepPlaying);
+    UpdatePlaylist(nullptr, RebuildOptions{});
+    if (soundStarted)
+        FSOUND_Close();
+    const std::vector<TPlaylistItem> dropped = MainPlaylist->TakeDormant();
+    SaveLibrary(*MainPlaylist, LibraryFileName);
+    for (const TPlaylistItem& item : dropped)
+        std::cout << item.FileName << '\n';
+    std::cout << dropped.size() << " titles dropped\n";
+    return 0;
+}
+
+const CommandRegistrar registrar(
+    {"prune", "prune                        rebuild zarnu.pl, dropping the titles it keeps aside",
+     Prune});
+
+} // namespace
+} // namespace zarnu::tool
