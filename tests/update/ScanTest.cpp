@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,9 +314,16 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
 }
 
 // A chain of folders "d/d/d/..." made and removed relative to open folders.
+// It holds a descriptor per level, more than the usual soft limit of 1024 of
+// a login: the soft limit is raised towards the hard one while it lives.
 class FolderChain {
   public:
     FolderChain(const std::string& root, int depth) {
+        ::getrlimit(RLIMIT_NOFILE, &savedLimit_);
+        struct rlimit raised = savedLimit_;
+        raised.rlim_cur =
+            std::max(raised.rlim_cur, std::min(raised.rlim_max, static_cast<rlim_t>(depth) + 256));
+        ::setrlimit(RLIMIT_NOFILE, &raised);
         fds_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY));
         for (int i = 0; i < depth && fds_.back() >= 0; ++i) {
             ::mkdirat(fds_.back(), "d", 0755);
@@ -329,6 +337,7 @@ class FolderChain {
             ::unlinkat(fds_[i - 1], "d", AT_REMOVEDIR);
         }
         ::close(fds_[0]);
+        ::setrlimit(RLIMIT_NOFILE, &savedLimit_);
     }
     FolderChain(const FolderChain&) = delete;
     FolderChain& operator=(const FolderChain&) = delete;
@@ -341,6 +350,7 @@ class FolderChain {
     }
 
   private:
+    struct rlimit savedLimit_ {};
     std::vector<int> fds_;
 };
 
