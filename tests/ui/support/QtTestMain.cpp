@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // No GUI test reaches a sound device, whatever output the environment names.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     QApplication app(argc, argv);
     zarnu::RegisterWindowFonts();
     testing::InitGoogleTest(&argc, argv);
