@@ -2,7 +2,10 @@
 # Starts the jukebox under a virtual X server on the demo library and saves
 # PNG pictures of its main window: at its design size (main.png), in the
 # compact layout of 300 x 140 (compact.png), with the statistics shown
-# (statistics.png) and with votes given, sorted by rating (rated.png).
+# (statistics.png), with votes given, sorted by rating (rated.png), and the
+# settings dialog (settings.png, settings-folders.png). Then a first start
+# without folders (first-start.png) and a start with an include folder that
+# is missing (missing-folder.png).
 # Usage: scripts/screenshots.sh [FOLDER]  (default BUILD/screenshots)
 # BUILD is the build folder, build unless ZARNU_BUILD_DIR names another.
 set -euo pipefail
@@ -25,6 +28,16 @@ fi
 printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=%s\n' "$work/music" >"$work/zarnu.ini"
 # Each run starts from unvoted titles.
 rm -f "$work/zarnu.pl"
-cd "$work"
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out"
+shoot() {
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+    env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out" "$@"
+}
+(cd "$work" && shoot)
+first=$build/screenshots-first-start
+rm -rf "$first" && mkdir -p "$first"
+printf '[zarnu]\nFadeout=0\nSoundOutput=0\n' >"$first/zarnu.ini"
+(cd "$first" && shoot first-start)
+missing=$build/screenshots-missing-folder
+rm -rf "$missing" && mkdir -p "$missing"
+printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=2\n1=%s\n2=/media/party\n' "$work/music" >"$missing/zarnu.ini"
+(cd "$missing" && shoot missing-folder)

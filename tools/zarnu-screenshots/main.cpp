@@ -1,7 +1,8 @@
-// zarnu-screenshots FOLDER: starts the jukebox from the working folder, as the
-// program does, and saves PNG pictures of its main window into FOLDER: at its
-// design size, in the compact layout, with the statistics shown, and with
-// votes of every kind given and the list sorted by rating.
+// zarnu-screenshots FOLDER [NAME]: starts the jukebox from the working folder,
+// as the program does, and saves PNG pictures of its main window into FOLDER:
+// at its design size, in the compact layout, with the statistics shown, with
+// votes of every kind given and the list sorted by rating, and the settings
+// dialog. With NAME only the window just after its start, as NAME.png.
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/WindowFonts.h"
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
     zarnu::RegisterWindowFonts();
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zarnu-screenshots FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zarnu-screenshots FOLDER [NAME]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -72,6 +73,13 @@ int main(int argc, char** argv) {
     zarnu::PlaylistForm = &form;
     form.FormCreate();
     form.show();
+    if (argc == 3) {
+        // One picture of the window just after its start, as NAME.png.
+        const bool ok = Save(form, out.filePath(QString::fromLocal8Bit(argv[2]) + ".png"));
+        form.close();
+        zarnu::PlaylistForm = nullptr;
+        return ok ? 0 : 1;
+    }
     bool ok = Save(form, out.filePath("main.png"));
 
     form.resize(300, 140);
