@@ -67,7 +67,8 @@ void TPlaylistForm::ConnectControls() {
 }
 
 void TPlaylistForm::FormCreate() {
-    HRating->setFixedWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144);
+    // The rating header takes the width of the scroll bar in use.
+    PlaceHeaders();
     player_.Start([this] { RebuildLibrary(); });
     SearchText.clear();
     created_ = true;
@@ -89,6 +90,15 @@ void TPlaylistForm::FormResize() {
     const bool wide = width() >= kWideTitleWidth;
     LTitle->setVisible(wide);
     LMiniTitle->setVisible(!wide);
+    // The anchors have placed every control for this size already.
+    const bool listFits = PList->width() >= kMinListWidth;
+    PList->setVisible(listFits);
+    if (!listFits)
+        PDisp->resize(PDisp->width(), height());
+    // Over the grown strip the controls keep the window's background.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{BVoteDown, BSkip, BVoteUp, BPause, BMenu, GInfo, Stats})
+        control->setAutoFillBackground(!listFits);
 }
 
 QPoint TPlaylistForm::MenuPoint() const {

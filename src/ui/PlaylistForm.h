@@ -46,6 +46,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     // Below these client sizes the compact layout applies.
     static constexpr int kWideTitleWidth = 320;
     static constexpr int kInfoPanelHeight = 160;
+    // Below this width the list cannot show a title: it is hidden and the
+    // display strip takes its room.
+    static constexpr int kMinListWidth = 80;
 
     // Builds the window at its design size; FormCreate starts the jukebox.
     TPlaylistForm();
@@ -127,6 +130,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
   private:
     void BuildControls();
+    void PlaceHeaders();
     void ConnectControls();
     void ConnectTitleList();
     void ConnectMenuAndKeys();

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zarnu {
 
 namespace {
@@ -154,18 +156,13 @@ void TPlaylistForm::BuildControls() {
     PHeaders = new QFrame(PList);
     PHeaders->setFixedHeight(17);
     // HRating keeps to the right edge, over the rows' rating area and the
-    // scroll bar; HTitle fills the rest. In a list narrower than HRating, both
-    // stay right-aligned with the rows, whose rating area is cut off at the left.
-    const int listWidth = 465 - 2 * PList->frameWidth();
-    const int ratingWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 144;
-    auto* headers = new Anchors(PHeaders, QSize(listWidth, 17));
+    // scroll bar; HTitle fills the rest (PlaceHeaders, on every resize).
     HTitle = new HeaderPanel(QStringLiteral("Titel"), 0, PHeaders);
     HTitle->setObjectName("HTitle");
-    headers->Add(HTitle, {0, 0, listWidth - ratingWidth, 17}, Anchors::LeftTopRight);
     HRating = new HeaderPanel(QStringLiteral("Bewertung"), 1, PHeaders);
     HRating->setObjectName("HRating");
-    HRating->setFixedWidth(ratingWidth);
-    headers->Add(HRating, {listWidth - ratingWidth, 0, ratingWidth, 17}, Anchors::TopRight);
+    PHeaders->installEventFilter(this);
+    PlaceHeaders();
     listLayout->addWidget(PHeaders);
 
     LList = new QListView(PList);
@@ -195,6 +192,22 @@ void TPlaylistForm::BuildControls() {
     MQuit = entries.MQuit;
 
     PList->setFocus();
+}
+
+} // namespace zarnu
+
+namespace zarnu {
+
+void TPlaylistForm::PlaceHeaders() {
+    const int width = PHeaders->width();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Over the rows' rating area, which gives way in a narrow list so that the
+    // titles keep the left half of the rows (TitleListDelegate).
+    const int rows = width - scrollBar;
+    const int rating = std::min(scrollBar + 144, std::max(0, rows - rows / 2) + scrollBar);
+    HRating->setFixedWidth(rating);
+    HRating->move(width - rating, 0);
+    HTitle->setGeometry(0, 0, std::max(0, width - rating), PHeaders->height());
 }
 
 } // namespace zarnu

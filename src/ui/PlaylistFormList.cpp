@@ -8,6 +8,7 @@
 #include "ui/TitleListModel.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListView>
@@ -38,6 +39,10 @@ void TPlaylistForm::ConnectTitleList() {
 }
 
 bool TPlaylistForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PHeaders && event->type() == QEvent::Resize) {
+        PlaceHeaders();
+        return false;
+    }
     if ((watched == GInfo || watched == MInfo->viewport()) &&
         event->type() == QEvent::MouseButtonPress) {
         // After the press is handled: the click may open a modal dialog.

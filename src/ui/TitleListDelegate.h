@@ -16,6 +16,8 @@ class TitleListDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
     static constexpr int RowHeight = 16;
+    // What a row shows right of its title: the length and the rating.
+    static constexpr int kRatingArea = 154;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -9,6 +9,7 @@
 #include "player/support/PlayerTesting.h"
 #include "player/support/TitleLibrary.h"
 #include "player/support/WorkingDirectory.h"
+#include "support/WindowTesting.h"
 #include "ui/SeekPanel.h"
 #include "ui/SignalClose.h"
 #include "ui/StatusLine.h"
@@ -16,10 +17,12 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -204,6 +207,56 @@ TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels) {
         EXPECT_EQ(form.LMiniTitle->isVisible(), !c.wideTitle);
         EXPECT_EQ(form.GInfo->isVisible(), c.infoPanel);
         EXPECT_EQ(form.MInfo->isVisible(), c.infoPanel);
+    }
+}
+
+// The pixels of a row in these columns (x0 .. x1-1) of the list.
+QImage RowPicture(TPlaylistForm& form, int row, int x0, int x1) {
+    const QRect rect = form.LList->visualRect(form.LListRows->index(row));
+    return form.LList->viewport()->grab().toImage().copy(x0, rect.top(), x1 - x0, rect.height());
+}
+
+TEST_F(PlaylistFormTest, ANarrowListKeepsHalfItsWidthForTheTitles) {
+    fixtures::TempDir dir;
+    TPlaylistForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    test::UseToneLibrary(dir, {{"Ein ziemlich langer Titel.wav", 2, 3}}, form);
+    struct Case {
+        int width, height;
+        bool list;
+    };
+    const Case cases[] = {{657, 366, true},  {300, 140, true},  {272, 140, true},
+                          {271, 140, false}, {188, 123, false}, {657, 366, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ResizeClient(form, c.width, c.height);
+        EXPECT_EQ(form.PList->isVisible(), c.list);
+        if (!c.list) {
+            // The display strip takes the room of the list.
+            EXPECT_EQ(form.PDisp->geometry(), QRect(0, 0, c.width, c.height));
+            continue;
+        }
+        EXPECT_EQ(form.PDisp->height(), 51);
+        const int headers = form.PHeaders->width();
+        EXPECT_GE(form.HTitle->width(), (headers - form.LList->verticalScrollBar()->width()) / 2);
+        EXPECT_EQ(form.HTitle->width() + form.HRating->width(), headers);
+        EXPECT_EQ(form.HRating->x() + form.HRating->width(), headers);
+        // The left half shows the title: another title paints it otherwise;
+        // the right half shows the rating: another rating paints it otherwise.
+        const int rows = form.LList->viewport()->width();
+        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        const QImage title = RowPicture(form, 0, 0, rows / 2);
+        const QImage rating = RowPicture(form, 0, rows / 2, rows);
+        item->Title = "Etwas ganz anderes";
+        EXPECT_NE(RowPicture(form, 0, 0, rows / 2), title) << "the title shows";
+        EXPECT_EQ(RowPicture(form, 0, rows / 2, rows), rating);
+        item->Rating = -1;
+        UpdateItemTexts(*item);
+        EXPECT_NE(RowPicture(form, 0, rows / 2, rows), rating) << "the rating shows";
+        item->Title = "Ein ziemlich langer Titel.wav";
+        item->Rating = 2;
+        UpdateItemTexts(*item);
     }
 }
 
