@@ -39,14 +39,28 @@ IniFile ParseContent(std::string_view content) {
     return IniFile::Parse(Cp1252ToUtf8WithC1Controls(content));
 }
 
+// Why a settings file that exists is not used, in the window's words.
+std::string Unusable(const std::string& fileName, const std::error_code& error) {
+    if (error == FileErrc::NotRegularFile)
+        return fileName + " ist keine gew\u00F6hnliche Datei";
+    if (error == std::errc::is_a_directory)
+        return fileName + " ist ein Ordner";
+    if (error == std::errc::file_too_large)
+        return fileName + " ist gr\u00F6\u00DFer als 1 MB";
+    return fileName + " ist nicht lesbar (" + error.message() + ")";
+}
+
 // The whole content: empty when the file does not exist, nothing when it
-// exists but cannot be opened or read.
-std::optional<std::string> ReadSettingsFile(const std::string& fileName) {
+// exists but is not to be used (then problem says why).
+std::optional<std::string> ReadSettingsFile(const std::string& fileName,
+                                            std::string* problem = nullptr) {
     try {
-        return ReadWholeFile(fileName);
+        return ReadWholeFile(fileName, kMaxSettingsFileSize);
     } catch (const FileError& error) {
         if (error.code() == std::errc::no_such_file_or_directory)
             return std::string();
+        if (problem != nullptr)
+            *problem = Unusable(fileName, error.code());
         return std::nullopt;
     }
 }
@@ -104,11 +118,13 @@ void LoadSettingsFromText(std::string_view content) {
     MainPlaylistBuild = ReadLibraryBuild(ini);
 }
 
-void LoadSettings(const std::string& fileName) {
-    const std::optional<std::string> content = ReadSettingsFile(fileName);
+std::optional<std::string> LoadSettings(const std::string& fileName) {
+    std::string problem;
+    const std::optional<std::string> content = ReadSettingsFile(fileName, &problem);
+    LoadSettingsFromText(content.value_or(std::string()));
     if (!content)
-        return; // present but unreadable: keep every value
-    LoadSettingsFromText(*content);
+        return problem;
+    return std::nullopt;
 }
 
 std::string SettingsFileText(std::string_view content) {
@@ -127,10 +143,10 @@ std::string SettingsFileText(std::string_view content) {
 
 void SaveSettings(const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
+    // The user confirmed these settings: a file that could not be used is
+    // replaced by them, or the reason why not is thrown.
     const std::optional<std::string> content = ReadSettingsFile(fileName);
-    if (!content)
-        return; // present but unreadable: write nothing
-    ReplaceFileContentOrThrow(fileName, SettingsFileText(*content));
+    ReplaceFileContentOrThrow(fileName, SettingsFileText(content.value_or(std::string())));
 }
 
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,20 +22,25 @@ inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comm
 // "=" do not. A line break inside a value is written as a blank, so a value
 // can never add lines of its own to the file.
 
+// A settings file larger than this is no settings file; it is not read.
+inline constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
+
 // Reads the settings, the folder lists and MainPlaylistBuild (section
 // "Library", keys Template and Reader; none unless both are there); a missing
-// file gives the defaults, an unreadable one changes nothing.
-void LoadSettings(const std::string& fileName = ConfigFileName);
+// file gives the defaults. A file that cannot be read, is no regular file (a
+// FIFO, a device) or is larger than kMaxSettingsFileSize is not used: the
+// defaults hold, and the result says why in the window's words.
+std::optional<std::string> LoadSettings(const std::string& fileName = ConfigFileName);
 // Writes them atomically, keeping unknown sections and keys and the section
-// "Library" as the file has it. Returns silently when the existing file cannot
-// be read; throws std::runtime_error naming the file and the reason when it
-// cannot be written.
+// "Library" as the file has it; a file that LoadSettings would not use is
+// replaced by the settings alone. Throws FileError naming the file and the
+// reason when it cannot be written.
 void SaveSettings(const std::string& fileName = ConfigFileName);
 
 // Records in the section "Library" what the library file was read with, once
 // that file is written: a library file is never newer than its record says,
 // so a failure in between only costs a full read. Leaves the file untouched
-// when it holds these values already or cannot be read; may be called from
+// when it holds these values already or is one LoadSettings would not use; may be called from
 // any thread (SaveSettings waits for it). Throws std::runtime_error as
 // SaveSettings does.
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,

@@ -68,6 +68,8 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
 }
 
 bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
+    // A save that was cut short must not leave its megabytes behind for ever.
+    RemoveStaleTemporaryFiles(fileName);
     return !TryReplaceFileContent(fileName, data);
 }
 

@@ -33,6 +33,14 @@ InfoPanel WelcomePanel() {
             true};
 }
 
+InfoPanel UnusableSettingsPanel(const std::string& problem) {
+    return {"Einstellungen nicht geladen",
+            {problem + ".", "Es gelten die Voreinstellungen; alle Titel bleiben mit ihren Stimmen.",
+             "Die Datei bleibt unverändert, bis die Einstellungen mit OK bestätigt werden.",
+             "Ein Klick hier öffnet die Einstellungen."},
+            true};
+}
+
 InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders) {
     InfoPanel panel{"Ordner nicht gefunden", {}, true};
     for (const std::string& folder : folders)

@@ -11,6 +11,8 @@ namespace zarnu {
 
 // No include folder is set: how music gets into the library.
 InfoPanel WelcomePanel();
+// The settings file could not be used (problem says why): the defaults hold.
+InfoPanel UnusableSettingsPanel(const std::string& problem);
 // Include folders that could not be listed at the last rebuild; their titles are kept.
 InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders);
 // A title that could not be started, with the sound layer's reason

@@ -1,5 +1,7 @@
 #include "player/Player.h"
 
+#include "util/File.h"
+
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "common/Statistics.h"
@@ -33,7 +35,10 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
     SeedProgramRandom(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     InitGlobals();
-    LoadSettings();
+    // What saves cut short by a kill left behind goes before anything is written.
+    RemoveStaleTemporaryFiles(libraryFile_);
+    RemoveStaleTemporaryFiles(ConfigFileBeside(libraryFile_));
+    settingsProblem_ = LoadSettings();
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(libraryFile_);
     InitSound();
@@ -44,7 +49,10 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
 }
 
 void JukeboxPlayer::ShowStartNotice() {
-    if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
+    if (settingsProblem_) {
+        notice_ = Notice::UnusableSettings;
+        view_.ShowInfo(UnusableSettingsPanel(*settingsProblem_));
+    } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
         notice_ = Notice::Welcome;
         view_.ShowInfo(WelcomePanel());
     } else if (!missingFolders_.empty()) {
@@ -55,7 +63,7 @@ void JukeboxPlayer::ShowStartNotice() {
 }
 
 void JukeboxPlayer::InfoPanelClicked() {
-    if (notice_ == Notice::Welcome) {
+    if (notice_ == Notice::Welcome || notice_ == Notice::UnusableSettings) {
         view_.OpenFolderSettings();
     } else if (notice_ == Notice::MissingFolders) {
         notice_ = Notice::None;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ class JukeboxPlayer {
 
   private:
     // A message the information panel shows until a title starts or it is clicked.
-    enum class Notice { None, Welcome, MissingFolders };
+    enum class Notice { None, Welcome, UnusableSettings, MissingFolders };
     void ShowStartNotice();
     void FailTitle();
     void NotifyChanged();
@@ -140,6 +141,7 @@ class JukeboxPlayer {
     // outweighs every rated title) cannot keep the jukebox silent.
     std::vector<bool> unplayable_;
     std::vector<std::string> missingFolders_;
+    std::optional<std::string> settingsProblem_; // why zarnu.ini was not used
     Notice notice_ = Notice::None;
     // What the message about missing folders covers, shown again when it is clicked.
     InfoPanel coveredInfo_;

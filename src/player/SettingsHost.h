@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/ReleasedFolders.h"
+
 #include <cstdint>
 
 namespace zarnu {
@@ -8,9 +10,11 @@ namespace zarnu {
 class ISettingsHost {
   public:
     virtual ~ISettingsHost() = default;
-    virtual void RebuildLibrary() = 0; // UpdatePlaylist behind the progress window
-    virtual void PlayNext() = 0;       // draw and start a new title
-    virtual void InitSound() = 0;      // start the sound library from the settings
+    // UpdatePlaylist behind the progress window; the titles below the released
+    // folders may go.
+    virtual void RebuildLibrary(const ReleasedFolders& released) = 0;
+    virtual void PlayNext() = 0;  // draw and start a new title
+    virtual void InitSound() = 0; // start the sound library from the settings
     virtual void PlayTitle(std::int32_t index) = 0;
 };
 

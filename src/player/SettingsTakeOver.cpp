@@ -2,6 +2,9 @@
 
 #include "common/Globals.h"
 #include "sound/Sound.h"
+#include "update/FolderMatch.h"
+
+#include <algorithm>
 
 #include <charconv>
 #include <exception>
@@ -42,6 +45,21 @@ std::int32_t WholeNumberOrZero(std::string_view text) noexcept {
     return value;
 }
 
+// What the user gave up: include folders no longer listed, exclusions new to
+// the list (letter case as the walk compares them).
+ReleasedFolders ReleasedBy(const SettingsEdits& edits) {
+    ReleasedFolders released;
+    for (const std::string& folder : IncludeDirs)
+        if (std::find(edits.includeDirs.begin(), edits.includeDirs.end(), folder) ==
+            edits.includeDirs.end())
+            released.includes.push_back(folder);
+    for (const std::string& folder : edits.excludeDirs)
+        if (std::none_of(ExcludeDirs.begin(), ExcludeDirs.end(),
+                         [&](const std::string& old) { return SameIgnoringCase(old, folder); }))
+            released.exclusions.push_back(folder);
+    return released;
+}
+
 } // namespace
 
 std::int32_t ParseSoundRate(std::string_view text) noexcept {
@@ -53,6 +71,7 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
                                 const std::string& configFile) {
     TakeOverResult result;
     bool rebuildNeeded = edits.rebuildNeeded;
+    const ReleasedFolders released = ReleasedBy(edits);
 
     IncludeDirs = edits.includeDirs;
     ExcludeDirs = edits.excludeDirs;
@@ -66,7 +85,7 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     if (rebuildNeeded) {
         // The rebuild leaves no current title; PlayNext starts a new one
         // unless the new library is empty.
-        host.RebuildLibrary();
+        host.RebuildLibrary(released);
         host.PlayNext();
         result.rebuilt = true;
     }

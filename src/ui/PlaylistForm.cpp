@@ -121,9 +121,11 @@ void TPlaylistForm::UpdateStatusLine() {
     player_.UpdateStatusLine();
 }
 
-void TPlaylistForm::RebuildLibrary() {
+void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
+    RebuildOptions options;
+    options.released = released;
     const RebuildStats stats =
-        RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); });
+        RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); }, options);
     player_.RebuildDone();
     player_.SetMissingFolders(stats.unlistableIncludeDirs);
 }

@@ -117,7 +117,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void FindFrom(std::int32_t startRow);
 
     // ISettingsHost
-    void RebuildLibrary() override;
+    void RebuildLibrary(const ReleasedFolders& released = {}) override;
     void PlayNext() override;
     void InitSound() override;
     void PlayTitle(std::int32_t index) override;

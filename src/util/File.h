@@ -63,6 +63,12 @@ std::string ReadWholeFile(const std::string& path, std::size_t maxSize = kNoSize
 // The same, but every failure, a refusal included, throws FileError
 // "cannot write PATH: reason".
 void ReplaceFileContentOrThrow(const std::string& path, std::string_view data);
+// Removes the temporary files that TryReplaceFileContent leaves behind when
+// it is cut short (the process killed while writing) for the file at path:
+// the regular files in its folder named "." NAME ".tmp-" PID "-" NUMBER of
+// other processes. Only for a caller that alone writes that file (it holds
+// the folder's instance lock). Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& path);
 // Why TryReplaceFileContent would refuse the path before writing anything, or no error.
 std::error_code CheckReplaceable(const std::string& path);
 

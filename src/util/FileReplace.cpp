@@ -1,9 +1,14 @@
 #include "util/File.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,6 +184,56 @@ void ReplaceFileContentOrThrow(const std::string& path, std::string_view data) {
     }
     if (refused)
         throw FileError(refused, "cannot write", path);
+}
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process number in a temporary name of TryReplaceFileContent for the
+// file `name` ("." NAME ".tmp-" PID "-" SERIAL), or nothing.
+std::optional<std::string_view> TemporaryOwner(std::string_view entry, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    if (!entry.starts_with(prefix))
+        return std::nullopt;
+    entry.remove_prefix(prefix.size());
+    const std::size_t dash = entry.find('-');
+    if (dash == std::string_view::npos || !AllDigits(entry.substr(0, dash)) ||
+        !AllDigits(entry.substr(dash + 1)))
+        return std::nullopt;
+    return entry.substr(0, dash);
+}
+
+} // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& path) {
+    if (path.empty())
+        return 0;
+    const std::string target = ResolveTarget(path);
+    const std::string folder = FolderOf(target);
+    const std::string name = NameOf(target);
+    const std::string self = std::to_string(::getpid());
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<std::string_view> owner = TemporaryOwner(entry->d_name, name);
+        // This process's own may be in the making on another thread.
+        if (!owner || *owner == self)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace zarnu

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -62,16 +63,68 @@ TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists) {
     EXPECT_TRUE(ExcludeDirs.empty());
 }
 
-TEST_F(LoadSaveTest, UnreadableFileChangesNothing) {
-    fs::create_directory(file); // opens, but cannot be read
-    LoadSettings(file);
-    EXPECT_EQ(SortOrder, 9);
-    EXPECT_EQ(SoundOutput, 9);
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/old"});
+TEST_F(LoadSaveTest, AFileThatCannotBeUsedGivesTheDefaultsAndIsLeftAlone) {
+    ZARNU_RUN_UNPRIVILEGED();
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& file);
+        const char* problem; // in the reason the window shows
+        bool replacedOnSave; // by the settings the user confirms
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& f) { fs::create_directory(f); }, "Ordner", false},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+         "keine gew\u00F6hnliche Datei", false},
+        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); },
+         "keine gew\u00F6hnliche Datei", false},
+        {"more than 1 MB",
+         [](const std::string& f) {
+             WriteBytes(f, "[IncludeDirs]\nn=1\n1=/big\n" + std::string(1 << 20, ';'));
+         },
+         "gr\u00F6\u00DFer als 1 MB", true},
+        {"not readable",
+         [](const std::string& f) {
+             WriteBytes(f, "[IncludeDirs]\nn=1\n1=/secret\n");
+             ::chmod(f.c_str(), 0200);
+         },
+         "nicht lesbar", true},
+    };
+    ::alarm(20); // a FIFO that is opened for reading waits for a writer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.make(file);
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+        const std::optional<std::string> problem = LoadSettings(file);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        EXPECT_NE(problem->find(file), std::string::npos) << *problem;
+        ExpectDefaults();
+        EXPECT_TRUE(IncludeDirs.empty());
+        EXPECT_TRUE(ExcludeDirs.empty());
 
-    SaveSettings(file); // nothing is written, and no error
-    EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_TRUE(fs::is_empty(file));
+        // What the library save records there does not touch it.
+        SaveLibraryBuild(file, "$title", 7);
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        // The settings the user confirms replace it, or say why they cannot.
+        IncludeDirs = {"/confirmed"};
+        if (c.replacedOnSave) {
+            ::chmod(file.c_str(), 0600);
+            SaveSettings(file);
+            EXPECT_FALSE(LoadSettings(file).has_value());
+            EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/confirmed"});
+        } else {
+            EXPECT_THROW(SaveSettings(file), std::exception);
+        }
+        fs::remove_all(file);
+    }
+    ::alarm(0);
 }
 
 TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {

@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarnu {
 namespace {
@@ -332,6 +333,32 @@ TEST(LibraryFile, DamageIsToldForCutsAndLinksOnly) {
         list.LoadFromData(c.bytes);
         EXPECT_EQ(list.LoadDamaged(), c.damaged) << c.what;
     }
+}
+
+TEST(LibraryFile, ASaveRemovesTheTemporaryFilesOfSavesCutShort) {
+    TempDir dir;
+    const std::string path = dir.file("zarnu.pl");
+    WriteBytes(path, WorkedExampleBytes);
+    const std::string stale[] = {".zarnu.pl.tmp-4711-0", ".zarnu.pl.tmp-99999-12"};
+    const std::string kept[] = {".zarnu.pl.tmp-" + std::to_string(::getpid()) + "-7",
+                                ".zarnu.pl.tmp-12-x",
+                                ".zarnu.pl.tmp-12",
+                                ".zarnu.ini.tmp-12-1",
+                                "zarnu.pl.tmp-12-1",
+                                ".zarnu.pl.tmp-12-1.mp3"};
+    for (const std::string& name : stale)
+        WriteBytes(dir.file(name), std::string(1000, 'x'));
+    for (const std::string& name : kept)
+        WriteBytes(dir.file(name), "mine");
+    std::filesystem::create_directory(dir.file(".zarnu.pl.tmp-13-1"));
+
+    WorkedExample().SaveToFile(path);
+    EXPECT_EQ(ReadBytes(path), WorkedExampleBytes);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadBytes(dir.file(name)), "mine") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file(".zarnu.pl.tmp-13-1")));
 }
 
 TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {

@@ -174,3 +174,17 @@ TEST_F(TakeOverTest, FailedWriteIsReportedAndTheSoundStillComesBack) {
     EXPECT_EQ(MaxVotings, 9); // held in memory
     EXPECT_EQ(SoundRate, 44100);
 }
+
+TEST_F(TakeOverTest, TheRebuildMayDropTheFoldersTheUserGaveUp) {
+    IncludeDirs = {"/m/a", "/m/b", "/m/c"};
+    ExcludeDirs = {"/m/a/Alt"};
+    SettingsEdits edits = Unchanged();
+    edits.includeDirs = {"/m/c", "/m/a"};
+    edits.excludeDirs = {"/M/A/alt", "/m/a/Neu"};
+    edits.rebuildNeeded = true;
+    TakeOverSettings(edits, host, config);
+    ASSERT_EQ(host.calls.front(), "RebuildLibrary");
+    EXPECT_EQ(host.released.includes, std::vector<std::string>{"/m/b"});
+    EXPECT_EQ(host.released.exclusions, std::vector<std::string>{"/m/a/Neu"})
+        << "an exclusion only in other letter case is no new one";
+}

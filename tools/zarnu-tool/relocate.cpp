@@ -3,8 +3,8 @@
 #include "ToolSupport.h"
 
 #include "common/LoadSave.h"
+#include "util/File.h"
 
-#include <filesystem>
 #include <iostream>
 
 namespace zarnu::tool {
@@ -49,8 +49,8 @@ int Relocate(const std::vector<std::string>& args) {
     }
 
     CheckWritable(fileName);
-    std::filesystem::copy_file(fileName, fileName + ".bak",
-                               std::filesystem::copy_options::overwrite_existing);
+    // Written as the library file is, so a kill never leaves half a copy.
+    ReplaceFileContentOrThrow(fileName + ".bak", ReadWholeFile(fileName));
     SaveLibrary(moved, fileName);
     std::cout << relocated << " titles relocated\n";
     if (const std::int32_t dropped = old.Count() - moved.Count(); dropped > 0)

@@ -16,14 +16,16 @@ namespace zarnu::test {
 class FakeSettingsHost : public ISettingsHost {
   public:
     std::vector<std::string> calls;
+    ReleasedFolders released; // given to the last rebuild
     std::function<void()> onRebuild;
     std::function<void()> onPlayNext;
     std::function<void()> onInitSound;
     // CurStream as InitSound found it: the dialog must have closed it.
     std::uint32_t streamAtInit = 0xFFFFFFFF;
 
-    void RebuildLibrary() override {
+    void RebuildLibrary(const ReleasedFolders& given) override {
         calls.push_back("RebuildLibrary");
+        released = given;
         if (onRebuild) {
             onRebuild();
         }
