@@ -169,6 +169,13 @@ void SaveLibraryBuild(const std::string& fileName, const std::string& titleTempl
     ReplaceFileContentOrThrow(fileName, ini.ToText());
 }
 
+std::string LockFileBeside(const std::string& libraryFileName) {
+    const std::size_t slash = libraryFileName.rfind('/');
+    if (slash == std::string::npos)
+        return LockFileName;
+    return libraryFileName.substr(0, slash + 1) + LockFileName;
+}
+
 std::string ConfigFileBeside(const std::string& libraryFileName) {
     const std::size_t slash = libraryFileName.rfind('/');
     if (slash == std::string::npos)

@@ -10,6 +10,7 @@ namespace zarnu {
 
 inline constexpr const char* ConfigFileName = "zarnu.ini";
 inline constexpr const char* LibraryFileName = "zarnu.pl";
+inline constexpr const char* LockFileName = "zarnu.lock";
 
 // The title template used when the configuration names none.
 inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comment";
@@ -47,6 +48,9 @@ void SaveLibraryBuild(const std::string& fileName, const std::string& titleTempl
                       std::int32_t reader);
 // The settings file beside a library file: in the same folder.
 std::string ConfigFileBeside(const std::string& libraryFileName);
+// The lock file beside a library file: whoever holds its lock alone writes
+// the library file (the jukebox for its whole life, zarnu-tool while it writes).
+std::string LockFileBeside(const std::string& libraryFileName);
 
 // The reading step of LoadSettings on a file's content: UTF-8, or code page
 // 1252 when the content is not valid UTF-8. Sets the settings, both lists

@@ -20,4 +20,14 @@ int ReportFatalError(const std::string& reason) {
     return 1;
 }
 
+int ReportAlreadyRunning() {
+    const QString text = QStringLiteral("Zarnu läuft in diesem Ordner bereits.");
+    std::cerr << "zarnu: " << text.toStdString() << std::endl;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Zarnu-Jukebox"), text,
+                    QMessageBox::Ok);
+    SignalClose signalClose(&box);
+    box.exec();
+    return 1;
+}
+
 } // namespace zarnu

@@ -1,4 +1,5 @@
 // The jukebox: one main window that plays the library of the working folder.
+#include "common/LoadSave.h"
 #include "player/MprisService.h"
 #include "player/SleepInhibitor.h"
 #include "ui/FatalError.h"
@@ -7,6 +8,7 @@
 #include "ui/SignalClose.h"
 #include "ui/StartOptions.h"
 #include "ui/WindowFonts.h"
+#include "util/InstanceLock.h"
 
 #include <QApplication>
 
@@ -59,6 +61,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     zarnu::RegisterWindowFonts();
+
+    // One jukebox per folder, for its whole life: a second one would play too
+    // and overwrite the first one's votes with its own at its end.
+    zarnu::InstanceLock lock;
+    if (lock.Acquire(zarnu::LockFileBeside(zarnu::LibraryFileName)) ==
+        zarnu::InstanceLock::Result::Busy)
+        return zarnu::ReportAlreadyRunning();
 
     // Whatever stops the start or the session ends the program with a word
     // and a failure status, not in std::terminate.

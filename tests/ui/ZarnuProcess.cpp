@@ -4,6 +4,7 @@
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
+#include "util/InstanceLock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -86,6 +87,39 @@ TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
     ASSERT_TRUE(zarnu.waitForFinished(10000));
     EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zarnu.exitCode(), 1);
+}
+
+TEST(ZarnuProcess, ASecondStartInTheSameFolderSaysSoAndTouchesNothing) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    fixtures::WriteBytes(dir.file("zarnu.pl"), std::string("\0\0\0\0", 4));
+    const auto before = std::filesystem::last_write_time(dir.file("zarnu.pl"));
+    // The first jukebox of the folder, as far as the lock goes.
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire(dir.file("zarnu.lock")), InstanceLock::Result::Acquired);
+
+    QProcess zarnu;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    zarnu.setProcessEnvironment(env);
+    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    zarnu.setReadChannel(QProcess::StandardError);
+    QByteArray told;
+    const QByteArray reason = "zarnu: Zarnu l\xC3\xA4uft in diesem Ordner bereits.\n";
+    while (!told.contains(reason) && zarnu.waitForReadyRead(10000))
+        told += zarnu.readAllStandardError();
+    EXPECT_TRUE(told.contains(reason)) << told.toStdString();
+    // The message box waits for its button (or a signal).
+    EXPECT_FALSE(zarnu.waitForFinished(300));
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitCode(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("zarnu.ini")));
+    EXPECT_EQ(std::filesystem::last_write_time(dir.file("zarnu.pl")), before);
+    EXPECT_EQ(fixtures::ReadBytes(dir.file("zarnu.pl")), std::string("\0\0\0\0", 4));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include "common/LoadSave.h"
+
 #include "util/File.h"
 
 #include <cerrno>
@@ -41,6 +43,14 @@ TPlaylist LoadLibrary(const std::string& fileName) {
     TPlaylist list;
     list.LoadFromFile(fileName);
     return list;
+}
+
+InstanceLock LockLibrary(const std::string& fileName) {
+    InstanceLock lock;
+    if (lock.Acquire(LockFileBeside(fileName)) == InstanceLock::Result::Busy)
+        throw std::runtime_error("the jukebox is running with " + fileName +
+                                 " and would overwrite what is written now; close it first");
+    return lock;
 }
 
 void CheckWritable(const std::string& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Playlist.h"
+#include "util/InstanceLock.h"
 
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,10 @@ void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size
 // the library empty, a file that does not exist or cannot be opened is an
 // error: "cannot open FILE: reason".
 TPlaylist LoadLibrary(const std::string& fileName);
+
+// Takes the lock that the jukebox holds while it runs in the folder of the
+// library file, for as long as the result lives: throws when it runs there.
+InstanceLock LockLibrary(const std::string& fileName);
 
 // Throws "cannot write FILE: reason" when the file or its folder is not writable.
 void CheckWritable(const std::string& fileName);

@@ -82,6 +82,7 @@ int Build(const std::vector<std::string>& args) {
         UpdateItemTexts(r);
         list.AddItem(r); // a path already present keeps its first record
     }
+    const InstanceLock lock = LockLibrary(fileName);
     SaveLibrary(list, fileName);
     return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 
 int Prune(const std::vector<std::string>& args) {
     ExpectArgs(args, 0, 0, "prune");
+    const InstanceLock lock = LockLibrary(LibraryFileName);
     LoadSettings(ConfigFileName);
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(LibraryFileName);

@@ -114,6 +114,7 @@ int Rebuild(const std::vector<std::string>& args) {
     const std::string usage = "rebuild [--workers N] [--full]";
     const RebuildOptions options = ParseOptions(args, usage);
 
+    const InstanceLock lock = LockLibrary(LibraryFileName);
     LoadSettings(ConfigFileName);
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(LibraryFileName);

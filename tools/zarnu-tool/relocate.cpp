@@ -28,6 +28,7 @@ int Relocate(const std::vector<std::string>& args) {
     const std::string from = FolderArgument(args[args.size() - 2]) + "/";
     const std::string to = FolderArgument(args[args.size() - 1]) + "/";
 
+    const InstanceLock lock = LockLibrary(fileName);
     const TPlaylist old = LoadLibrary(fileName);
     // Rebuilt from scratch in array order: the path index must match the new
     // paths. When a moved path meets one already present, the title that comes
