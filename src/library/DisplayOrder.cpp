@@ -3,7 +3,10 @@
 #include "library/ExchangeOrder.h"
 #include "library/Weight.h"
 
+#include "util/TextCodec.h"
+
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -11,8 +14,7 @@ namespace zarnu {
 
 namespace {
 
-unsigned char Fold(char c) {
-    const auto byte = static_cast<unsigned char>(c);
+unsigned char Fold(unsigned char byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
 }
 
@@ -20,7 +22,104 @@ std::int32_t Clamp(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// All titles with a-z folded, in one buffer, so that plain byte order is the
+// The code page 1252 byte of each code point the code page's upper half
+// holds, the inverse of its table.
+class Cp1252Bytes {
+  public:
+    Cp1252Bytes() {
+        for (int b = 0x80; b < 0xA0; ++b)
+            low_[static_cast<std::size_t>(b - 0x80)] = {
+                Cp1252CodePointOrC1Control(static_cast<unsigned char>(b)),
+                static_cast<std::uint8_t>(b)};
+        std::sort(low_.begin(), low_.end());
+    }
+    // -1 for a code point the code page does not hold.
+    int Of(char32_t code) const {
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+            return static_cast<int>(code);
+        const auto it =
+            std::lower_bound(low_.begin(), low_.end(), std::pair{code, std::uint8_t{0}});
+        return it != low_.end() && it->first == code ? it->second : -1;
+    }
+
+  private:
+    std::array<std::pair<char32_t, std::uint8_t>, 32> low_{};
+};
+
+const Cp1252Bytes& Cp1252() {
+    static const Cp1252Bytes bytes;
+    return bytes;
+}
+
+// The code point of the UTF-8 sequence at text[i], and its length; a byte
+// that begins no valid sequence stands for U+FFFD alone.
+char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4 || i + length > text.size())) {
+        length = 1;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            length = 1;
+            return 0xFFFD;
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    return code;
+}
+
+std::int64_t CharactersFrom(std::string_view text, std::size_t i) {
+    std::int64_t count = 0;
+    for (std::size_t length = 1; i < text.size(); i += length, ++count)
+        Decode(text, i, length);
+    return count;
+}
+
+// A character's place in the title order: its code page 1252 byte with a-z
+// folded to A-Z, or after all of those by its code point.
+std::int64_t OrderValue(char32_t code) {
+    const int byte = Cp1252().Of(code);
+    return byte >= 0 ? Fold(static_cast<unsigned char>(byte)) : 256 + std::int64_t{code};
+}
+
+// Writes the bytes whose plain byte order is the title order, at most two
+// for each byte of the title, and returns their end: one byte per code page
+// 1252 character (0xFF as FF 00), four for any other character (FF, then its
+// code point + 0x010000 in three bytes, so always above FF 00).
+char* WriteOrderKey(char* out, std::string_view title, const Cp1252Bytes& cp1252) {
+    for (std::size_t i = 0; i < title.size();) {
+        const auto byte = static_cast<unsigned char>(title[i]);
+        if (byte < 0x80) {
+            *out++ = static_cast<char>(Fold(byte));
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        const char32_t code = Decode(title, i, length);
+        i += length;
+        const int value = cp1252.Of(code);
+        if (value >= 0 && value < 0xFF) {
+            *out++ = static_cast<char>(value);
+            continue;
+        }
+        *out++ = '\xFF';
+        if (value == 0xFF) {
+            *out++ = '\0';
+            continue;
+        }
+        const char32_t shifted = code + 0x010000;
+        *out++ = static_cast<char>(shifted >> 16);
+        *out++ = static_cast<char>((shifted >> 8) & 0xFF);
+        *out++ = static_cast<char>(shifted & 0xFF);
+    }
+    return out;
+}
+
+// All titles' order keys in one buffer, so that plain byte order is the
 // title order and the sort reads contiguous memory.
 class FoldedTitles {
   public:
@@ -28,15 +127,17 @@ class FoldedTitles {
         std::size_t total = 0;
         for (std::int32_t p = 0; p < list.Count(); ++p)
             total += list.GetItem(p)->Title.size();
-        text_.resize(total);
+        text_.resize(2 * total);
         starts_.reserve(static_cast<std::size_t>(list.Count()) + 1);
-        std::size_t at = 0;
+        char* const begin = text_.data();
+        char* at = begin;
+        const Cp1252Bytes& cp1252 = Cp1252();
         for (std::int32_t p = 0; p < list.Count(); ++p) {
-            starts_.push_back(at);
-            for (const char c : list.GetItem(p)->Title)
-                text_[at++] = static_cast<char>(Fold(c));
+            starts_.push_back(static_cast<std::size_t>(at - begin));
+            at = WriteOrderKey(at, list.GetItem(p)->Title, cp1252);
         }
-        starts_.push_back(at);
+        starts_.push_back(static_cast<std::size_t>(at - begin));
+        text_.resize(starts_.back());
     }
     std::string_view operator[](std::size_t p) const {
         return std::string_view(text_).substr(starts_[p], starts_[p + 1] - starts_[p]);
@@ -89,13 +190,18 @@ int Sign(int value) {
 } // namespace
 
 std::int32_t CompareTitles(std::string_view s, std::string_view t) {
-    const std::size_t common = std::min(s.size(), t.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const int difference = Fold(s[i]) - Fold(t[i]);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < s.size() && j < t.size()) {
+        std::size_t si = 1;
+        std::size_t tj = 1;
+        const std::int64_t difference = OrderValue(Decode(s, i, si)) - OrderValue(Decode(t, j, tj));
         if (difference != 0)
-            return difference;
+            return Clamp(difference);
+        i += si;
+        j += tj;
     }
-    return Clamp(static_cast<std::int64_t>(s.size()) - static_cast<std::int64_t>(t.size()));
+    return Clamp(CharactersFrom(s, i) - CharactersFrom(t, j)); // the difference in length
 }
 
 std::int32_t CompareByRating(const TPlaylistItem& a, const TPlaylistItem& b) {

@@ -8,7 +8,9 @@
 
 namespace zarnu {
 
-// Title comparison: bytes compared with a-z folded to A-Z; negative, 0 or positive.
+// Title comparison, character by character: by code page 1252 value with a-z
+// folded to A-Z, characters the code page lacks after all others by code
+// point; then by length in characters. Negative, 0 or positive.
 std::int32_t CompareTitles(std::string_view s, std::string_view t);
 // Weight descending, then Plays descending, then title ascending.
 std::int32_t CompareByRating(const TPlaylistItem& a, const TPlaylistItem& b);

@@ -43,6 +43,30 @@ TEST(DisplayOrder, CompareTitlesFoldsOnlyAsciiLetters) {
     EXPECT_EQ(CompareTitles("abcd", "ab"), 2);
 }
 
+TEST(DisplayOrder, TitlesCompareByTheirCodePageValues) {
+    // Ärzte, „Lied“, – Intro, € uro: the code page puts € (0x80) before
+    // „ (0x84), – (0x96) and Ä (0xC4).
+    const TPlaylist list = Titles(
+        {"\xC3\x84rzte", "\xE2\x80\x9ELied\xE2\x80\x9C", "\xE2\x80\x93 Intro", "\xE2\x82\xAC uro"});
+    EXPECT_EQ(BuildDisplayOrder(list, 0), (std::vector<std::int32_t>{3, 1, 2, 0}));
+    const struct {
+        const char* s;
+        const char* t;
+        int value;
+    } cases[] = {
+        {"\xC3\xBF", "\xCE\xA9", 255 - (256 + 0x3A9)}, // ÿ before Ω, which the code page lacks
+        {"\xCE\xA9", "\xCE\xA9x", -1},                 // lengths count characters
+        {"\xE2\x82\xAC"
+         "a",
+         "\xE2\x82\xAC"
+         "A",
+         0},                                   // a-z still fold
+        {"\xC5\xA0", "\xC5\xA1", 0x8A - 0x9A}, // Š and š differ
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareTitles(c.s, c.t), c.value) << c.s << " " << c.t;
+}
+
 TEST(DisplayOrder, CompareByRating) {
     const TPlaylistItem unrated = MakeItem("u", "U");
     const TPlaylistItem good = MakeItem("g", "G", 2, 2);
@@ -81,11 +105,28 @@ TEST(DisplayOrder, Examples) {
 }
 
 // Libraries full of ties: few distinct titles in mixed case, few weights and plays.
+// `distinct` of 1 to 6 draws from as many plain stems, 7 and more adds the
+// characters of code page 1252's upper half and some it lacks.
 TPlaylist RandomLibrary(std::mt19937& random, int n, int distinct) {
-    static const char* const stems[] = {"a", "b", "ab", "", "ä", "[x]"};
+    static const char* const stems[] = {
+        "a",
+        "b",
+        "ab",
+        "",
+        "ä",
+        "[x]",
+        "\xE2\x82\xAC", // €
+        "\xE2\x80\x9E", // „
+        "\xC3\xBF"
+        "b",        // ÿb
+        "\xCE\xA9", // Ω
+        "\xC4\x81"
+        "a",              // āa
+        "\xE2\x80\x93 b", // – b
+    };
     TPlaylist list;
     for (int i = 0; i < n; ++i) {
-        std::string title = stems[random() % std::min<int>(distinct, 6)];
+        std::string title = stems[random() % std::min<int>(distinct, 12)];
         for (char& c : title)
             if (random() % 2)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -102,7 +143,7 @@ TEST(DisplayOrder, EqualsTheExchangeProcedureOnTies) {
     std::mt19937 random(2024);
     for (int round = 0; round < 3000; ++round) {
         const int n = static_cast<int>(random() % 12);
-        const int distinct = 1 + static_cast<int>(random() % 6);
+        const int distinct = 1 + static_cast<int>(random() % 12);
         const TPlaylist list = RandomLibrary(random, n, distinct);
         for (std::uint8_t order : {0, 1})
             ASSERT_EQ(BuildDisplayOrder(list, order), literal::DisplayOrder(list, order))
@@ -114,7 +155,7 @@ TEST(DisplayOrder, EqualsTheExchangeProcedureOnLargerLibraries) {
     std::mt19937 random(99);
     for (int round = 0; round < 40; ++round) {
         const int n = 50 + static_cast<int>(random() % 400);
-        const TPlaylist list = RandomLibrary(random, n, 1 + round % 6);
+        const TPlaylist list = RandomLibrary(random, n, 1 + round % 12);
         for (std::uint8_t order : {0, 1})
             ASSERT_EQ(BuildDisplayOrder(list, order), literal::DisplayOrder(list, order))
                 << "round " << round << " order " << int(order);
