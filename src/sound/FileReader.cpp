@@ -2,6 +2,7 @@
 
 #include "util/File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,12 +25,29 @@ std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     return std::unique_ptr<FileReader>(new FileReader(std::move(fd), size));
 }
 
+std::shared_ptr<const FileReader> FileReader::Slice(std::shared_ptr<const FileReader> whole,
+                                                    std::int64_t start, std::int64_t size) {
+    if (!whole || start < 0 || size < 0 || start > whole->size_ || size > whole->size_ - start)
+        return nullptr;
+    std::shared_ptr<FileReader> slice(new FileReader(UniqueFd(), size));
+    slice->base_ = whole->base_ + start;
+    slice->whole_ = whole->whole_ ? whole->whole_ : std::move(whole);
+    return slice;
+}
+
 std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+    if (whole_) { // a slice ends where it was cut
+        if (offset < 0 || offset >= size_)
+            return 0;
+        size = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(size), size_ - offset));
+        offset += base_;
+    }
     std::size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < size) {
         const ssize_t got =
-            ::pread(fd_.Get(), bytes + done, size - done, static_cast<off_t>(offset + done));
+            ::pread(Fd(), bytes + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -40,6 +58,8 @@ std::size_t FileReader::ReadAt(std::int64_t offset, void* buffer, std::size_t si
 }
 
 bool FileReader::CanSeekTo(std::int64_t offset) const noexcept {
+    if (whole_)
+        return offset >= 0 && offset <= size_;
     // Reads go by offset, so the handle's own position is free to be tried.
     return offset >= 0 &&
            (offset <= size_ || ::lseek(fd_.Get(), static_cast<off_t>(offset), SEEK_SET) >= 0);

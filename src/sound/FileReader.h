@@ -14,6 +14,9 @@ class FileReader {
   public:
     // nullptr when the path is missing, unreadable or not a regular file.
     static std::unique_ptr<FileReader> Open(const char* path);
+    // The bytes [start, start + size) of `whole`, read as a file of their own.
+    static std::shared_ptr<const FileReader> Slice(std::shared_ptr<const FileReader> whole,
+                                                   std::int64_t start, std::int64_t size);
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
@@ -27,8 +30,12 @@ class FileReader {
 
   private:
     FileReader(UniqueFd fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
-    UniqueFd fd_;
+    int Fd() const noexcept { return whole_ ? whole_->fd_.Get() : fd_.Get(); }
+
+    UniqueFd fd_; // closed in a slice, which reads through its whole file's
     std::int64_t size_;
+    std::int64_t base_ = 0; // of a slice, in the whole file
+    std::shared_ptr<const FileReader> whole_;
 };
 
 // Forward reads through a window of the file, for parsing that looks a little ahead.

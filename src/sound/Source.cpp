@@ -3,9 +3,11 @@
 #include "sound/FileReader.h"
 #include "sound/FormatReader.h"
 #include "sound/MpegScan.h"
+#include "sound/OggChain.h"
 #include "sound/SampleTime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -132,6 +134,34 @@ bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
     return true;
 }
 
+// A chained Ogg file plays every stream to its end: the length is theirs
+// together. Streams that FFmpeg cannot read are left out.
+void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) {
+    std::vector<OggLink> links;
+    std::int64_t startMs = 0;
+    for (const OggLinkBytes& bytes : FindOggChain(*file)) {
+        OggLink link;
+        link.file = FileReader::Slice(file, bytes.start, bytes.size);
+        auto reader =
+            link.file ? FormatReader::Open(source.path, link.file, "ogg", false) : nullptr;
+        const std::int64_t samples = reader ? reader->ContainerSamples() : -1;
+        const std::optional<std::int64_t> lengthMs =
+            reader ? SamplesToMs(samples, reader->SampleRate()) : std::nullopt;
+        // Damaged headers must not add up past what a length can hold.
+        if (!lengthMs || *lengthMs > INT32_MAX - startMs || !DecodableByHeader(*reader))
+            continue;
+        link.sampleRate = reader->SampleRate();
+        link.startMs = startMs;
+        link.lengthMs = *lengthMs;
+        startMs += link.lengthMs;
+        links.push_back(std::move(link));
+    }
+    if (links.size() < 2)
+        return;
+    source.lengthMs = startMs;
+    source.links = std::move(links);
+}
+
 } // namespace
 
 std::unique_ptr<Source> OpenSource(const char* path) {
@@ -151,6 +181,8 @@ std::unique_ptr<Source> OpenSource(const char* path) {
         source->file = file;
     } else if (!OpenWithDemuxer(*source, file, container, DemuxerFor(head))) {
         return nullptr;
+    } else if (container == Container::Ogg) {
+        AddOggChain(*source, file);
     }
     source->tags = ReadTagFields(*file, path, container);
     return source;

@@ -12,6 +12,14 @@ namespace zarnu::sound {
 class FileReader;
 struct MpegLayout;
 
+// One logical stream of a chained Ogg file, decoded on its own.
+struct OggLink {
+    std::shared_ptr<const FileReader> file; // the stream's bytes alone
+    int sampleRate = 0;
+    std::int64_t startMs = 0; // where it begins in the title
+    std::int64_t lengthMs = 0;
+};
+
 // What opening a file found out: how to decode it, its exact length and its tags.
 // Nothing of the decoder is set up yet; playback does that when it first needs it.
 struct Source {
@@ -23,6 +31,9 @@ struct Source {
     int sampleRate = 0;
     int channels = 0;
     std::int64_t lengthMs = 0;
+    // The streams of a chained Ogg file, one after another, each at its own
+    // rate and channel count; empty for any other file. The length is theirs together.
+    std::vector<OggLink> links;
     std::vector<TagField> tags;
 };
 
