@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "ui/HeaderPanel.h"
+#include "ui/InputDiscard.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/SettingsForm.h"
@@ -126,6 +127,9 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     options.released = released;
     const RebuildStats stats =
         RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); }, options);
+    // The caller draws the next title; nothing from before the rebuild may.
+    CancelRetry();
+    DiscardWaitingInput(*this);
     player_.RebuildDone();
     player_.SetMissingFolders(stats.unlistableIncludeDirs);
 }

@@ -442,6 +442,8 @@ void TSettingsForm::BOKClick() {
     edits.rebuildNeeded = RebuildNeeded;
     edits.soundChanged = SoundChanged;
 
+    // The dialog is gone before a rebuild starts, which keeps the program busy.
+    hide();
     const TakeOverResult result = TakeOverSettings(edits, host_, configFile_);
     RebuildNeeded = result.rebuilt;
     if (result.saveError) {

@@ -14,6 +14,7 @@
 #include "ui/SignalClose.h"
 #include "ui/StatusLine.h"
 #include "ui/TitleListModel.h"
+#include "ui/UpdateForm.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -25,6 +26,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
+
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -393,6 +397,61 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(rated, 1);
     EXPECT_EQ(CurStream, 0u);
+}
+
+TEST_F(PlaylistFormTest, ClicksMadeWhileTheLibraryIsRebuiltAreThrownAway) {
+    WorkingFolder folder(3, 5.0);
+    auto form = std::make_unique<TPlaylistForm>();
+    PlaylistForm = form.get();
+    form->FormCreate();
+    form->show();
+    QApplication::processEvents();
+    ASSERT_NE(CurItem, nullptr);
+
+    // The listener clicks while the window does not answer (the progress pie
+    // is being painted): the clicks wait in the queue until the rebuild has
+    // drawn a new title.
+    struct ClickWhileRebuilding : QObject {
+        std::vector<QToolButton*> buttons;
+        bool posted = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Paint || posted ||
+                dynamic_cast<TStatusPie*>(watched) == nullptr)
+                return false;
+            posted = true;
+            for (QToolButton* button : buttons) {
+                const QPoint centre = button->rect().center();
+                const QPoint global = button->mapToGlobal(centre);
+                QApplication::postEvent(button,
+                                        new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+                QApplication::postEvent(button,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                        Qt::LeftButton, Qt::NoButton, {}));
+            }
+            return false;
+        }
+    } clicks;
+    clicks.buttons = {form->BVoteUp, form->BVoteUp, form->BVoteDown};
+    qApp->installEventFilter(&clicks);
+    form->RebuildLibrary();
+    qApp->removeEventFilter(&clicks);
+    ASSERT_TRUE(clicks.posted);
+    form->PlayNext();
+    QApplication::processEvents();
+    ASSERT_NE(CurItem, nullptr);
+    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
+        EXPECT_EQ(MainPlaylist->GetItem(i)->Rating, NotRated);
+        EXPECT_EQ(MainPlaylist->GetItem(i)->Plays, 0);
+    }
+    EXPECT_EQ(VoteCount, 0);
+    EXPECT_TRUE(form->UpdateTimer->isActive());
+
+    // Clicks after it count as ever.
+    QTest::mouseClick(form->BVoteUp, Qt::LeftButton);
+    EXPECT_EQ(CurItem->Rating, 1);
+    form->close();
+    PlaylistForm = nullptr;
 }
 
 TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary) {
