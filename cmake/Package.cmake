@@ -22,4 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# The window's Tahoma is read from fonts-wine's folder at run time, which no
+# linked library shows; without it the window falls back to its other fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
 include(CPack)
