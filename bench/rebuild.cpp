@@ -1,5 +1,9 @@
-// The library rebuild on a tree of 20,000 files, warm cache, against the plain
-// walk with a stat of every file measured in the same run.
+// The library rebuild on trees of 20,000 and 100,000 files, with a warm cache
+// and with the page cache dropped before each run, against the plain walk with
+// a stat of every file measured in the same run and the same way: from an
+// empty library, a full read of a known tree, the unchanged tree, and the tree
+// with one file changed. Dropping the page cache needs root; without it the
+// cold figures are skipped.
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -11,8 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,7 +80,6 @@ using fixtures::Format;
 using fixtures::TagKind;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 20000;
 constexpr int kFilesPerAlbum = 50;
 constexpr int kAlbumsPerArtist = 4;
 
@@ -108,14 +113,15 @@ const char* Extension(Format format) {
     return "";
 }
 
-// The generated tree, made once per run: one real file per kind, copied.
+// A generated tree, made once per run: one real file per kind, copied.
 struct BenchTree {
     fixtures::TempDir dir;
+    int files;
     std::string root;
     std::map<std::string, std::vector<std::string>> byKind;
     bool ok = true;
 
-    BenchTree() : root(dir.path() + "/Musik") {
+    explicit BenchTree(int count) : files(count), root(dir.path() + "/Musik") {
         std::vector<std::string> sources;
         for (const Kind& kind : kKinds) {
             fixtures::ToneSpec spec;
@@ -135,7 +141,7 @@ struct BenchTree {
         for (int k = 0; k < 5; ++k)
             for (int i = 0; i < kKinds[k].share; ++i)
                 pattern.push_back(k);
-        for (int i = 0; i < kFiles && ok; ++i) {
+        for (int i = 0; i < files && ok; ++i) {
             const int album = i / kFilesPerAlbum;
             const std::string folder = root + "/Interpret " +
                                        std::to_string(album / kAlbumsPerArtist) + "/Album " +
@@ -151,9 +157,31 @@ struct BenchTree {
     }
 };
 
-BenchTree& Tree() {
-    static BenchTree tree;
-    return tree;
+// Argument 0 of every benchmark: the size of the tree, in thousands of files.
+BenchTree& Tree(std::int64_t thousands = 20) {
+    static std::map<std::int64_t, std::unique_ptr<BenchTree>> trees;
+    std::unique_ptr<BenchTree>& tree = trees[thousands];
+    if (!tree)
+        tree = std::make_unique<BenchTree>(static_cast<int>(thousands * 1000));
+    return *tree;
+}
+
+// Whether this run may drop the page cache (root only).
+bool CanDropCaches() {
+    static const bool can = ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
+    return can;
+}
+
+// Writes back dirty pages, then drops the page cache and the cached folder
+// entries and inodes, so that the next walk reads everything from the disk.
+void DropCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    benchmark::DoNotOptimize(written);
 }
 
 void StartSound() {
@@ -164,11 +192,11 @@ void StartSound() {
     (void)started;
 }
 
-void Prepare() {
+void Prepare(const BenchTree& tree) {
     StartSound();
     InitGlobals();
     TitleTemplate = DefaultTitleTemplate;
-    IncludeDirs = {Tree().root};
+    IncludeDirs = {tree.root};
 }
 
 // The reference: every folder listed and every entry stat'ed, by full path.
@@ -195,36 +223,72 @@ std::int64_t PlainWalk(const std::string& folder) {
     return bytes;
 }
 
-double walkSeconds = 0; // per iteration, from BM_PlainWalk
+// Seconds per plain walk, by tree size and cache (warm 0, cold 1), from BM_PlainWalk.
+std::map<std::pair<std::int64_t, std::int64_t>, double> walkSeconds;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void BM_PlainWalk(benchmark::State& state) {
-    if (!Tree().ok) {
+// Skips a cold benchmark when the page cache cannot be dropped, and one whose
+// tree could not be made; true when the benchmark may run.
+bool Ready(benchmark::State& state, const BenchTree& tree, bool cold) {
+    if (!tree.ok) {
         state.SkipWithError("fixture generation failed");
-        return;
+        return false;
     }
-    PlainWalk(Tree().root); // warm the cache
+    if (cold && !CanDropCaches()) {
+        state.SkipWithError("cannot drop the page cache (needs root): no cold figures");
+        return false;
+    }
+    return true;
+}
+
+// Before each timed run: a warm cache holds what the runs before read; a
+// cold one holds nothing.
+void SetCache(const BenchTree& tree, bool cold, bool first) {
+    if (cold)
+        DropCaches();
+    else if (first)
+        benchmark::DoNotOptimize(PlainWalk(tree.root));
+}
+
+// Arguments: thousands of files, cold.
+void BM_PlainWalk(benchmark::State& state) {
+    BenchTree& tree = Tree(state.range(0));
+    const bool cold = state.range(1) != 0;
+    if (!Ready(state, tree, cold))
+        return;
     double total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        SetCache(tree, cold, total == 0);
+        state.ResumeTiming();
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(PlainWalk(Tree().root));
+        benchmark::DoNotOptimize(PlainWalk(tree.root));
         total += Seconds(start);
     }
-    walkSeconds = total / static_cast<double>(state.iterations());
-    state.counters["files"] = kFiles;
+    walkSeconds[{state.range(0), state.range(1)}] = total / static_cast<double>(state.iterations());
+    state.counters["files"] = tree.files;
+}
+
+double WalkSeconds(const benchmark::State& state, std::int64_t cold) {
+    const auto it = walkSeconds.find({state.range(0), cold});
+    return it == walkSeconds.end() ? 0.0 : it->second;
 }
 
 // The walk of the rebuild without reading anything: listing, stat, extension.
 void BM_ScanOnly(benchmark::State& state) {
+    BenchTree& tree = Tree(state.range(0));
+    if (!Ready(state, tree, false))
+        return;
     const FolderExclusions none({});
+    PlainWalk(tree.root);
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         FolderScan scan(none);
-        scan.Start(Tree().root);
+        scan.Start(tree.root);
         FoundFile file;
         int n = 0;
         while (scan.Next(file))
@@ -232,14 +296,15 @@ void BM_ScanOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
         total += Seconds(start);
     }
-    state.counters["x_walk"] = total / static_cast<double>(state.iterations()) / walkSeconds;
+    state.counters["x_walk"] =
+        total / static_cast<double>(state.iterations()) / WalkSeconds(state, 0);
 }
 
 // One kind's title information, per file, on one thread.
 void BM_ReadInfo(benchmark::State& state) {
-    Prepare();
+    Prepare(Tree());
     const Kind& kind = kKinds[state.range(0)];
-    const std::vector<std::string>& paths = Tree().byKind[kind.name];
+    std::vector<std::string>& paths = Tree().byKind[kind.name];
     const std::string ext = Extension(kind.format);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -253,14 +318,26 @@ void BM_ReadInfo(benchmark::State& state) {
     state.counters["share"] = kind.share / 20.0;
 }
 
-// The whole rebuild. Argument 0: worker threads; argument 1: 0 starts from an
-// empty library (every file new), 1 from the library of a previous rebuild of
-// the unchanged tree (every file known).
+// What the rebuild starts from.
+enum class From {
+    Nothing = 0,   // an empty library: every file is new
+    FullRead = 1,  // the library of the unchanged tree, every file read again
+    Unchanged = 2, // the same library: no file read
+    OneChanged = 3 // the same library, one file touched since: one file read
+};
+
+// The whole rebuild. Arguments: thousands of files, what it starts from,
+// worker threads, cold.
 void BM_Rebuild(benchmark::State& state) {
-    Prepare();
+    BenchTree& tree = Tree(state.range(0));
+    const auto from = static_cast<From>(state.range(1));
+    const bool cold = state.range(3) != 0;
+    if (!Ready(state, tree, cold))
+        return;
+    Prepare(tree);
     RebuildOptions options;
-    options.workers = static_cast<int>(state.range(0));
-    const bool second = state.range(1) != 0;
+    options.workers = static_cast<int>(state.range(2));
+    options.full = from == From::FullRead;
 
     // The previous library and its own heap size.
     std::string previous;
@@ -269,20 +346,35 @@ void BM_Rebuild(benchmark::State& state) {
         previous = MainPlaylist->SaveToData();
         MainPlaylist.reset();
     }
+    const std::optional<LibraryBuild> build = MainPlaylistBuild;
     const std::int64_t before = liveBytes.load();
     auto loaded = std::make_unique<TPlaylist>();
     loaded->LoadFromData(previous);
     const std::int64_t libraryBytes = liveBytes.load() - before;
     loaded.reset();
 
+    // The touched file alternates between two times, so it differs from the
+    // stored one in every run.
+    const std::string& touched = tree.byKind["mp3-v1"].front();
+    struct stat touchedStat {};
+    ::stat(touched.c_str(), &touchedStat);
+
     double total = 0;
     double peakRatio = 0;
+    std::int32_t opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
         MainPlaylist = std::make_unique<TPlaylist>();
-        if (second)
+        MainPlaylistBuild = build;
+        if (from != From::Nothing)
             MainPlaylist->LoadFromData(previous);
-        const std::int64_t base = liveBytes.load() - (second ? libraryBytes : 0);
+        if (from == From::OneChanged) {
+            timespec times[2] = {{0, UTIME_OMIT}, touchedStat.st_mtim};
+            times[1].tv_sec += 60 * (1 + state.iterations() % 2);
+            ::utimensat(AT_FDCWD, touched.c_str(), times, 0);
+        }
+        const std::int64_t base = liveBytes.load() - (from != From::Nothing ? libraryBytes : 0);
+        SetCache(tree, cold, false);
         peakBytes.store(liveBytes.load());
         state.ResumeTiming();
 
@@ -293,23 +385,42 @@ void BM_Rebuild(benchmark::State& state) {
         state.PauseTiming();
         peakRatio = std::max(peakRatio, static_cast<double>(peakBytes.load() - base) /
                                             static_cast<double>(libraryBytes));
-        if (stats.files != kFiles)
+        if (stats.files != tree.files)
             state.SkipWithError("the rebuild missed files");
+        opened = stats.opened;
         MainPlaylist.reset();
         state.ResumeTiming();
     }
-    state.counters["files"] = kFiles;
-    state.counters["x_walk"] = total / static_cast<double>(state.iterations()) / walkSeconds;
+    const double walk = WalkSeconds(state, cold ? 1 : 0);
+    state.counters["files"] = tree.files;
+    state.counters["opened"] = opened;
+    state.counters["x_walk"] =
+        walk > 0 ? total / static_cast<double>(state.iterations()) / walk : 0;
     state.counters["peak_x_lib"] = peakRatio;
     state.counters["lib_MB"] = static_cast<double>(libraryBytes) / 1e6;
+    const timespec original[2] = {{0, UTIME_OMIT}, touchedStat.st_mtim};
+    ::utimensat(AT_FDCWD, touched.c_str(), original, 0);
 }
 
-BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+constexpr std::int64_t kAuto = RebuildOptions::kAutoWorkers;
+
+BENCHMARK(BM_PlainWalk)
+    ->ArgsProduct({{20, 100}, {0, 1}})
+    ->ArgNames({"kfiles", "cold"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ScanOnly)->Arg(20)->ArgName("kfiles")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadInfo)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+// The ways of reading, on the smaller tree.
 BENCHMARK(BM_Rebuild)
-    ->ArgsProduct({{0, 1, 2, RebuildOptions::kAutoWorkers}, {0, 1}})
-    ->ArgNames({"workers", "second"})
+    ->ArgsProduct({{20}, {0}, {0, 1, 2, kAuto}, {0}})
+    ->ArgNames({"kfiles", "from", "workers", "cold"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// The start of the program: a full read against the unchanged tree, warm and cold.
+BENCHMARK(BM_Rebuild)
+    ->ArgsProduct({{20, 100}, {1, 2, 3}, {kAuto}, {0, 1}})
+    ->ArgNames({"kfiles", "from", "workers", "cold"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1,6 +1,8 @@
 // The jukebox window with a library of 20,000 titles: start-up to the first
 // sound, a skip to the next title, the timer tick and the idle window with a
-// title playing, each beside a reference measured in the same run.
+// title playing, each beside a reference measured in the same run. And the
+// start-up over 100,000 unchanged titles, with a warm cache and with the page
+// cache dropped (root only), beside the plain walk of the same tree.
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -15,7 +17,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,19 +38,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 20000;
+constexpr int kManyFiles = 100000;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
 // A working folder with zarnu.ini and a zarnu.pl just written by a rebuild of
-// 20,000 files (hard links to a few generated pieces of every kind).
+// `files` files: hard links to a few generated pieces of every kind, or
+// copies of short ones, so that every file has an inode of its own.
 struct WorkingFolder {
     fixtures::TempDir dir;
     std::string music = dir.path() + "/Musik";
     bool ok = true;
 
-    WorkingFolder() {
+    explicit WorkingFolder(int files = kFiles, bool copies = false) {
         const fixtures::Format formats[] = {fixtures::Format::Mp3, fixtures::Format::Mp3,
                                             fixtures::Format::Ogg, fixtures::Format::Wma,
                                             fixtures::Format::Wav};
@@ -54,7 +61,7 @@ struct WorkingFolder {
         for (int k = 0; k < 5; ++k) {
             fixtures::ToneSpec spec;
             spec.format = formats[k];
-            spec.seconds = 20.0;
+            spec.seconds = copies ? 1.0 : 20.0;
             spec.tags = k == 2   ? fixtures::TagKind::Vorbis
                         : k == 3 ? fixtures::TagKind::Asf
                         : k == 4 ? fixtures::TagKind::RiffInfo
@@ -65,19 +72,21 @@ struct WorkingFolder {
             ok = ok && fixtures::WriteTone(path, spec);
             sources.push_back(path);
         }
-        for (int i = 0; i < kFiles && ok; ++i) {
+        for (int i = 0; i < files && ok; ++i) {
             const std::string folder = music + "/Album " + std::to_string(i / 50);
             if (i % 50 == 0)
                 std::filesystem::create_directories(folder);
             const int k = i % 5;
-            std::filesystem::create_hard_link(sources[static_cast<std::size_t>(k)],
-                                              folder + "/Titel " + std::to_string(i) +
-                                                  extensions[k]);
+            const std::string path = folder + "/Titel " + std::to_string(i) + extensions[k];
+            if (copies)
+                std::filesystem::copy_file(sources[static_cast<std::size_t>(k)], path);
+            else
+                std::filesystem::create_hard_link(sources[static_cast<std::size_t>(k)], path);
         }
         std::ofstream(dir.file("zarnu.ini"))
             << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music << "\n";
         ok = ok && chdir(dir.path().c_str()) == 0;
-        // What `zarnu-tool rebuild` does: load, rebuild, save.
+        // What `zarnu-tool rebuild` does: load, rebuild, save, record.
         InitGlobals();
         LoadSettings();
         MainPlaylist = std::make_unique<TPlaylist>();
@@ -86,8 +95,10 @@ struct WorkingFolder {
         FSOUND_Init(44100, 1, kInitKeepPlaying);
         UpdatePlaylist(nullptr);
         MainPlaylist->SaveToFile(LibraryFileName);
+        SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate,
+                         MainPlaylistBuild->reader);
         FSOUND_Close();
-        ok = ok && MainPlaylist->Count() == kFiles;
+        ok = ok && MainPlaylist->Count() == files;
         CurItem = nullptr;
         MainPlaylist.reset();
     }
@@ -254,6 +265,94 @@ void BM_IdleWindowPlaying(benchmark::State& state) {
     state.counters["playing_per_target_2pct"] = playing / 0.02;
 }
 BENCHMARK(BM_IdleWindowPlaying)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The reference of the big start-up: every folder listed and every entry stat'ed.
+std::int64_t PlainWalk(const std::string& folder) {
+    std::int64_t bytes = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            continue;
+        bytes += S_ISDIR(st.st_mode) ? PlainWalk(path) : st.st_size;
+    }
+    closedir(dir);
+    return bytes;
+}
+
+// Writes back dirty pages and drops the page cache; false without root.
+bool DropCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return written;
+}
+
+// Start-up to the first sound over 100,000 unchanged titles (last, since its
+// working folder becomes the current folder), against the plain
+// walk of the same tree with the cache in the same state. Argument: cold.
+void BM_StartUpOverManyTitles(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
+    static WorkingFolder folder(kManyFiles, true);
+    if (!folder.ok) {
+        state.SkipWithError("could not make the library");
+        return;
+    }
+    if (chdir(folder.dir.path().c_str()) != 0 ||
+        (cold && ::access("/proc/sys/vm/drop_caches", W_OK) != 0)) {
+        state.SkipWithError("cannot drop the page cache (needs root): no cold figures");
+        return;
+    }
+    const auto settle = [&] {
+        if (cold)
+            DropCaches();
+        else
+            PlainWalk(folder.music);
+    };
+    // The library file written at the end of the first start records what it
+    // was read with; every start after it finds the tree unchanged.
+    double startup = 0, walk = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        const auto w0 = Clock::now();
+        benchmark::DoNotOptimize(PlainWalk(folder.music));
+        walk += Seconds(Clock::now() - w0);
+        settle();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        auto form = std::make_unique<TPlaylistForm>();
+        PlaylistForm = form.get();
+        form->FormCreate();
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        if (CurChannel == 0)
+            state.SkipWithError("no title started");
+        form.reset();
+        PlaylistForm = nullptr;
+        state.ResumeTiming();
+        startup += Seconds(t1 - t0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["startup_s"] = startup / n;
+    state.counters["walk_s"] = walk / n;
+    state.counters["x_target"] = startup / (2 * walk + 0.3 * n);
+}
+BENCHMARK(BM_StartUpOverManyTitles)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
