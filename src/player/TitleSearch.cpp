@@ -3,6 +3,8 @@
 #include "common/Globals.h"
 #include "library/Playlist.h"
 
+#include <QString>
+
 #include <array>
 #include <vector>
 
@@ -49,6 +51,34 @@ bool ContainsLowered(std::string_view title, std::string_view needle) {
     return false;
 }
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Case folding of the whole of Unicode; for ASCII that is A to Z alone.
+std::string Folded(std::string_view text) {
+    if (IsAscii(text)) {
+        return LowerAsciiAZ(text);
+    }
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
+// Whether the title, case folded, contains the folded needle. ASCII titles,
+// most of a library, are folded on the fly without a copy.
+bool ContainsFolded(std::string_view title, std::string_view needle) {
+    if (IsAscii(title)) {
+        return ContainsLowered(title, needle);
+    }
+    return Folded(title).find(needle) != std::string::npos;
+}
+
 } // namespace
 
 std::string LowerAsciiAZ(std::string_view text) {
@@ -68,14 +98,14 @@ FindResult FindFrom(const TPlaylist& list, std::span<const std::int32_t> viewOrd
     if (searchText.empty()) {
         return {FindResult::Kind::NotFound, -1};
     }
-    const std::string needle = LowerAsciiAZ(searchText);
+    const std::string needle = Folded(searchText);
 
     // Rows are tested in display order, but the titles are read in library
     // order first: after a sort, display order jumps all over memory, and that
     // walk, not the comparing, would cost most of a search through a large library.
     std::vector<unsigned char> matches(static_cast<std::size_t>(n));
     for (std::int32_t pos = 0; pos < n; ++pos) {
-        matches[static_cast<std::size_t>(pos)] = ContainsLowered(list.GetItem(pos)->Title, needle);
+        matches[static_cast<std::size_t>(pos)] = ContainsFolded(list.GetItem(pos)->Title, needle);
     }
 
     // A start row outside the list (a stale selection) tests every row; looping

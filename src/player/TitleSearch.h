@@ -25,9 +25,9 @@ struct FindResult {
 
 // Searches the list rows after startRow (-1 for none, also for a row that does
 // not exist) in display order, wrapping round to the row before startRow; the
-// start row itself is not tested. A row matches when its title, lowered like
-// LowerAsciiAZ, contains the lowered search text byte for byte. An empty search
-// text occurs nowhere.
+// start row itself is not tested. A row matches when its title contains the
+// search text, both case folded over the whole of Unicode ("über" finds
+// "ÜBER"; "ß" stays apart from "ss"). An empty search text occurs nowhere.
 FindResult FindFrom(const TPlaylist& list, std::span<const std::int32_t> viewOrder,
                     std::int32_t startRow, std::string_view searchText);
 

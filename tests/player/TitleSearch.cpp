@@ -88,13 +88,15 @@ TEST_F(TitleSearchTest, EmptyLibraryDoesNothing) {
     EXPECT_EQ(FindFrom(-1, "a").kind, Kind::EmptyLibrary);
 }
 
-TEST_F(TitleSearchTest, CaseOfAToZOnly) {
+TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
     Library({"hElLo ThErE",
              "Die \xC3\x9C"
              "berfahrt",
              "M\xC3\x84"
              "DCHEN",
-             "a b c"});
+             "a b c",
+             "Stra\xC3\x9F"
+             "e"});
     struct Case {
         const char* text;
         std::int32_t row; // -1: not found
@@ -104,16 +106,23 @@ TEST_F(TitleSearchTest, CaseOfAToZOnly) {
         {"hello there", 0},
         {"\xC3\xBC"
          "berfahrt",
-         -1}, // ü does not match Ü
+         1}, // ü matches Ü
         {"\xC3\x9C"
          "berfahrt",
          1}, // Ü matches exactly
         {"\xC3\x9C"
          "BERFAHRT",
-         1}, // only B..T fold
+         1},
+        {"\xC3\x9C"
+         "ber",
+         1},
+        {"\xC3\xBC"
+         "BER",
+         1},
         {"m\xC3\xA4"
          "dchen",
-         -1}, // ä does not match Ä
+         2},        // ä matches Ä
+        {"ss", -1}, // ß is no double s
         {"m\xC3\x84"
          "dchen",
          2},

@@ -152,20 +152,19 @@ TEST_F(SearchWindowTest, AMissLeavesSelectionFocusAndInformationAsTheyWere) {
     EXPECT_EQ(SearchAgain(), Titles{});
 }
 
-TEST_F(SearchWindowTest, CapitalsFindAnyCaseButUmlautsMatchExactly) {
+TEST_F(SearchWindowTest, AnyCaseFindsAnyCaseUmlautsIncluded) {
     // In display order: ÄRGER, Über den Wolken, über den wolken.
     Use({{"über den wolken.wav"}, {"Über den Wolken.wav"}, {"ÄRGER.wav"}});
     Search("DEN WOLKEN");
     EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
     EXPECT_TRUE(SearchAgain().empty());
     EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
-    // "Ü" is not lowered to "ü".
+    // Umlauts fold like the other letters.
     Search("ÜBER");
     EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
-    EXPECT_EQ(SearchAgain(), Titles{kNoMatch});
-    // Nor "Ä" to "ä", nor the other way round.
-    EXPECT_EQ(Search("ärger"), (Titles{kAsk, kNoMatch}));
-    Search("ÄrGeR");
+    EXPECT_TRUE(SearchAgain().empty());
+    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
+    Search("ärger");
     EXPECT_EQ(test::SelectedTitle(form()), "ÄRGER.wav");
 }
 
