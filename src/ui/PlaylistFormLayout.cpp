@@ -4,6 +4,7 @@
 
 #include "ui/Anchors.h"
 #include "ui/ButtonPictures.h"
+#include "ui/ElidedLabel.h"
 #include "ui/HeaderPanel.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
@@ -31,7 +32,7 @@ const QColor kDisplayText(0, 192, 255); // the display strip's letters and the b
 const QColor kTrack(0, 96, 128);
 
 QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt::Alignment align) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ElidedLabel(text, parent);
     label->setFont(font);
     label->setAlignment(align | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);

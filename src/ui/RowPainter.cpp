@@ -59,9 +59,15 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
     painter.setFont(font_);
     painter.setPen(text);
 
-    const int titleClipRight = right - 154;
-    if (titleClipRight > left) {
-        const QString title = QString::fromUtf8(item->Title);
+    const QString length = QString::fromUtf8(item->LengthText);
+    const int lengthWidth = metrics_.horizontalAdvance(length);
+    // A long title ends in "…" a few pixels before the length text.
+    const int titleClipRight = std::min(right - 154, right - 149 - lengthWidth - 4);
+    if (titleClipRight > left + 3) {
+        const QString whole = QString::fromUtf8(item->Title);
+        const QString cut = metrics_.elidedText(whole, Qt::ElideRight, titleClipRight - left - 3);
+        // Where not even one character fits beside the ellipsis, the start shows instead.
+        const QString title = cut == QStringLiteral("\u2026") ? whole : cut;
         painter.save();
         painter.setClipRect(QRect(left, top, titleClipRight - left, bottom - top),
                             Qt::IntersectClip);
@@ -69,8 +75,6 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
         painter.restore();
     }
 
-    const QString length = QString::fromUtf8(item->LengthText);
-    const int lengthWidth = metrics_.horizontalAdvance(length);
     drawText(painter, right - 149 - lengthWidth, textTop, length, lengthWidth, background);
 
     if (item->Rating == NotRated) {

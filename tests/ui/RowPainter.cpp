@@ -251,7 +251,7 @@ TEST(RowPainter, LengthTextCellCoversTheTitleBeneathIt) {
             ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "column R" << x - R;
         }
     }
-    EXPECT_TRUE(AnyText(a, R - 160 - w, R - 149 - w));
+    EXPECT_TRUE(AnyText(a, R - 170 - w, R - 153 - w));
 }
 
 TEST(RowPainter, UsesTheGivenStateColours) {
@@ -270,3 +270,25 @@ TEST(RowPainter, UsesTheGivenStateColours) {
     }
     EXPECT_TRUE(textNearWhite);
 }
+
+namespace zarnu {
+namespace {
+
+TEST(RowPainter, LongTitleEndsInAnEllipsisBeforeTheLength) {
+    const std::string title(80, 'W');
+    const TPlaylistItem item = Item(title, " 3:45", NotRated, 0, "---");
+    const QImage image = Paint(&item);
+    const QFontMetrics metrics(WindowFont());
+    const int w = metrics.horizontalAdvance(QStringLiteral(" 3:45"));
+    const int lengthStart = R - 149 - w;
+    EXPECT_TRUE(AnyText(image, L + 3, L + 10));                 // the start is there
+    EXPECT_FALSE(AnyText(image, lengthStart - 3, lengthStart)); // a gap before the length
+    const QString cut =
+        metrics.elidedText(QString::fromStdString(title), Qt::ElideRight, lengthStart - 4 - L - 3);
+    ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+    const TPlaylistItem shown = Item(cut.toStdString(), " 3:45", NotRated, 0, "---");
+    EXPECT_EQ(image, Paint(&shown));
+}
+
+} // namespace
+} // namespace zarnu
