@@ -71,12 +71,13 @@ class TPlaylist {
     TPlaylistItem* ChooseRandom(RandomSource& random, const std::vector<bool>& excluded);
 
     // Writes the library atomically, the dormant titles after the others;
-    // throws std::system_error on a write error. A folder or file that is not
-    // writable means nothing is saved, silently.
+    // throws std::system_error on a write error. A file in a folder that may
+    // not be written is written in place when the file itself may be; a file
+    // that is not writable (or cannot be created) means nothing is saved.
     void SaveToFile(const std::string& fileName) const;
     // Replaces the content with the file's titles; silently keeps it when the
-    // file is absent, not openable for reading and writing (read-only), or
-    // shorter than 4 bytes. Every entry of the file becomes a title, the
+    // file is absent, cannot be opened for reading, is no regular file, or is
+    // shorter than 4 bytes (a read-only file is read). Every entry of the file becomes a title, the
     // dormant ones of the library that wrote it included. Damaged data is
     // read up to the damage: every complete entry stays; links that
     // do not form the tree the array order makes are rebuilt as

@@ -2,20 +2,49 @@
 #include "library/Playlist.h"
 #include "util/File.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace zarnu {
 
 namespace {
 
-// Reads the whole file; false when it cannot be opened for reading and
-// writing (absent, a folder, or read-only: such a file is left alone) or is
-// no regular file (a pipe or device could block or never end).
-bool ReadWritableFile(const std::string& fileName, std::string& data) {
+// Reads the whole file; false when it cannot be opened for reading (absent,
+// a folder, no access) or is no regular file (a pipe or device could block
+// or never end). A read-only file is read: its votes are the library's.
+bool ReadLibraryBytes(const std::string& fileName, std::string& data) {
     std::error_code refused;
-    UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadWrite, refused);
+    UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadOnly, refused);
     if (!fd.IsOpen())
         return false;
     data = ReadAllAndClose(std::move(fd), fileName);
     return true;
+}
+
+// Where the folder may not be written but the file may, the content can only
+// be replaced in place: truncated, written and flushed. A kill in between
+// leaves a cut file, whose complete entries the next load keeps.
+std::error_code WriteInPlace(const std::string& fileName, std::string_view data) {
+    std::error_code refused;
+    UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadWrite, refused);
+    if (!fd.IsOpen())
+        return refused;
+    if (::ftruncate(fd.Get(), 0) != 0)
+        throw FileError(errno, "cannot truncate", fileName);
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd.Get(), data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw FileError(errno, "cannot write", fileName);
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fsync(fd.Get()) != 0)
+        throw FileError(errno, "cannot flush", fileName);
+    if (const int error = fd.Close())
+        throw FileError(error, "cannot close", fileName);
+    return {};
 }
 
 } // namespace
@@ -70,12 +99,17 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
 bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
     // A save that was cut short must not leave its megabytes behind for ever.
     RemoveStaleTemporaryFiles(fileName);
-    return !TryReplaceFileContent(fileName, data);
+    const std::error_code refused = TryReplaceFileContent(fileName, data);
+    if (!refused)
+        return true;
+    if (::access(fileName.c_str(), W_OK) != 0)
+        return false; // the file itself may not be written: nothing is saved
+    return !WriteInPlace(fileName, data);
 }
 
 void TPlaylist::LoadFromFile(const std::string& fileName) {
     std::string data;
-    if (ReadWritableFile(fileName, data))
+    if (ReadLibraryBytes(fileName, data))
         LoadFromData(data);
 }
 

@@ -361,7 +361,7 @@ TEST(LibraryFile, ASaveRemovesTheTemporaryFilesOfSavesCutShort) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(".zarnu.pl.tmp-13-1")));
 }
 
-TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
+TEST(LibraryFile, ReadOnlyFileIsLoaded) {
     ZARNU_RUN_UNPRIVILEGED();
     TempDir dir;
     const std::string path = dir.file("zarnu.pl");
@@ -374,11 +374,11 @@ TEST(LibraryFile, ReadOnlyFileIsNotLoaded) {
     list.LoadFromFile(path);
     TPlaylist control;
     control.LoadFromFile(writable);
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Count(), 1) << "its votes are the library's";
     EXPECT_EQ(control.Count(), 1);
 }
 
-TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
+TEST(LibraryFile, UnwritableFileIsSilentlyNotSavedAndAWritableOneInAReadOnlyFolderIs) {
     ZARNU_RUN_UNPRIVILEGED();
     TempDir dir;
     const std::string readOnlyFile = dir.file("readonly.pl");
@@ -399,7 +399,8 @@ TEST(LibraryFile, UnwritableFileOrFolderIsSilentlyNotSaved) {
         list.SaveToFile(dir.file("control.pl"));
     });
     EXPECT_EQ(ReadBytes(readOnlyFile), "old!");
-    EXPECT_EQ(ReadBytes(lockedFile), "old!");
+    // A writable file in a folder that is not: written in place.
+    EXPECT_EQ(ReadBytes(lockedFile), WorkedExampleBytes);
     EXPECT_FALSE(std::filesystem::exists(dir.file("locked/new.pl")));
     EXPECT_EQ(ReadBytes(dir.file("control.pl")), WorkedExampleBytes);
     ::chmod(dir.file("locked").c_str(), 0755);

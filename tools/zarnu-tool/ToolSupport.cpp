@@ -22,12 +22,11 @@ namespace {
     throw std::runtime_error(std::string(what) + " " + fileName + ": " + std::strerror(error));
 }
 
-// The library loader opens its file for reading and writing; so does this test.
+// The library loader opens a regular file for reading; so does this test.
 void CheckOpenable(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        Fail("cannot open", fileName, errno);
-    ::close(fd);
+    std::error_code refused;
+    if (!OpenRegularFile(fileName, FileAccess::ReadOnly, refused).IsOpen())
+        throw std::runtime_error("cannot open " + fileName + ": " + refused.message());
 }
 
 } // namespace
