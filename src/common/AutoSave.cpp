@@ -13,17 +13,21 @@ namespace {
 
 // What SaveToFile does with the bytes, with a failure told instead of thrown.
 // False also when the file was not writable and nothing was saved, silently.
-bool WriteLibraryFile(const std::string& fileName, const std::string& data,
-                      bool keepDamaged) noexcept {
+bool WriteLibraryFile(const std::string& fileName, const std::string& data, bool keepDamaged,
+                      std::string& failure) noexcept {
     try {
         if (keepDamaged) {
             if (const std::error_code error = KeepDamagedCopy(fileName))
                 std::cerr << "zarnu: cannot keep " << DamagedCopyName(fileName) << ": "
                           << error.message() << '\n';
         }
-        return TPlaylist::SaveDataToFile(fileName, data);
+        if (TPlaylist::SaveDataToFile(fileName, data))
+            return true;
+        failure = fileName + " ist nicht beschreibbar";
+        return false;
     } catch (const std::exception& e) {
         std::cerr << "zarnu: " << e.what() << '\n';
+        failure = e.what();
         return false;
     }
 }
@@ -117,7 +121,14 @@ bool AutoSave::SaveNow() noexcept {
         return true;
     try {
         const bool keepDamaged = std::exchange(keepDamaged_, false);
-        if (!WriteLibraryFile(fileName_, MainPlaylist->SaveToData(), keepDamaged))
+        std::string failure;
+        const bool written =
+            WriteLibraryFile(fileName_, MainPlaylist->SaveToData(), keepDamaged, failure);
+        {
+            const std::lock_guard lock(mutex_);
+            failure_ = written ? std::nullopt : std::optional<std::string>(failure);
+        }
+        if (!written)
             return false;
         RecordLibraryBuild(fileName_, MainPlaylistBuild);
         return true;
@@ -125,6 +136,11 @@ bool AutoSave::SaveNow() noexcept {
         std::cerr << "zarnu: cannot save the library: " << e.what() << '\n';
         return false;
     }
+}
+
+std::optional<std::string> AutoSave::LastFailure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 void AutoSave::Flush() {
@@ -142,12 +158,14 @@ void AutoSave::WriterLoop() {
         waiting_.reset();
         writing_ = true;
         lock.unlock();
-        const bool written = WriteLibraryFile(job.fileName, job.data, job.keepDamaged);
+        std::string failure;
+        const bool written = WriteLibraryFile(job.fileName, job.data, job.keepDamaged, failure);
         if (written)
             RecordLibraryBuild(job.fileName, job.build);
         lock.lock();
         writing_ = false;
         failed_ = failed_ || !written;
+        failure_ = written ? std::nullopt : std::optional<std::string>(failure);
         idle_.notify_all();
     }
 }

@@ -55,6 +55,10 @@ class AutoSave {
     // error and gives false.
     bool SaveNow() noexcept;
 
+    // Why the last save failed, until a save succeeds; nothing while the
+    // last one succeeded. For any thread.
+    std::optional<std::string> LastFailure() const;
+
     // Waits until the writer has written every snapshot handed to it.
     void Flush();
     // Saves begun so far, in the background or by SaveNow.
@@ -78,12 +82,13 @@ class AutoSave {
     bool keepDamaged_ = false;
     int saves_ = 0;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_; // a job is waiting, or the writer is to stop
     std::condition_variable idle_; // the writer has finished a job
     std::optional<Job> waiting_;
     bool writing_ = false;
-    bool failed_ = false; // a background write failed: the votes are not on disk
+    bool failed_ = false;                // a background write failed: the votes are not on disk
+    std::optional<std::string> failure_; // why the last save failed
     bool stop_ = false;
     std::thread writer_; // started with the first background save
 };

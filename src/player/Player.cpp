@@ -164,6 +164,8 @@ void JukeboxPlayer::RetryNext() {
 }
 
 void JukeboxPlayer::UpdateTimerTimer() {
+    if (autoSave_.LastFailure() != shownFailure_)
+        UpdateStatusLine();
     const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
     view_.ShowElapsed(FormatDuration(pos));
     const std::int64_t w = CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
@@ -343,6 +345,12 @@ void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
 }
 
 void JukeboxPlayer::UpdateStatusLine() {
+    // A failed save stays in sight until a save succeeds: the votes are not on disk.
+    shownFailure_ = autoSave_.LastFailure();
+    if (shownFailure_) {
+        view_.ShowStatusLine("Speichern fehlgeschlagen: " + *shownFailure_);
+        return;
+    }
     view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist)
                                       : StatusLineText(TPlaylist()));
 }

@@ -142,6 +142,7 @@ class JukeboxPlayer {
     std::vector<bool> unplayable_;
     std::vector<std::string> missingFolders_;
     std::optional<std::string> settingsProblem_; // why zarnu.ini was not used
+    std::optional<std::string> shownFailure_;    // the failed save the status line shows
     Notice notice_ = Notice::None;
     // What the message about missing folders covers, shown again when it is clicked.
     InfoPanel coveredInfo_;

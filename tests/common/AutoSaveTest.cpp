@@ -100,6 +100,23 @@ TEST_F(AutoSaveTest, AFileThatLoadedWithDamageIsKeptBeforeTheFirstSave) {
     }
 }
 
+TEST_F(AutoSaveTest, AFailedSaveIsToldUntilASaveSucceeds) {
+    // A folder in the file's place: nothing can be written there.
+    std::filesystem::create_directory(file);
+    AutoSave saver(file);
+    EXPECT_FALSE(saver.LastFailure().has_value());
+    saver.RebuildDone();
+    saver.Flush();
+    ASSERT_TRUE(saver.LastFailure().has_value());
+    EXPECT_NE(saver.LastFailure()->find(file), std::string::npos) << *saver.LastFailure();
+    EXPECT_FALSE(saver.SaveNow());
+    EXPECT_TRUE(saver.LastFailure().has_value());
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(saver.SaveNow());
+    EXPECT_FALSE(saver.LastFailure().has_value());
+}
+
 TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything) {
     AutoSave saver(file);
     saver.SetClock(clock.Source());
