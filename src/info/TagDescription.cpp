@@ -1,5 +1,6 @@
 #include "info/TagDescription.h"
 
+#include "common/TextFormat.h"
 #include "info/TitleTemplate.h"
 #include "library/PlaylistItem.h"
 #include "sound/Sound.h"
@@ -80,13 +81,79 @@ std::string_view HeadingOf(int kind) {
     }
 }
 
+constexpr std::size_t kLongestValue = 300; // characters shown of a value
+
+// The value cut after its first 300 characters, with "…".
+std::string Shown(const std::string& value) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && characters++ == kLongestValue)
+            return value.substr(0, i) + "\u2026";
+    }
+    return value;
+}
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The start of base64 text decoded; invalid characters end it.
+std::string DecodeBase64Start(std::string_view text, std::size_t bytes) {
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        if (v < 0 || out.size() >= bytes)
+            break;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// A picture stored in a Vorbis comment: one line naming its kind and size
+// instead of megabytes of base64.
+std::optional<std::string> PictureLine(const TagField& field) {
+    if (field.name != "METADATA_BLOCK_PICTURE" && field.name != "COVERART")
+        return std::nullopt;
+    const std::int64_t size = static_cast<std::int64_t>(field.value.size()) / 4 * 3;
+    std::string kind = "Bild";
+    if (field.name == "METADATA_BLOCK_PICTURE") {
+        const std::string head = DecodeBase64Start(field.value, 72);
+        const std::uint32_t mimeLength = BigEndian32(head, 4);
+        if (mimeLength > 0 && mimeLength <= head.size() - std::min<std::size_t>(head.size(), 8))
+            kind += " " + head.substr(8, mimeLength);
+    }
+    return field.name + ": " + kind + ", " + FormatThousands(size) + " Bytes";
+}
+
 std::string FieldLine(const TagField& field) {
+    if (std::optional<std::string> picture = PictureLine(field))
+        return *picture;
     const std::optional<std::size_t> slot = SlotOf(field.name);
     if (!slot)
-        return field.name + ": " + field.value;
+        return field.name + ": " + Shown(field.value);
     if (*slot == kGenreSlot)
-        return "Genre: " + GenreName(SlotValue(field, *slot));
-    return std::string(kSlots[*slot].caption) + ": " + field.value;
+        return "Genre: " + Shown(GenreName(SlotValue(field, *slot)));
+    return std::string(kSlots[*slot].caption) + ": " + Shown(field.value);
 }
 
 } // namespace
