@@ -1,5 +1,6 @@
 #include "common/Globals.h"
 
+#include "common/LoadSave.h"
 #include "library/DisplayOrder.h"
 
 namespace zarnu {
@@ -15,6 +16,11 @@ std::uint8_t Fadeout = 0;
 std::string SoundDevice;
 std::int32_t SoundRate = 0;
 std::int32_t SoundOutput = 0;
+bool GuestVoting = false;
+std::int32_t GuestPort = DefaultGuestPort;
+std::int32_t GuestQuorum = DefaultGuestQuorum;
+std::string GuestToken;
+std::string GuestHost;
 
 std::optional<LibraryBuild> MainPlaylistBuild;
 

@@ -23,6 +23,12 @@ extern std::uint8_t Fadeout; // 0 none, 1 sound, 2 sound and window
 extern std::string SoundDevice;
 extern std::int32_t SoundRate;
 extern std::int32_t SoundOutput; // -1 automatic
+// The guests' votes from their phones.
+extern bool GuestVoting;
+extern std::int32_t GuestPort;
+extern std::int32_t GuestQuorum;
+extern std::string GuestToken; // the access code; empty until first use
+extern std::string GuestHost;  // the host in the guests' address; empty: automatic
 
 // What the titles and lengths of a library were read with: the title template
 // and the number of the readers' rules.

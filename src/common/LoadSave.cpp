@@ -113,6 +113,11 @@ void LoadSettingsFromText(std::string_view content) {
     SoundDevice = ini.ReadString(Main, "SoundDevice", "");
     SoundRate = ini.ReadInteger(Main, "SoundRate", 44100);
     SoundOutput = ini.ReadInteger(Main, "SoundOutput", -1);
+    GuestVoting = ini.ReadInteger(Main, "GuestVoting", 0) != 0;
+    GuestPort = ini.ReadInteger(Main, "GuestPort", DefaultGuestPort);
+    GuestQuorum = ini.ReadInteger(Main, "GuestQuorum", DefaultGuestQuorum);
+    GuestToken = ini.ReadString(Main, "GuestToken", "");
+    GuestHost = ini.ReadString(Main, "GuestHost", "");
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
     MainPlaylistBuild = ReadLibraryBuild(ini);
@@ -136,6 +141,11 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteString(Main, "SoundDevice", SoundDevice);
     ini.WriteInteger(Main, "SoundRate", SoundRate);
     ini.WriteInteger(Main, "SoundOutput", SoundOutput);
+    ini.WriteInteger(Main, "GuestVoting", GuestVoting ? 1 : 0);
+    ini.WriteInteger(Main, "GuestPort", GuestPort);
+    ini.WriteInteger(Main, "GuestQuorum", GuestQuorum);
+    ini.WriteString(Main, "GuestToken", GuestToken);
+    ini.WriteString(Main, "GuestHost", GuestHost);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
     return ini.ToText();
@@ -174,6 +184,16 @@ std::string LockFileBeside(const std::string& libraryFileName) {
     if (slash == std::string::npos)
         return LockFileName;
     return libraryFileName.substr(0, slash + 1) + LockFileName;
+}
+
+void SaveGuestToken(const std::string& fileName) {
+    const std::lock_guard lock(ConfigWriting());
+    const std::optional<std::string> content = ReadSettingsFile(fileName);
+    if (!content)
+        return;
+    IniFile ini = ParseContent(*content);
+    ini.WriteString(Main, "GuestToken", GuestToken);
+    ReplaceFileContentOrThrow(fileName, ini.ToText());
 }
 
 std::string ConfigFileBeside(const std::string& libraryFileName) {

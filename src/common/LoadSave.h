@@ -11,6 +11,8 @@ namespace zarnu {
 inline constexpr const char* ConfigFileName = "zarnu.ini";
 inline constexpr const char* LibraryFileName = "zarnu.pl";
 inline constexpr const char* LockFileName = "zarnu.lock";
+inline constexpr std::int32_t DefaultGuestPort = 8765;
+inline constexpr std::int32_t DefaultGuestQuorum = 2;
 
 // The title template used when the configuration names none.
 inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comment";
@@ -44,6 +46,10 @@ void SaveSettings(const std::string& fileName = ConfigFileName);
 // when it holds these values already or is one LoadSettings would not use; may be called from
 // any thread (SaveSettings waits for it). Throws std::runtime_error as
 // SaveSettings does.
+// Writes GuestToken alone (a new access code must outlive the session at once,
+// while the other settings wait for the settings dialog). Throws as SaveSettings.
+void SaveGuestToken(const std::string& fileName = ConfigFileName);
+
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
                       std::int32_t reader);
 // The settings file beside a library file: in the same folder.

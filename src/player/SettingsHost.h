@@ -3,6 +3,7 @@
 #include "update/ReleasedFolders.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zarnu {
 
@@ -16,6 +17,10 @@ class ISettingsHost {
     virtual void PlayNext() = 0;  // draw and start a new title
     virtual void InitSound() = 0; // start the sound library from the settings
     virtual void PlayTitle(std::int32_t index) = 0;
+    // The guests' server follows its settings (a window without one ignores it).
+    virtual void GuestSettingsChanged() {}
+    // Why the guests' server does not run although it should; empty otherwise.
+    virtual std::string GuestServerError() const { return {}; }
 };
 
 } // namespace zarnu

@@ -81,6 +81,15 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
     MaxVotings = edits.maxVotings;
     Fadeout = edits.fadeout;
+    // A code made while the votes are off changes nothing that runs.
+    const bool guestsChanged = edits.guestVoting != GuestVoting || edits.guestPort != GuestPort ||
+                               edits.guestQuorum != GuestQuorum || edits.guestHost != GuestHost ||
+                               (edits.guestVoting && edits.guestToken != GuestToken);
+    GuestVoting = edits.guestVoting;
+    GuestPort = edits.guestPort;
+    GuestQuorum = edits.guestQuorum;
+    GuestHost = edits.guestHost;
+    GuestToken = edits.guestToken;
 
     if (rebuildNeeded) {
         // The rebuild leaves no current title; PlayNext starts a new one
@@ -115,6 +124,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
         }
         result.soundRestarted = true;
     }
+    if (guestsChanged)
+        host.GuestSettingsChanged();
     return result;
 }
 

@@ -24,6 +24,12 @@ struct SettingsEdits {
     int outputCode = -1;        // SoundOutput code of the selected output system
     bool rebuildNeeded = false; // a folder was added or removed
     bool soundChanged = false;  // a sound control was changed by the user
+    // The page "Gäste".
+    bool guestVoting = false;
+    std::int32_t guestPort = DefaultGuestPort;
+    std::int32_t guestQuorum = DefaultGuestQuorum;
+    std::string guestHost;
+    std::string guestToken; // renewed by its button, else the one in use
 };
 
 struct TakeOverResult {
@@ -41,8 +47,9 @@ std::int32_t ParseSoundRate(std::string_view text) noexcept;
 // Takes the edits over into the settings: folder lists, template, vote limit
 // and fade-out; rebuilds the library and draws a new title when the folders or
 // the template changed; writes the configuration file; restarts the sound
-// library and the current title when a sound setting changed. A failed write
-// does not stop the sound restart, so the music goes on.
+// library and the current title when a sound setting changed; tells the host
+// when a guest setting changed. A failed write does not stop the sound
+// restart, so the music goes on.
 TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
                                 const std::string& configFile = ConfigFileName);
 

@@ -1,6 +1,8 @@
 #include "ui/PlaylistForm.h"
 
 #include "common/Globals.h"
+#include "player/GuestService.h"
+#include "ui/GuestForm.h"
 #include "ui/HeaderPanel.h"
 #include "ui/InputDiscard.h"
 #include "ui/PopupMenu.h"
@@ -29,13 +31,16 @@ namespace zarnu {
 
 TPlaylistForm* PlaylistForm = nullptr;
 
-TPlaylistForm::TPlaylistForm() : player_(*this) {
+TPlaylistForm::TPlaylistForm() : player_(*this), guests_(std::make_unique<GuestService>(player_)) {
     BuildControls();
     retryTimer_.setSingleShot(true);
     ConnectControls();
 }
 
 TPlaylistForm::~TPlaylistForm() {
+    // No vote may arrive while the jukebox shuts down.
+    delete guestForm_;
+    guests_.reset();
     // FormDestroy: only a window that started the jukebox owns its state.
     if (created_)
         player_.FormDestroy();
@@ -63,6 +68,8 @@ void TPlaylistForm::ConnectControls() {
     connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
     GInfo->installEventFilter(this);
     MInfo->viewport()->installEventFilter(this);
+    connect(guests_.get(), &GuestService::stateChanged, this,
+            [this] { ShowStatusLine(statusText_); });
     ConnectTitleList();
     ConnectMenuAndKeys();
 }
@@ -73,6 +80,8 @@ void TPlaylistForm::FormCreate() {
     player_.Start([this] { RebuildLibrary(); });
     SearchText.clear();
     created_ = true;
+    // A port in use is told; the jukebox plays on.
+    guests_->Apply();
 }
 
 void TPlaylistForm::closeEvent(QCloseEvent* event) {
@@ -153,6 +162,23 @@ void TPlaylistForm::PlayTitle(std::int32_t index) {
     player_.PlayTitle(index);
 }
 
+void TPlaylistForm::GuestSettingsChanged() {
+    guests_->Apply();
+}
+
+std::string TPlaylistForm::GuestServerError() const {
+    return guests_->Error();
+}
+
+void TPlaylistForm::MGuestsClick() {
+    if (!guestForm_)
+        guestForm_ = new TGuestForm(*guests_);
+    guestForm_->Refresh();
+    guestForm_->show();
+    guestForm_->raise();
+    guestForm_->activateWindow();
+}
+
 // IPlayerView
 
 void TPlaylistForm::ShowInfo(const InfoPanel& info) {
@@ -212,7 +238,11 @@ std::int32_t TPlaylistForm::TrackWidth() const {
 }
 
 void TPlaylistForm::ShowStatusLine(const std::string& text) {
-    Stats->setText(QString::fromStdString(text));
+    statusText_ = text;
+    std::string shown = text;
+    if (!guests_->Error().empty())
+        shown += " \u2013 Gäste-Abstimmung: " + guests_->Error();
+    Stats->setText(QString::fromStdString(shown));
 }
 
 void TPlaylistForm::RepaintList() {

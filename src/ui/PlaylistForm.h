@@ -6,11 +6,13 @@
 #include "ui/HeaderPanel.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -26,6 +28,8 @@ namespace zarnu {
 
 class SeekPanel;
 class StatusLine;
+class GuestService;
+class TGuestForm;
 class TitleListModel;
 class WindowKeys;
 
@@ -58,6 +62,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void FormCreate();
 
     JukeboxPlayer& Player() { return player_; }
+    GuestService& Guests() { return *guests_; }
 
     // Controls
     QFrame* PDisp;
@@ -87,6 +92,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     QAction* MFindNext;
     QAction* N1;
     QAction* MSettings;
+    QAction* MGuests;
     QAction* MQuit;
     // Key preview: Ctrl+F, F3 and Ctrl+P whatever control has the focus.
     WindowKeys* Keys;
@@ -112,6 +118,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
     // Menu, keys and search
     void MSettingsClick(); // the settings dialog, modally
+    void MGuestsClick();   // the guests' window with the QR code
     void FindTitle();
     void FindNext();
     void FindFrom(std::int32_t startRow);
@@ -121,6 +128,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void PlayNext() override;
     void InitSound() override;
     void PlayTitle(std::int32_t index) override;
+    void GuestSettingsChanged() override;
+    std::string GuestServerError() const override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;   // FormClose
@@ -155,6 +164,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void CancelRetry() override;
 
     JukeboxPlayer player_;
+    std::unique_ptr<GuestService> guests_;
+    QPointer<TGuestForm> guestForm_; // a window of its own, closed with this one
+    std::string statusText_;         // the status line without the guests' note
     QTimer retryTimer_;
     std::string elapsedText_;
     std::int32_t barWidth_ = 0;

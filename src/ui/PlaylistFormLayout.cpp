@@ -190,6 +190,7 @@ void TPlaylistForm::BuildControls() {
     MFindNext = entries.MFindNext;
     N1 = entries.N1;
     MSettings = entries.MSettings;
+    MGuests = entries.MGuests;
     MQuit = entries.MQuit;
 
     PList->setFocus();

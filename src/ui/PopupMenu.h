@@ -12,6 +12,7 @@ struct PopupMenuActions {
     QAction* MFindNext = nullptr;
     QAction* N1 = nullptr;
     QAction* MSettings = nullptr;
+    QAction* MGuests = nullptr;
     QAction* MQuit = nullptr;
 };
 

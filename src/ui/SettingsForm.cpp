@@ -9,6 +9,7 @@
 #include "ui/WindowFonts.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -158,6 +159,7 @@ TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(par
     Pager = Named(new QTabWidget(this), "Pager");
     CreateMiscPage();
     CreateDirsPage();
+    CreateGuestsPage();
     Pager->setCurrentWidget(PMisc);
 
     BCancel = Button(this, "BCancel", QStringLiteral("A&bbrechen"));
@@ -360,6 +362,7 @@ void TSettingsForm::FormShow() {
     CMaxVotings->setValue(MaxVotings);
     CFadeout->setCurrentIndex(Fadeout < CFadeout->count() ? Fadeout : -1);
     FillSoundControls();
+    FillGuestsPage();
 }
 
 // The sound controls show what the sound library uses, which may differ from
@@ -441,6 +444,13 @@ void TSettingsForm::BOKClick() {
     edits.outputCode = OutputCodeOfItem(COutput->currentIndex());
     edits.rebuildNeeded = RebuildNeeded;
     edits.soundChanged = SoundChanged;
+    EGuestPort->interpretText();
+    EGuestQuorum->interpretText();
+    edits.guestVoting = CGuestVoting->isChecked();
+    edits.guestPort = EGuestPort->value();
+    edits.guestQuorum = EGuestQuorum->value();
+    edits.guestHost = EGuestHost->text().trimmed().toStdString();
+    edits.guestToken = guestToken_;
 
     // The dialog is gone before a rebuild starts, which keeps the program busy.
     hide();

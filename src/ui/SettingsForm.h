@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,15 @@ class TSettingsForm : public QDialog {
     QPushButton* BAddExclude = nullptr;
     QPushButton* BDelExclude = nullptr;
 
+    QWidget* PGuests = nullptr;
+    QCheckBox* CGuestVoting = nullptr;
+    QSpinBox* EGuestPort = nullptr;
+    QSpinBox* EGuestQuorum = nullptr;
+    QLineEdit* EGuestHost = nullptr;
+    QLabel* LGuestAddress = nullptr;
+    QPushButton* BGuestToken = nullptr;
+    QLabel* LGuestState = nullptr;
+
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
 
@@ -91,6 +101,9 @@ class TSettingsForm : public QDialog {
   private:
     void CreateMiscPage();
     void CreateDirsPage();
+    void CreateGuestsPage();
+    void FillGuestsPage();
+    void ShowGuestAddress();
 
     void FormShow();
     void FillSoundControls();
@@ -107,6 +120,7 @@ class TSettingsForm : public QDialog {
     Anchors* miscAnchors_ = nullptr;
     bool filling_ = false;
     bool splitterPlaced_ = false;
+    std::string guestToken_; // the access code the page shows, renewed by its button
 };
 
 // The program's settings dialog, created hidden after the main window and kept

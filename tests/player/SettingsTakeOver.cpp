@@ -38,6 +38,11 @@ class TakeOverTest : public testing::Test {
         edits.soundDevice = "shown device";
         edits.rateText = "44100";
         edits.outputCode = 0;
+        edits.guestVoting = GuestVoting;
+        edits.guestPort = GuestPort;
+        edits.guestQuorum = GuestQuorum;
+        edits.guestHost = GuestHost;
+        edits.guestToken = GuestToken;
         return edits;
     }
 

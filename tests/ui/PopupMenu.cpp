@@ -15,13 +15,16 @@ TEST(PopupMenu, EntriesInOrderWithTheirShortcutTexts) {
     QMenu menu;
     const PopupMenuActions a = BuildPopupMenu(menu);
     const QList<QAction*> actions = menu.actions();
-    ASSERT_EQ(actions.size(), 5);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0], a.MFind);
     EXPECT_EQ(actions[1], a.MFindNext);
     EXPECT_EQ(actions[2], a.N1);
     EXPECT_EQ(actions[3], a.MSettings);
-    EXPECT_EQ(actions[4], a.MQuit);
+    EXPECT_EQ(actions[4], a.MGuests);
+    EXPECT_EQ(actions[5], a.MQuit);
     EXPECT_TRUE(a.N1->isSeparator());
+    EXPECT_EQ(a.MGuests->text(), QString::fromUtf8("&Gäste-Abstimmung…"));
+    EXPECT_TRUE(a.MGuests->shortcut().isEmpty());
 
     struct Case {
         QAction* action;

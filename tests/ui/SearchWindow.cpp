@@ -201,12 +201,13 @@ TEST_F(SearchWindowTest, KeysWorkWhateverControlHasTheFocusOncePerPress) {
 TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
     Use({{"eins.wav"}, {"zwei.wav"}});
     const QList<QAction*> entries = form().PopupMenu->actions();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[0], form().MFind);
     EXPECT_EQ(entries[1], form().MFindNext);
     EXPECT_TRUE(entries[2]->isSeparator());
     EXPECT_EQ(entries[3], form().MSettings);
-    EXPECT_EQ(entries[4], form().MQuit);
+    EXPECT_EQ(entries[4], form().MGuests);
+    EXPECT_EQ(entries[5], form().MQuit);
     // The keys are the window's: a shortcut of an entry would run it twice.
     for (QAction* entry : entries)
         EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();

@@ -89,9 +89,10 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
     EXPECT_EQ(form.height(), 266);
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.font().pixelSize(), 11);
-    EXPECT_EQ(form.Pager->count(), 2);
+    EXPECT_EQ(form.Pager->count(), 3);
     EXPECT_EQ(form.Pager->tabText(0), QStringLiteral("Allgemein"));
     EXPECT_EQ(form.Pager->tabText(1), QStringLiteral("Playlist-Ordner"));
+    EXPECT_EQ(form.Pager->tabText(2), QStringLiteral("Gäste"));
     EXPECT_EQ(form.Pager->currentWidget(), form.PMisc);
     EXPECT_EQ(form.Pager->geometry(), QRect(4, 4, width - 8, 226));
     EXPECT_EQ(form.BCancel->geometry(), QRect(width - 159, 237, 75, 25));

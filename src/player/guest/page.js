@@ -62,6 +62,7 @@
       if (status && next.run !== status.run) byId('message').textContent = '';
       status = next;
       receivedAt = Date.now();
+      document.body.dataset.run = String(status.run);
       showStatus();
     } catch (e) {
       byId('message').textContent = 'Keine Verbindung zur Jukebox';

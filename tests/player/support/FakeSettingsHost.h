@@ -44,6 +44,7 @@ class FakeSettingsHost : public ISettingsHost {
             onInitSound();
         }
     }
+    void GuestSettingsChanged() override { calls.push_back("GuestSettingsChanged"); }
     void PlayTitle(std::int32_t index) override {
         calls.push_back("PlayTitle " + std::to_string(index));
     }

@@ -1,4 +1,4 @@
-#include "player/GuestVoting.h"
+#include "player/GuestVotes.h"
 
 #include "common/Globals.h"
 #include "player/Player.h"
@@ -9,7 +9,7 @@
 
 namespace zarnu {
 
-GuestVoting::GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun)
+GuestVotes::GuestVotes(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun)
     : player_(player), board_(board), ballot_(firstRun),
       clock_([] { return std::chrono::steady_clock::now(); }) {
     player_.AddListener(*this);
@@ -18,15 +18,15 @@ GuestVoting::GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t
     Refresh();
 }
 
-GuestVoting::~GuestVoting() {
+GuestVotes::~GuestVotes() {
     player_.RemoveListener(*this);
 }
 
-bool GuestVoting::Playing() const {
+bool GuestVotes::Playing() const {
     return CurItem && CurStream != 0 && !player_.RetryPending();
 }
 
-void GuestVoting::RunEnding() {
+void GuestVotes::RunEnding() {
     if (CurItem && ballot_.Run() != 0) {
         recent_.insert(recent_.begin(), GuestTitle{CurItem->Title, CurItem->RatingText});
         if (recent_.size() > kRecentTitles)
@@ -35,12 +35,12 @@ void GuestVoting::RunEnding() {
     ballot_.EndRun();
 }
 
-void GuestVoting::RunBegan() {
+void GuestVotes::RunBegan() {
     ballot_.BeginRun();
     Refresh();
 }
 
-GuestVoteReply GuestVoting::Vote(const GuestVoteRequest& request) {
+GuestVoteReply GuestVotes::Vote(const GuestVoteRequest& request) {
     // A rebuild leaves no title without starting another one.
     if (!Playing())
         ballot_.EndRun();
@@ -58,7 +58,7 @@ GuestVoteReply GuestVoting::Vote(const GuestVoteRequest& request) {
     return {true, "", request.vote};
 }
 
-void GuestVoting::Refresh() {
+void GuestVotes::Refresh() {
     GuestStatus status;
     if (!Playing())
         ballot_.EndRun();
@@ -74,7 +74,7 @@ void GuestVoting::Refresh() {
     board_.Publish(status);
 }
 
-int GuestVoting::RecentVoters() {
+int GuestVotes::RecentVoters() {
     const auto now = clock_();
     while (!voters_.empty() && now - voters_.front().at > kVoterWindow)
         voters_.pop_front();

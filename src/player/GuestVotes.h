@@ -18,7 +18,7 @@ class JukeboxPlayer;
 // The guests' votes on the jukebox, on the GUI thread: decides each vote by
 // the ballot, applies it to the current title through the player, ends the
 // run when the guests voted it down, and publishes what the guests see.
-class GuestVoting : public IPlaybackListener {
+class GuestVotes : public IPlaybackListener {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -26,10 +26,10 @@ class GuestVoting : public IPlaybackListener {
     static constexpr std::chrono::minutes kVoterWindow{10};
 
     // Observes the player's runs until destroyed.
-    GuestVoting(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun = 1);
-    ~GuestVoting() override;
-    GuestVoting(const GuestVoting&) = delete;
-    GuestVoting& operator=(const GuestVoting&) = delete;
+    GuestVotes(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun = 1);
+    ~GuestVotes() override;
+    GuestVotes(const GuestVotes&) = delete;
+    GuestVotes& operator=(const GuestVotes&) = delete;
 
     void SetQuorum(int quorum) { quorum_ = quorum; }
     void SetClock(Clock clock) { clock_ = std::move(clock); }

@@ -1,6 +1,6 @@
 // The rules of the guests' votes as a table: each case plays one run of a
 // title with votes from phones and from the window's buttons mixed.
-#include "player/GuestVoting.h"
+#include "player/GuestVotes.h"
 
 #include "common/Globals.h"
 #include "library/Random.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GuestVotingTest : public ::testing::Test {
+class GuestVotesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
@@ -46,7 +46,7 @@ class GuestVotingTest : public ::testing::Test {
     // address, "W+", "W-", "W0" the window's buttons, "old+C" a vote for the
     // run before this one. Returns the guests' verdicts: R registered,
     // V already voted, O run over, N no title.
-    std::string Play(GuestVoting& voting, const std::string& script) {
+    std::string Play(GuestVotes& voting, const std::string& script) {
         std::istringstream in(script);
         std::string step, verdicts;
         while (in >> step) {
@@ -86,10 +86,10 @@ class GuestVotingTest : public ::testing::Test {
     std::uint64_t previousRun_ = 0;
 };
 
-fixtures::TempDir* GuestVotingTest::dir_ = nullptr;
-std::vector<std::string> GuestVotingTest::tones_;
+fixtures::TempDir* GuestVotesTest::dir_ = nullptr;
+std::vector<std::string> GuestVotesTest::tones_;
 
-TEST_F(GuestVotingTest, RulesOfOneRun) {
+TEST_F(GuestVotesTest, RulesOfOneRun) {
     struct Case {
         const char* script;
         int quorum;
@@ -131,7 +131,7 @@ TEST_F(GuestVotingTest, RulesOfOneRun) {
         SCOPED_TRACE(c.script);
         SetUp();
         MaxVotings = c.maxVotings;
-        GuestVoting voting(player_, board_);
+        GuestVotes voting(player_, board_);
         voting.SetQuorum(c.quorum);
         player_.PlayTitle(0);
         TPlaylistItem* item = MainPlaylist->GetItem(0);
@@ -150,8 +150,8 @@ TEST_F(GuestVotingTest, RulesOfOneRun) {
     }
 }
 
-TEST_F(GuestVotingTest, AVoteForAnEndedRunIsNeverAppliedToTheNextTitle) {
-    GuestVoting voting(player_, board_);
+TEST_F(GuestVotesTest, AVoteForAnEndedRunIsNeverAppliedToTheNextTitle) {
+    GuestVotes voting(player_, board_);
     voting.SetQuorum(1);
     player_.PlayTitle(0);
     EXPECT_EQ(Play(voting, "-A"), "R");
@@ -167,8 +167,8 @@ TEST_F(GuestVotingTest, AVoteForAnEndedRunIsNeverAppliedToTheNextTitle) {
     EXPECT_EQ(Play(voting, "+A"), "R");
 }
 
-TEST_F(GuestVotingTest, AGuestVoteRepaintsTheList) {
-    GuestVoting voting(player_, board_);
+TEST_F(GuestVotesTest, AGuestVoteRepaintsTheList) {
+    GuestVotes voting(player_, board_);
     player_.PlayTitle(1);
     const int repaints = view_.listRepaints;
     Play(voting, "+A");
@@ -183,9 +183,9 @@ TEST_F(GuestVotingTest, AGuestVoteRepaintsTheList) {
     }());
 }
 
-TEST_F(GuestVotingTest, WithoutATitleEveryVoteIsRefused) {
+TEST_F(GuestVotesTest, WithoutATitleEveryVoteIsRefused) {
     test::UseLibrary({});
-    GuestVoting voting(player_, board_);
+    GuestVotes voting(player_, board_);
     player_.PlayNext();
     EXPECT_EQ(voting.Run(), 0u);
     EXPECT_EQ(Play(voting, "+A -B"), "NN");
@@ -194,8 +194,8 @@ TEST_F(GuestVotingTest, WithoutATitleEveryVoteIsRefused) {
     EXPECT_EQ(board_.Read("g", "10.0.0.1").run, 0u);
 }
 
-TEST_F(GuestVotingTest, ARebuildThatLeavesNoTitleEndsTheRun) {
-    GuestVoting voting(player_, board_);
+TEST_F(GuestVotesTest, ARebuildThatLeavesNoTitleEndsTheRun) {
+    GuestVotes voting(player_, board_);
     player_.PlayTitle(0);
     const std::uint64_t run = voting.Run();
     CurItem = nullptr; // what a rebuild does before it starts the next title
@@ -203,8 +203,8 @@ TEST_F(GuestVotingTest, ARebuildThatLeavesNoTitleEndsTheRun) {
     EXPECT_EQ(voting.Vote(r).reason, "Der Titel ist schon vorbei");
 }
 
-TEST_F(GuestVotingTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
-    GuestVoting voting(player_, board_);
+TEST_F(GuestVotesTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
+    GuestVotes voting(player_, board_);
     voting.SetQuorum(1);
     player_.PlayTitle(0);
     clock_.Advance(500ms);
@@ -229,7 +229,7 @@ TEST_F(GuestVotingTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
         EXPECT_EQ(s.recent.front().rating, ending->RatingText);
         played.insert(played.begin(), s.recent.front());
     }
-    EXPECT_EQ(s.recent.size(), GuestVoting::kRecentTitles);
+    EXPECT_EQ(s.recent.size(), GuestVotes::kRecentTitles);
     EXPECT_EQ(s.recent[0].title, played[0].title);
     EXPECT_EQ(board_.Read("guest-G", "10.0.0.G").myVote, 0) << "a new run, no vote yet";
     Play(voting, "+H");
@@ -237,9 +237,9 @@ TEST_F(GuestVotingTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
     EXPECT_EQ(board_.Read("other", "10.0.0.H").myVote, 1);
 }
 
-TEST_F(GuestVotingTest, CountsTheGuestsWhoVotedInTheLastTenMinutes) {
+TEST_F(GuestVotesTest, CountsTheGuestsWhoVotedInTheLastTenMinutes) {
     auto now = std::chrono::steady_clock::now();
-    GuestVoting voting(player_, board_);
+    GuestVotes voting(player_, board_);
     voting.SetClock([&] { return now; });
     voting.SetQuorum(99);
     player_.PlayTitle(0);

@@ -1,0 +1,42 @@
+#include "player/GuestAddress.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+namespace zarnu {
+
+std::string FirstNetworkAddress() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    std::string found;
+    for (const ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+std::string ListenAddressFor(const std::string& host) {
+    in_addr parsed{};
+    return inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? host : "0.0.0.0";
+}
+
+std::string GuestAddress(const std::string& host, std::int32_t port, const std::string& token) {
+    const std::string name = host.empty() ? FirstNetworkAddress() : host;
+    if (name.empty())
+        return {};
+    return "http://" + name + ":" + std::to_string(port) + "/?k=" + token;
+}
+
+} // namespace zarnu

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zarnu {
+
+// The machine's first IPv4 address that is up and not a loopback one; empty
+// when there is none.
+std::string FirstNetworkAddress();
+
+// Where the guests' server listens: the host itself when it is an IPv4
+// address (so a loopback host keeps the server on the machine), else every
+// IPv4 address.
+std::string ListenAddressFor(const std::string& host);
+
+// http://HOST:PORT/?k=TOKEN, HOST the given host or else FirstNetworkAddress()
+// (empty when neither gives one).
+std::string GuestAddress(const std::string& host, std::int32_t port, const std::string& token);
+
+} // namespace zarnu

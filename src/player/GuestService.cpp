@@ -1,0 +1,97 @@
+#include "player/GuestService.h"
+
+#include "common/Globals.h"
+#include "player/GuestAddress.h"
+#include "player/GuestToken.h"
+
+#include <chrono>
+#include <random>
+
+namespace zarnu {
+
+namespace {
+
+// Run ids of different sessions rarely meet, so an old page's vote is
+// refused rather than taken for a run of this session.
+std::uint64_t FirstRun() {
+    return 1 + (std::random_device{}() % 1000000) * 1000;
+}
+
+} // namespace
+
+GuestService::GuestService(JukeboxPlayer& player, std::string configFile, QObject* parent)
+    : QObject(parent), configFile_(std::move(configFile)), voting_(player, board_, FirstRun()) {
+    refresh_.setInterval(kRefresh);
+    connect(&refresh_, &QTimer::timeout, this, [this] { voting_.Refresh(); });
+}
+
+GuestService::~GuestService() {
+    Stop();
+}
+
+void GuestService::Stop() {
+    refresh_.stop();
+    server_.reset(); // waiting votes are answered; queued ones die with this object
+    running_.clear();
+}
+
+void GuestService::Apply() {
+    voting_.SetQuorum(GuestQuorum);
+    if (!GuestVoting) {
+        const bool changed = Running() || !error_.empty();
+        Stop();
+        error_.clear();
+        if (changed)
+            emit stateChanged();
+        return;
+    }
+    if (!IsGuestToken(GuestToken)) {
+        GuestToken = NewGuestToken();
+        try {
+            SaveGuestToken(configFile_);
+        } catch (const std::exception&) {
+            // The code holds for this session; the settings dialog's next
+            // save writes it or tells why not.
+        }
+    }
+    const std::string wanted = GuestHost + "\n" + std::to_string(GuestPort) + "\n" + GuestToken;
+    if (Running() && wanted == running_)
+        return;
+    Stop();
+    error_.clear();
+    if (GuestPort < 1 || GuestPort > 65535) {
+        error_ = "Port " + std::to_string(GuestPort) + " gibt es nicht";
+        emit stateChanged();
+        return;
+    }
+    GuestServer::Options options;
+    options.endpoint = {ListenAddressFor(GuestHost), static_cast<std::uint16_t>(GuestPort)};
+    options.token = GuestToken;
+    server_ = GuestServer::Start(
+        options, board_,
+        [this](GuestVoteRequest request, GuestServer::Answer answer) {
+            // The server's thread: the vote is decided and applied on the GUI thread.
+            QMetaObject::invokeMethod(
+                this,
+                [this, request = std::move(request), answer = std::move(answer)] {
+                    const GuestVoteReply reply = voting_.Vote(request);
+                    answer(reply);
+                    if (reply.registered)
+                        emit voteApplied();
+                },
+                Qt::QueuedConnection);
+        },
+        error_);
+    if (server_) {
+        running_ = wanted;
+        voting_.Refresh();
+        refresh_.start();
+    }
+    emit stateChanged();
+}
+
+std::string GuestService::Address() const {
+    return Running() ? GuestAddress(GuestHost, GuestPort, GuestToken) : std::string();
+}
+
+} // namespace zarnu

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/LoadSave.h"
+#include "player/GuestBoard.h"
+#include "player/GuestServer.h"
+#include "player/GuestVotes.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace zarnu {
+
+class JukeboxPlayer;
+
+// The guests' votes in the running jukebox: runs the server while the
+// settings ask for it, takes each vote over to the GUI thread through the
+// event loop, and keeps what the guests see current.
+class GuestService : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds kRefresh{250};
+
+    GuestService(JukeboxPlayer& player, std::string configFile = ConfigFileName,
+                 QObject* parent = nullptr);
+    ~GuestService() override;
+
+    // Starts, restarts or stops the server after GuestVoting, GuestPort,
+    // GuestQuorum, GuestToken and GuestHost; makes and saves an access code
+    // on first use.
+    void Apply();
+
+    bool Running() const noexcept { return server_ != nullptr; }
+    // Why the server does not run although it should; empty otherwise.
+    const std::string& Error() const noexcept { return error_; }
+    // The address guests open; empty while the server does not run.
+    std::string Address() const;
+    int RecentVoters() { return voting_.RecentVoters(); }
+
+  signals:
+    // Started, stopped or failed.
+    void stateChanged();
+    // A guest's vote was applied (the list is repainted).
+    void voteApplied();
+
+  private:
+    void Stop();
+
+    std::string configFile_;
+    GuestBoard board_;
+    GuestVotes voting_;
+    std::unique_ptr<GuestServer> server_;
+    QTimer refresh_;
+    std::string error_;
+    std::string running_; // the settings the server was started with
+};
+
+} // namespace zarnu
