@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,52 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state) {
     state.counters["skip_per_target_50ms"] = skip / n / 0.050;
 }
 BENCHMARK(BM_SkipStartsTheNextTitle)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Starting a title whose Ogg file carries a 2 MB cover in a comment
+// (METADATA_BLOCK_PICTURE) against the same piece without it: the GUI
+// thread's time from PlayTitle to the window showing it.
+void BM_StartTitleWithCover(benchmark::State& state) {
+    TPlaylistForm& form = Jukebox();
+    static fixtures::TempDir dir;
+    static const std::array<std::int32_t, 2> titles = [] {
+        std::array<std::int32_t, 2> positions{-1, -1};
+        for (const bool cover : {false, true}) {
+            fixtures::ToneSpec spec;
+            spec.format = fixtures::Format::Ogg;
+            spec.seconds = 3;
+            spec.tags = fixtures::TagKind::Vorbis;
+            spec.tag.title = cover ? "Mit Bild" : "Ohne Bild";
+            if (cover) // base64 of a 2 MB picture block
+                spec.tag.extra = {{"METADATA_BLOCK_PICTURE", std::string(2'796'204, 'Q')}};
+            const std::string path = dir.file(cover ? "cover.ogg" : "plain.ogg");
+            if (!fixtures::WriteTone(path, spec))
+                return positions;
+            TPlaylistItem item;
+            InitItem(item);
+            item.FileName = path;
+            positions[cover ? 1 : 0] = MainPlaylist->AddItem(item);
+        }
+        return positions;
+    }();
+    if (titles[0] < 0 || titles[1] < 0) {
+        state.SkipWithError("fixture generation failed");
+        return;
+    }
+    double plain = 0, cover = 0;
+    for (auto _ : state) {
+        for (const int which : {0, 1}) {
+            const auto t0 = Clock::now();
+            form.Player().PlayTitle(titles[static_cast<std::size_t>(which)]);
+            QApplication::processEvents();
+            (which == 0 ? plain : cover) += Seconds(Clock::now() - t0);
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plain / n * 1000;
+    state.counters["cover_ms"] = cover / n * 1000;
+    state.counters["extra_ms_target_20"] = (cover - plain) / n * 1000;
+}
+BENCHMARK(BM_StartTitleWithCover)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The 100 ms tick on the real window, against the position query it makes.
 void BM_TimerTick(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "util/TextCodec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zarnu {
 
@@ -89,10 +90,21 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string ReplaceInvalidUtf8(std::string_view text, InvalidUtf8Unit unit) {
+    // Runs of ASCII, most of any text and all of a base64 picture, are
+    // copied as they are, eight bytes tested at a time.
+    std::size_t ascii = 0;
+    for (std::uint64_t word = 0; ascii + 8 <= text.size(); ascii += 8) {
+        std::memcpy(&word, text.data() + ascii, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+        ++ascii;
     std::string out;
     out.reserve(text.size());
+    out.append(text.substr(0, ascii));
     std::size_t subpart = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
+    for (std::size_t pos = ascii; pos < text.size();) {
         const std::size_t n = SequenceLength(text, pos, &subpart);
         if (n == 0) {
             AppendUtf8(out, 0xFFFD);
