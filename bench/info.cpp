@@ -46,6 +46,9 @@ IoCount ReadIoCount() {
 struct Files {
     fixtures::TempDir dir;
     std::string mp3;
+    // The same audio behind an ID3v2 tag of text frames, without and with a
+    // 3 MB picture in front of them.
+    std::string tagged, pictured;
     Files() {
         fixtures::ToneSpec spec;
         spec.format = fixtures::Format::Mp3;
@@ -56,6 +59,16 @@ struct Files {
         spec.tag.artist = "Band";
         mp3 = dir.file("Lied.mp3");
         fixtures::WriteTone(mp3, spec);
+        fixtures::Id3v2Spec tag;
+        tag.version = 3;
+        tag.frames = {{"TIT2", fixtures::Id3v2Text(1, "Lied")},
+                      {"TPE1", fixtures::Id3v2Text(1, "Band")}};
+        const std::string audio = fixtures::ReadBytes(mp3);
+        tagged = dir.file("tagged.mp3");
+        fixtures::WriteBytes(tagged, fixtures::Id3v2Tag(tag) + audio);
+        tag.frames.insert(tag.frames.begin(), {"APIC", fixtures::Id3v2Picture(3 << 20)});
+        pictured = dir.file("pictured.mp3");
+        fixtures::WriteBytes(pictured, fixtures::Id3v2Tag(tag) + audio);
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
         TitleTemplate = DefaultTitleTemplate;
@@ -115,6 +128,22 @@ void BM_ReadTitleInfoScanMp3(benchmark::State& state) {
     state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");
 }
 BENCHMARK(BM_ReadTitleInfoScanMp3);
+
+// The scan's reader on an ID3v2 tag without and with a 3 MB picture: the
+// picture is passed by its size, so it costs no read.
+void BM_ReadTitleInfoScanId3v2(benchmark::State& state) {
+    const std::string& path = state.range(0) ? TheFiles().pictured : TheFiles().tagged;
+    TPlaylistItem item;
+    Measure(state, [&] {
+        InitItem(item);
+        item.FileName = path;
+        ReadTitleInfo(&item, ".mp3", nullptr, 0);
+        benchmark::DoNotOptimize(item.Length);
+    });
+    state.SetLabel(std::string(state.range(0) ? "3 MB picture: " : "no picture: ") + item.Title +
+                   ", " + std::to_string(item.Length) + " ms");
+}
+BENCHMARK(BM_ReadTitleInfoScanId3v2)->Arg(0)->Arg(1);
 
 void BM_ReadTitleInfoClickMp3(benchmark::State& state) {
     const std::string& path = TheFiles().mp3;
