@@ -385,10 +385,16 @@ bool JukeboxPlayer::SaveLibrary() noexcept {
     return autoSave_.SaveNow();
 }
 
+bool JukeboxPlayer::FinalSave() noexcept {
+    finalSaveDone_ = true;
+    return SaveLibrary();
+}
+
 void JukeboxPlayer::FormDestroy() {
     view_.SetTimerActive(false);
     view_.CancelRetry();
-    SaveLibrary();
+    if (!finalSaveDone_)
+        SaveLibrary();
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;

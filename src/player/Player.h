@@ -84,7 +84,11 @@ class JukeboxPlayer {
 
     // Fade-out when the window closes (runs once).
     void FormClose();
-    // Saves the library, closes the stream and the sound library.
+    // The save at the end of the session, once: false when it failed
+    // (SaveFailure says why).
+    bool FinalSave() noexcept;
+    std::optional<std::string> SaveFailure() const { return autoSave_.LastFailure(); }
+    // Saves the library unless FinalSave did, closes the stream and the sound library.
     void FormDestroy();
     // Writes MainPlaylist to the library file; a failure is told on standard
     // error and returns false, the titles stay in memory.
@@ -146,6 +150,7 @@ class JukeboxPlayer {
     Notice notice_ = Notice::None;
     // What the message about missing folders covers, shown again when it is clicked.
     InfoPanel coveredInfo_;
+    bool finalSaveDone_ = false;
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;

@@ -8,6 +8,7 @@
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/SettingsForm.h"
+#include "ui/SignalClose.h"
 #include "ui/StatusLine.h"
 #include "ui/TitleListModel.h"
 #include "ui/UpdateForm.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabWidget>
@@ -86,6 +88,17 @@ void TPlaylistForm::FormCreate() {
 
 void TPlaylistForm::closeEvent(QCloseEvent* event) {
     player_.FormClose();
+    // The votes are written now, while the window can still say that they
+    // were not; a logout or kill (a signal) is not kept waiting by a box.
+    exitSaveFailed_ = created_ && !player_.FinalSave();
+    if (exitSaveFailed_ && !property(kClosedBySignal).toBool()) {
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                        QStringLiteral("Die Bewertungen dieser Sitzung konnten nicht gespeichert "
+                                       "werden:\n") +
+                            QString::fromStdString(player_.SaveFailure().value_or("")),
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
     event->accept();
 }
 

@@ -63,6 +63,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
     JukeboxPlayer& Player() { return player_; }
     GuestService& Guests() { return *guests_; }
+    // The save when the window closed failed: the program ends with status 1.
+    bool ExitSaveFailed() const { return exitSaveFailed_; }
 
     // Controls
     QFrame* PDisp;
@@ -171,6 +173,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::string elapsedText_;
     std::int32_t barWidth_ = 0;
     bool created_ = false;
+    bool exitSaveFailed_ = false;
     // The program selects a row (a new title, a re-sort, a match): no LListClick.
     bool selectingRow_ = false;
     // The selection changed since the last mouse press on the list.

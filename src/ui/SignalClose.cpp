@@ -68,8 +68,10 @@ void SignalClose::Drain() {
         if (modal == window_ || !modal->close())
             break;
     }
-    if (window_)
+    if (window_) {
+        window_->setProperty(kClosedBySignal, true);
         window_->close();
+    }
 }
 
 } // namespace zarnu

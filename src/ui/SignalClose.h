@@ -10,6 +10,9 @@ class QWidget;
 
 namespace zarnu {
 
+// Set on the window that a signal closes: it asks nobody anything then.
+inline constexpr char kClosedBySignal[] = "zarnuClosedBySignal";
+
 // Closes a window, as its close box does, when the process receives one of
 // the given signals (SIGTERM, SIGINT and SIGHUP by default). The handler only
 // writes a byte into a socket pair; the window is closed from the event loop.

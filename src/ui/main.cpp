@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
         zarnu::MprisService mpris(form.Player());
         zarnu::SleepInhibitor inhibitor(form.Player());
         form.show();
-        return app.exec();
+        const int status = app.exec();
+        // Votes that could not be written are a failure, however the window closed.
+        return form.ExitSaveFailed() ? 1 : status;
     } catch (const std::exception& error) {
         return zarnu::ReportFatalError(error.what());
     } catch (...) {

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace zarnu {
 namespace {
@@ -57,6 +58,42 @@ TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
     for (std::int32_t i = 0; i < saved.Count(); ++i)
         plays += saved.GetItem(i)->Plays;
     EXPECT_GE(plays, 2);
+}
+
+// A file size limit, inherited by the program, makes every save fail as a full disk would.
+TEST(ZarnuProcess, ASaveThatFailsAtTheEndGivesStatusOne) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    test::WriteTones(dir, 2, 5.0);
+    {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
+    }
+    QProcess zarnu;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    zarnu.setProcessEnvironment(env);
+    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    zarnu.start(ZarnuProgram(), {});
+    const bool started = zarnu.waitForStarted(10000);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(started);
+
+    zarnu.waitForFinished(1500);
+    ASSERT_EQ(zarnu.state(), QProcess::Running) << zarnu.readAllStandardError().toStdString();
+    // A signal ends it without a box, but not with success.
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zarnu.exitCode(), 1) << zarnu.readAllStandardError().toStdString();
 }
 
 TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
