@@ -39,6 +39,8 @@ class GuestService : public QObject {
     // The address guests open; empty while the server does not run.
     std::string Address() const;
     int RecentVoters() { return voting_.RecentVoters(); }
+    // The run votes are taken for now (0: none).
+    std::uint64_t Run() const noexcept { return voting_.Run(); }
 
   signals:
     // Started, stopped or failed.
