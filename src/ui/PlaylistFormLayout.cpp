@@ -208,7 +208,7 @@ void TPlaylistForm::PlaceHeaders() {
     const int rows = width - scrollBar;
     const int rating = std::min(scrollBar + 144, std::max(0, rows - rows / 2) + scrollBar);
     HRating->setFixedWidth(rating);
-    HRating->move(width - rating, 0);
+    HRating->setGeometry(width - rating, 0, rating, PHeaders->height());
     HTitle->setGeometry(0, 0, std::max(0, width - rating), PHeaders->height());
 }
 

@@ -246,6 +246,9 @@ TEST_F(PlaylistFormTest, ANarrowListKeepsHalfItsWidthForTheTitles) {
         EXPECT_GE(form.HTitle->width(), (headers - form.LList->verticalScrollBar()->width()) / 2);
         EXPECT_EQ(form.HTitle->width() + form.HRating->width(), headers);
         EXPECT_EQ(form.HRating->x() + form.HRating->width(), headers);
+        EXPECT_EQ(form.HRating->geometry().top(), 0);
+        EXPECT_EQ(form.HRating->height(), 17);
+        EXPECT_EQ(form.HTitle->height(), 17);
         // The left half shows the title: another title paints it otherwise;
         // the right half shows the rating: another rating paints it otherwise.
         const int rows = form.LList->viewport()->width();
