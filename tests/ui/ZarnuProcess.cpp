@@ -25,6 +25,21 @@ QString ZarnuProgram() {
     return QCoreApplication::applicationDirPath() + "/../src/ui/zarnu";
 }
 
+// The program on the offscreen platform with the silent sound, in this working folder.
+void PrepareIn(QProcess& zarnu, const fixtures::TempDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    zarnu.setProcessEnvironment(env);
+    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+}
+
+bool StartIn(QProcess& zarnu, const fixtures::TempDir& dir) {
+    PrepareIn(zarnu, dir);
+    zarnu.start(ZarnuProgram(), {});
+    return zarnu.waitForStarted(10000);
+}
+
 TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
     ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
     fixtures::TempDir dir;
@@ -35,13 +50,7 @@ TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
         ini << "[zarnu]\nFadeout=1\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
     }
     QProcess zarnu;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    zarnu.setProcessEnvironment(env);
-    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
-    zarnu.start(ZarnuProgram(), {});
-    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    ASSERT_TRUE(StartIn(zarnu, dir));
 
     // Wait until a few runs have certainly ended, the start-up included.
     zarnu.waitForFinished(2500);
@@ -70,11 +79,7 @@ TEST(ZarnuProcess, ASaveThatFailsAtTheEndGivesStatusOne) {
         ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
     }
     QProcess zarnu;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    zarnu.setProcessEnvironment(env);
-    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
+    PrepareIn(zarnu, dir);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
     ::getrlimit(RLIMIT_FSIZE, &previous);
@@ -103,13 +108,7 @@ TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
     // A regular file whose reading fails (EIO at address 0), as on a failing disk.
     std::filesystem::create_symlink("/proc/self/mem", dir.file("zarnu.pl"));
     QProcess zarnu;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    zarnu.setProcessEnvironment(env);
-    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
-    zarnu.start(ZarnuProgram(), {});
-    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    ASSERT_TRUE(StartIn(zarnu, dir));
 
     zarnu.setReadChannel(QProcess::StandardError);
     QByteArray told;
@@ -136,13 +135,7 @@ TEST(ZarnuProcess, ASecondStartInTheSameFolderSaysSoAndTouchesNothing) {
     ASSERT_EQ(first.Acquire(dir.file("zarnu.lock")), InstanceLock::Result::Acquired);
 
     QProcess zarnu;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    zarnu.setProcessEnvironment(env);
-    zarnu.setWorkingDirectory(QString::fromStdString(dir.path()));
-    zarnu.start(ZarnuProgram(), {});
-    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    ASSERT_TRUE(StartIn(zarnu, dir));
     zarnu.setReadChannel(QProcess::StandardError);
     QByteArray told;
     const QByteArray reason = "zarnu: Zarnu l\xC3\xA4uft in diesem Ordner bereits.\n";
