@@ -1,7 +1,9 @@
 #include "util/TextCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace zarnu {
 
@@ -56,6 +58,29 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos, std::size_t* 
         *subpart = k + 1;
     }
     return need + 1;
+}
+
+// The code point of the well-formed sequence of n bytes at text[pos].
+char32_t DecodeSequence(std::string_view text, std::size_t pos, std::size_t n) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
+    if (n == 1)
+        return byte(0);
+    char32_t code = byte(0) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+        code = (code << 6) | (byte(k) & 0x3F);
+    return code;
+}
+
+void AppendUtf16(std::string& out, char16_t unit, ByteOrder order) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    if (order == ByteOrder::BigEndian) {
+        out += high;
+        out += low;
+    } else {
+        out += low;
+        out += high;
+    }
 }
 
 } // namespace
@@ -126,6 +151,79 @@ std::string Cp1252ToUtf8WithC1Controls(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 2);
     for (const char ch : bytes)
         AppendUtf8(out, Cp1252CodePointOrC1Control(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::optional<std::string> Utf8ToCp1252WithC1Controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t subpart = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = SequenceLength(text, pos, &subpart);
+        if (n == 0)
+            return std::nullopt;
+        const char32_t code = DecodeSequence(text, pos, n);
+        pos += n;
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        const char32_t* const found =
+            std::find(std::begin(HighControls), std::end(HighControls), code);
+        if (found == std::end(HighControls))
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (found - std::begin(HighControls)));
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
+    const auto unit = [&](std::size_t i) -> char16_t {
+        const auto first = static_cast<std::uint8_t>(bytes[i]);
+        const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+        return static_cast<char16_t>(order == ByteOrder::BigEndian ? (first << 8) | second
+                                                                   : (second << 8) | first);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            const char16_t next = unit(i + 2);
+            if (next >= 0xDC00 && next < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? char32_t{0xFFFD} : char32_t{u});
+    }
+    if (i < bytes.size())
+        AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string Utf8ToUtf16(std::string_view text, ByteOrder order) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    std::size_t subpart = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = SequenceLength(text, pos, &subpart);
+        char32_t code = 0xFFFD;
+        if (n == 0) {
+            pos += subpart;
+        } else {
+            code = DecodeSequence(text, pos, n);
+            pos += n;
+        }
+        if (code >= 0x10000) {
+            AppendUtf16(out, static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)), order);
+            AppendUtf16(out, static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)), order);
+        } else {
+            AppendUtf16(out, static_cast<char16_t>(code), order);
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,19 @@ char32_t Cp1252CodePointOrC1Control(unsigned char byte);
 // Code page 1252 to UTF-8, each undefined byte becoming its C1 control, so the
 // conversion loses no byte and can be undone.
 std::string Cp1252ToUtf8WithC1Controls(std::string_view bytes);
+
+// The inverse of Cp1252ToUtf8WithC1Controls: nothing when the text is not
+// valid UTF-8 or holds a character the code page lacks.
+std::optional<std::string> Utf8ToCp1252WithC1Controls(std::string_view text);
+
+enum class ByteOrder { LittleEndian, BigEndian };
+
+// UTF-16 bytes (after any byte order mark) to UTF-8; a lone surrogate and an
+// odd last byte become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
+// UTF-8 to UTF-16 bytes without byte order mark; an invalid sequence becomes
+// U+FFFD.
+std::string Utf8ToUtf16(std::string_view text, ByteOrder order);
 
 // The text up to its first zero byte.
 std::string_view CutAtZero(std::string_view text);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace zarnu {
 namespace {
@@ -78,6 +80,65 @@ TEST(Utf8, ValidityAndReplacementPerSequence) {
         EXPECT_EQ(ReplaceInvalidUtf8(c.text, InvalidUtf8Unit::Sequence), c.sanitized) << c.text;
         EXPECT_TRUE(IsValidUtf8(ReplaceInvalidUtf8(c.text, InvalidUtf8Unit::Sequence)));
     }
+}
+
+TEST(Utf8ToCp1252WithC1Controls, UndoesTheConversionForEveryByte) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1252WithC1Controls(Cp1252ToUtf8WithC1Controls(all)), all);
+}
+
+TEST(Utf8ToCp1252WithC1Controls, CharactersTheCodePageLacksGiveNothing) {
+    for (const std::string text : {"\u0080", "\u009F", "\u0100", "\u20AD", "\U0001F3B5",
+                                   "a\xFF"}) // the last one is no UTF-8
+        EXPECT_EQ(Utf8ToCp1252WithC1Controls(text), std::nullopt) << text;
+    EXPECT_EQ(Utf8ToCp1252WithC1Controls("H\u00F6r \u2013 \u20AC"), "H\xF6r \x96 \x80");
+}
+
+TEST(Utf16, BothByteOrdersInBothDirections) {
+    struct Case {
+        std::string utf8;
+        std::string little;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", std::string("a\0", 2)},
+        {std::string("\0", 1), std::string("\0\0", 2)},
+        {"\u00F6", std::string("\xF6\0", 2)},
+        {"\u2013", "\x13\x20"},
+        {"\uFFFF", "\xFF\xFF"},
+        {"\U0001F3B5", "\x3C\xD8\xB5\xDF"},
+        {"\U0010FFFF", "\xFF\xDB\xFF\xDF"},
+    };
+    for (const Case& c : cases) {
+        std::string big = c.little;
+        for (std::size_t i = 0; i + 1 < big.size(); i += 2)
+            std::swap(big[i], big[i + 1]);
+        EXPECT_EQ(Utf16ToUtf8(c.little, ByteOrder::LittleEndian), c.utf8);
+        EXPECT_EQ(Utf16ToUtf8(big, ByteOrder::BigEndian), c.utf8);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8, ByteOrder::LittleEndian), c.little);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8, ByteOrder::BigEndian), big);
+    }
+}
+
+TEST(Utf16, LoneSurrogatesAndAnOddByteBecomeReplacements) {
+    const Utf8Case cases[] = {
+        {std::string("\x3C\xD8", 2), false, R}, // high surrogate at the end
+        {std::string("\x3C\xD8"
+                     "a\0",
+                     4),
+         false, R + "a"}, // high one before a letter
+        {std::string("\xB5\xDF"
+                     "a\0",
+                     4),
+         false, R + "a"}, // low one alone
+        {std::string("\x3C\xD8\x3C\xD8\xB5\xDF", 6), false, R + "\U0001F3B5"},
+        {std::string("a\0b", 3), false, "a" + R}, // odd last byte
+    };
+    for (const Utf8Case& c : cases)
+        EXPECT_EQ(Utf16ToUtf8(c.text, ByteOrder::LittleEndian), c.sanitized);
+    EXPECT_EQ(Utf8ToUtf16("a\xFF", ByteOrder::BigEndian), std::string("\0a\xFF\xFD", 4));
 }
 
 } // namespace
