@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace zarnu {
 
@@ -44,6 +45,59 @@ std::string OneLine(std::string_view s) {
     std::replace_if(
         out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return out;
+}
+
+// One line of the text as the reader sees it, with its place in the text.
+struct Line {
+    enum class Kind { Ignored, Section, Entry };
+    Kind kind = Kind::Ignored;
+    std::string_view name;      // of the section, or the key
+    std::string_view value;     // without the blanks around it
+    std::size_t end = 0;        // of the line's text, before its line end
+    std::size_t next = 0;       // where the next line begins
+    std::size_t valueStart = 0; // just past the "=" of an entry
+    bool blank = true;          // nothing but blanks
+};
+
+// Calls f for each line: a line ends at LF, CR LF or a lone CR; comments
+// (";"), empty lines and lines without "=" are ignored.
+template <typename F> void ForEachLine(std::string_view text, F&& f) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        Line line;
+        const std::size_t found = text.find_first_of("\r\n", begin);
+        line.end = found == std::string_view::npos ? text.size() : found;
+        line.next = found == std::string_view::npos ? text.size() : found + 1;
+        if (found != std::string_view::npos && text[found] == '\r' && line.next < text.size() &&
+            text[line.next] == '\n')
+            ++line.next;
+        const std::string_view raw = text.substr(begin, line.end - begin);
+        const std::string_view trimmed = Trim(raw);
+        const std::size_t eq = trimmed.find('=');
+        line.blank = trimmed.empty();
+        if (line.blank || trimmed.front() == ';') {
+            // ignored
+        } else if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
+            line.kind = Line::Kind::Section;
+            line.name = Trim(trimmed.substr(1, trimmed.size() - 2));
+        } else if (eq != std::string_view::npos) {
+            line.kind = Line::Kind::Entry;
+            line.name = Trim(trimmed.substr(0, eq));
+            line.value = Trim(trimmed.substr(eq + 1));
+            line.valueStart =
+                begin + static_cast<std::size_t>(trimmed.data() - raw.data()) + eq + 1;
+        }
+        f(line);
+        begin = line.next;
+    }
+}
+
+// The text's first line end, or LF when it has none.
+std::string_view LineEndOf(std::string_view text) {
+    const std::size_t found = text.find_first_of("\r\n");
+    if (found == std::string_view::npos || text[found] == '\n')
+        return "\n";
+    return text.substr(found + 1, 1) == "\n" ? "\r\n" : "\r";
 }
 
 } // namespace
@@ -93,28 +147,12 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
 IniFile IniFile::Parse(std::string_view text) {
     IniFile ini;
     Section* current = nullptr;
-    while (!text.empty()) {
-        // A line ends at LF, CR LF or a lone CR.
-        const std::size_t end = text.find_first_of("\r\n");
-        const std::string_view line = Trim(text.substr(0, end));
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
-            text[next] == '\n')
-            ++next;
-        text.remove_prefix(next);
-
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            current = &ini.FindOrAdd(Trim(line.substr(1, line.size() - 2)));
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (current == nullptr || eq == std::string_view::npos)
-            continue;
-        AddEntry(*current, std::string(Trim(line.substr(0, eq))),
-                 std::string(Trim(line.substr(eq + 1))));
-    }
+    ForEachLine(text, [&](const Line& line) {
+        if (line.kind == Line::Kind::Section)
+            current = &ini.FindOrAdd(line.name);
+        else if (line.kind == Line::Kind::Entry && current != nullptr)
+            AddEntry(*current, std::string(line.name), std::string(line.value));
+    });
     return ini;
 }
 
@@ -215,6 +253,82 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
+}
+
+std::string SetIniValuesInPlace(std::string_view text, std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values) {
+    struct Change {
+        std::size_t at;
+        std::size_t to;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    std::vector<bool> found(values.size(), false);
+    const std::string wanted = Fold(OneLine(section));
+    bool inSection = false;
+    std::optional<Line> lastOfSection; // its header or key line that comes last
+    Line lastLine;
+    ForEachLine(text, [&](const Line& line) {
+        lastLine = line;
+        if (line.kind == Line::Kind::Section)
+            inSection = Fold(line.name) == wanted;
+        if (!inSection || line.kind == Line::Kind::Ignored)
+            return;
+        lastOfSection = line;
+        // The reader takes a key's first line; later ones stay as they are.
+        for (std::size_t i = 0; line.kind == Line::Kind::Entry && i < values.size(); ++i) {
+            if (!found[i] && Fold(line.name) == Fold(OneLine(values[i].first))) {
+                found[i] = true;
+                changes.push_back({line.valueStart, line.end, OneLine(values[i].second)});
+            }
+        }
+    });
+
+    const std::string_view lineEnd = LineEndOf(text);
+    std::string added;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (found[i])
+            continue;
+        added += OneLine(values[i].first);
+        added += '=';
+        added += OneLine(values[i].second);
+        added += lineEnd;
+    }
+    if (!added.empty()) {
+        const Line& after = lastOfSection ? *lastOfSection : lastLine;
+        std::string insert;
+        if (!text.empty() && after.end == after.next)
+            insert += lineEnd; // that line ends the text without a line end
+        if (lastOfSection) {
+            // After the section's last part, where the reader puts new keys too.
+            insert += added;
+        } else {
+            // A new section at the end, set apart by an empty line and
+            // followed by one, as ToText writes sections.
+            if (!text.empty() && !lastLine.blank)
+                insert += lineEnd;
+            insert += '[';
+            insert += OneLine(section);
+            insert += ']';
+            insert += lineEnd;
+            insert += added;
+            insert += lineEnd;
+        }
+        changes.push_back({after.next, after.next, std::move(insert)});
+    }
+
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& a, const Change& b) { return a.at < b.at; });
+    std::string out;
+    out.reserve(text.size() + 256);
+    std::size_t copied = 0;
+    for (const Change& c : changes) {
+        out.append(text.substr(copied, c.at - copied));
+        out += c.text;
+        copied = c.to;
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 } // namespace zarnu

@@ -56,6 +56,13 @@ class IniFile {
     std::unordered_map<std::string, std::size_t> bySection_; // folded name -> section
 };
 
+// The text with each key of the section set to its value as WriteString would
+// set it, every other byte kept: a key's first line keeps all up to its "=",
+// a missing key is added after the last key of the section's last part, and
+// a missing section at the end. Added lines end as the text's first line does.
+std::string SetIniValuesInPlace(std::string_view text, std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values);
+
 // Signed 32-bit decimal, or hexadecimal after "0x" or "$" (up to 32 bits,
 // taken as signed); an optional sign in front; nothing else around it.
 std::optional<std::int32_t> ParseIniInteger(std::string_view text);

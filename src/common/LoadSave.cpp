@@ -2,8 +2,8 @@
 
 #include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/SettingsEncoding.h"
 #include "util/File.h"
-#include "util/TextCodec.h"
 
 #include <mutex>
 #include <optional>
@@ -29,14 +29,7 @@ std::mutex& ConfigWriting() {
 }
 
 IniFile ParseContent(std::string_view content) {
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (content.substr(0, bom.size()) == bom)
-        content.remove_prefix(bom.size());
-    // A file written on Windows is in code page 1252; anything that is not
-    // valid UTF-8 is taken to be one of those.
-    if (IsValidUtf8(content))
-        return IniFile::Parse(content);
-    return IniFile::Parse(Cp1252ToUtf8WithC1Controls(content));
+    return IniFile::Parse(DecodeSettingsFile(content).text);
 }
 
 // Why a settings file that exists is not used, in the window's words.
@@ -86,11 +79,44 @@ void WriteList(IniFile& ini, const std::vector<std::string>& list, const char* s
         ini.WriteString(section, std::to_string(i + 1), list[i]);
 }
 
-// Whether a value is read back from the file exactly as it was written.
-bool ComesBackUnchanged(const std::string& value) {
+// The value a key reads back after it was written (blanks at its ends and
+// line breaks do not come back).
+std::string ReadBack(const std::string& value) {
     IniFile probe;
     probe.WriteString(LibrarySection, TemplateKey, value);
-    return IniFile::Parse(probe.ToText()).Value(LibrarySection, TemplateKey) == value;
+    return IniFile::Parse(probe.ToText()).ReadString(LibrarySection, TemplateKey, "");
+}
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// The file's bytes with the section's keys set and every other byte as it
+// was, or nothing when that cannot be done safely: bytes that do not decode
+// to themselves again, a value the encoding lacks, or a result that would
+// read as more than these keys changed.
+std::optional<std::string> PatchedFile(std::string_view content, const char* section,
+                                       const Values& values) {
+    const DecodedSettings decoded = DecodeSettingsFile(content);
+    if (!decoded.exact)
+        return std::nullopt;
+    std::optional<std::string> patched =
+        EncodeSettingsFile(SetIniValuesInPlace(decoded.text, section, values), decoded.encoding);
+    if (!patched)
+        return std::nullopt;
+    IniFile expected = IniFile::Parse(decoded.text);
+    for (const auto& [key, value] : values)
+        expected.WriteString(section, key, ReadBack(value));
+    if (ParseContent(*patched).ToText() != expected.ToText())
+        return std::nullopt;
+    return patched;
+}
+
+// Writes the keys into the file that holds content, in place; a file that
+// cannot be patched safely is left alone.
+void PatchFile(const std::string& fileName, std::string_view content, const char* section,
+               const Values& values) {
+    const std::optional<std::string> patched = PatchedFile(content, section, values);
+    if (patched && *patched != content)
+        ReplaceFileContentOrThrow(fileName, *patched);
 }
 
 std::optional<LibraryBuild> ReadLibraryBuild(const IniFile& ini) {
@@ -133,7 +159,8 @@ std::optional<std::string> LoadSettings(const std::string& fileName) {
 }
 
 std::string SettingsFileText(std::string_view content) {
-    IniFile ini = ParseContent(content);
+    const DecodedSettings decoded = DecodeSettingsFile(content);
+    IniFile ini = IniFile::Parse(decoded.text);
     ini.WriteInteger(Main, "SortOrder", SortOrder);
     ini.WriteString(Main, "TitleTemplate", TitleTemplate);
     ini.WriteInteger(Main, "MaxVotings", MaxVotings);
@@ -148,7 +175,12 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteString(Main, "GuestHost", GuestHost);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
-    return ini.ToText();
+    // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes
+    // UTF-8, which holds every character the settings may have.
+    SettingsEncoding encoding = decoded.encoding;
+    if (encoding.form == SettingsEncoding::Form::Cp1252)
+        encoding.form = SettingsEncoding::Form::Utf8;
+    return EncodeSettingsFile(ini.ToText(), encoding).value_or(std::string());
 }
 
 void SaveSettings(const std::string& fileName) {
@@ -165,18 +197,21 @@ void SaveLibraryBuild(const std::string& fileName, const std::string& titleTempl
     const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (!content)
         return;
-    IniFile ini = ParseContent(*content);
+    const DecodedSettings decoded = DecodeSettingsFile(*content);
     // A template the file cannot hold as it is (blanks at its ends, a line
-    // break) comes back changed, and the titles read with it would pass for
-    // read with the changed one: reader 0, which no program has, says that
-    // this library must be read again.
-    const bool keepsTemplate = ComesBackUnchanged(titleTemplate);
+    // break, a character its code page lacks) comes back changed, and the
+    // titles read with it would pass for read with the changed one: reader 0,
+    // which no program has, says that this library must be read again.
+    const bool encodable = EncodeSettingsFile(titleTemplate, decoded.encoding).has_value();
+    const bool keepsTemplate = encodable && ReadBack(titleTemplate) == titleTemplate;
     const LibraryBuild build{titleTemplate, keepsTemplate ? reader : 0};
-    if (ReadLibraryBuild(ini) == build)
+    if (ReadLibraryBuild(IniFile::Parse(decoded.text)) == build)
         return;
-    ini.WriteString(LibrarySection, TemplateKey, build.titleTemplate);
-    ini.WriteInteger(LibrarySection, ReaderKey, build.reader);
-    ReplaceFileContentOrThrow(fileName, ini.ToText());
+    Values values;
+    if (encodable)
+        values.emplace_back(TemplateKey, build.titleTemplate);
+    values.emplace_back(ReaderKey, std::to_string(build.reader));
+    PatchFile(fileName, *content, LibrarySection, values);
 }
 
 std::string LockFileBeside(const std::string& libraryFileName) {
@@ -189,11 +224,8 @@ std::string LockFileBeside(const std::string& libraryFileName) {
 void SaveGuestToken(const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
     const std::optional<std::string> content = ReadSettingsFile(fileName);
-    if (!content)
-        return;
-    IniFile ini = ParseContent(*content);
-    ini.WriteString(Main, "GuestToken", GuestToken);
-    ReplaceFileContentOrThrow(fileName, ini.ToText());
+    if (content)
+        PatchFile(fileName, *content, Main, {{"GuestToken", GuestToken}});
 }
 
 std::string ConfigFileBeside(const std::string& libraryFileName) {

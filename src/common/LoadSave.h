@@ -18,12 +18,15 @@ inline constexpr std::int32_t DefaultGuestQuorum = 2;
 inline constexpr const char* DefaultTitleTemplate = "$artist \u2013 $title $comment";
 
 // The configuration file: sections of key=value lines, section and key names
-// matched ignoring the case of A-Z. It is read as UTF-8, or as code page 1252
-// when its content is not valid UTF-8 (a file written on Windows); lines may
-// end in LF, CR LF or CR. It is written in UTF-8 with LF line ends. Unknown
-// sections and keys survive a save; comments, empty lines and lines without
-// "=" do not. A line break inside a value is written as a blank, so a value
-// can never add lines of its own to the file.
+// matched ignoring the case of A-Z. It is read as UTF-16 after a byte order
+// mark, else as UTF-8, or as code page 1252 when its content is not valid
+// UTF-8 (a file written on Windows); lines may end in LF, CR LF or CR.
+// SaveSettings writes it whole, with LF line ends, in UTF-16 with its mark
+// when it was UTF-16 and in UTF-8 otherwise (keeping a UTF-8 mark). Unknown
+// sections and keys survive that save; comments, empty lines and lines
+// without "=" do not. SaveLibraryBuild and SaveGuestToken change only their
+// keys' lines, in the file's own encoding and line ends. A line break inside
+// a value is written as a blank, so a value can never add lines of its own.
 
 // A settings file larger than this is no settings file; it is not read.
 inline constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
@@ -40,16 +43,20 @@ std::optional<std::string> LoadSettings(const std::string& fileName = ConfigFile
 // reason when it cannot be written.
 void SaveSettings(const std::string& fileName = ConfigFileName);
 
-// Records in the section "Library" what the library file was read with, once
-// that file is written: a library file is never newer than its record says,
-// so a failure in between only costs a full read. Leaves the file untouched
-// when it holds these values already or is one LoadSettings would not use; may be called from
-// any thread (SaveSettings waits for it). Throws std::runtime_error as
-// SaveSettings does.
 // Writes GuestToken alone (a new access code must outlive the session at once,
-// while the other settings wait for the settings dialog). Throws as SaveSettings.
+// while the other settings wait for the settings dialog), in place as
+// SaveLibraryBuild does. Throws as SaveSettings.
 void SaveGuestToken(const std::string& fileName = ConfigFileName);
 
+// Records in the section "Library" what the library file was read with, once
+// that file is written: a library file is never newer than its record says,
+// so a failure in between only costs a full read. Changes only the lines of
+// the two keys (or adds them), every other byte kept. Leaves the file
+// untouched when it holds these values already, is one LoadSettings would
+// not use, or cannot be changed so safely (bytes that do not decode to
+// themselves again, a result that would read differently elsewhere); may be
+// called from any thread (SaveSettings waits for it). Throws
+// std::runtime_error as SaveSettings does.
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
                       std::int32_t reader);
 // The settings file beside a library file: in the same folder.
@@ -58,8 +65,8 @@ std::string ConfigFileBeside(const std::string& libraryFileName);
 // the library file (the jukebox for its whole life, zarnu-tool while it writes).
 std::string LockFileBeside(const std::string& libraryFileName);
 
-// The reading step of LoadSettings on a file's content: UTF-8, or code page
-// 1252 when the content is not valid UTF-8. Sets the settings, both lists
+// The reading step of LoadSettings on a file's content, in any of the
+// encodings above. Sets the settings, both lists
 // and MainPlaylistBuild.
 void LoadSettingsFromText(std::string_view content);
 // The content SaveSettings writes over a file that holds content now.

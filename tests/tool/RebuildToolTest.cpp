@@ -4,6 +4,7 @@
 #include "common/LoadSave.h"
 #include "info/ReaderVersion.h"
 #include "library/Playlist.h"
+#include "util/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,42 @@ TEST_F(RebuildTool, StartsWithoutALibraryFile) {
     const TPlaylist list = Library();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, NotRated);
+}
+
+// Notepad on Windows writes UTF-16 after a byte order mark: the rebuild reads
+// its folders and records its section in UTF-16, every other byte kept.
+TEST_F(RebuildTool, AUtf16SettingsFileGivesItsLibraryAndKeepsItsContent) {
+    ZARNU_REQUIRE_TOOL();
+    const std::string text = "; Party im Keller\r\n"
+                             "[zarnu]\r\n"
+                             "GuestToken=Tanz4711\r\n"
+                             "[IncludeDirs]\r\n"
+                             "n=1\r\n"
+                             "1=" +
+                             dir.file("Musik") +
+                             "\r\n"
+                             "[ExcludeDirs]\r\n"
+                             "n=1\r\n"
+                             "1=" +
+                             dir.file("Musik/Live") +
+                             "\r\n"
+                             "[Fremd]\r\n"
+                             "Farbe=blau";
+    for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
+        const std::string mark = order == ByteOrder::LittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        WriteBytes(dir.file("zarnu.ini"), mark + Utf8ToUtf16(text, order));
+        const auto result = RunTool(dir, {"rebuild"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const TPlaylist list = Library();
+        EXPECT_EQ(list.Count(), 2);
+        EXPECT_NE(list.FindItem(dir.file("Musik/b.ogg")), -1);
+        EXPECT_EQ(list.FindItem(dir.file("Musik/Live/c.mp3")), -1);
+
+        const std::string recorded =
+            text + "\r\n\r\n[Library]\r\nTemplate=" + DefaultTitleTemplate +
+            "\r\nReader=" + std::to_string(kTitleReaderVersion) + "\r\n\r\n";
+        EXPECT_EQ(fixtures::ReadBytes(dir.file("zarnu.ini")), mark + Utf8ToUtf16(recorded, order));
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The jukebox program itself in a working folder of its own: a SIGTERM (a
 // logout, a shutdown, a kill) still writes the votes of the session; a start
 // that fails is reported and ends with status 1.
+#include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
+#include "info/ReaderVersion.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
 #include "util/InstanceLock.h"
+#include "util/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -150,6 +153,38 @@ TEST(ZarnuProcess, ASecondStartInTheSameFolderSaysSoAndTouchesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("zarnu.ini")));
     EXPECT_EQ(std::filesystem::last_write_time(dir.file("zarnu.pl")), before);
     EXPECT_EQ(fixtures::ReadBytes(dir.file("zarnu.pl")), std::string("\0\0\0\0", 4));
+}
+
+// A settings file from Notepad on Windows: UTF-16 after its byte order mark.
+// The window plays the library of its folders, and what the start records in
+// it (the section Library, after the first save) leaves every other byte.
+TEST(ZarnuProcess, AUtf16SettingsFileGivesItsLibraryAndKeepsItsContent) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    test::WriteTones(dir, 2, 5.0);
+    const std::string text = "; Party im Keller\r\n[zarnu]\r\nSoundOutput=0\r\nFadeout=0\r\n"
+                             "GuestToken=Tanz4711\r\n[Fremd]\r\nFarbe=blau\r\n"
+                             "[IncludeDirs]\r\nn=1\r\n1=" +
+                             dir.path() + "\r\n";
+    const std::string before = "\xFF\xFE" + Utf8ToUtf16(text, ByteOrder::LittleEndian);
+    fixtures::WriteBytes(dir.file("zarnu.ini"), before);
+    QProcess zarnu;
+    ASSERT_TRUE(StartIn(zarnu, dir));
+    for (int i = 0; i < 100 && fixtures::ReadBytes(dir.file("zarnu.ini")) == before; ++i)
+        zarnu.waitForFinished(100);
+    ASSERT_EQ(zarnu.state(), QProcess::Running) << zarnu.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitCode(), 0) << zarnu.readAllStandardError().toStdString();
+
+    TPlaylist saved;
+    saved.LoadFromFile(dir.file("zarnu.pl"));
+    EXPECT_EQ(saved.Count(), 2);
+    const std::string after = fixtures::ReadBytes(dir.file("zarnu.ini"));
+    ASSERT_EQ(after.substr(0, before.size()), before);
+    const std::string added = Utf16ToUtf8(after.substr(before.size()), ByteOrder::LittleEndian);
+    EXPECT_EQ(added, std::string("\r\n[Library]\r\nTemplate=") + DefaultTitleTemplate +
+                         "\r\nReader=" + std::to_string(kTitleReaderVersion) + "\r\n\r\n");
 }
 
 } // namespace
