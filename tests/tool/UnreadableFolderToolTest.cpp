@@ -119,5 +119,19 @@ TEST_F(UnreadableFolderTool, AFileGoneFromAFolderThatFailsElsewhereStillGoes) {
     EXPECT_EQ(Dumped(), kept);
 }
 
+TEST_F(UnreadableFolderTool, AnUnreadableFolderThatIsAlsoAnIncludeFolderKeepsItsTitles) {
+    ZARNU_REQUIRE_TOOL();
+    // M/sub is walked inside M first; its own entry then leads to a folder
+    // entered before, which alone must not let its titles go.
+    InitGlobals();
+    IncludeDirs = {dir.file("M"), dir.file("M/sub")};
+    SaveSettings(dir.file("zarnu.ini"));
+    InitGlobals();
+    const auto result =
+        RunTool(dir, {"rebuild"}, "", test::FailingFsEnvironment({"stat", dir.file("M/sub"), EIO}));
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(Dumped(), voted);
+}
+
 } // namespace
 } // namespace zarnu
