@@ -55,10 +55,10 @@ void JukeboxPlayer::ShowStartNotice() {
     } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
         notice_ = Notice::Welcome;
         view_.ShowInfo(WelcomePanel());
-    } else if (!missingFolders_.empty()) {
+    } else if (!missingFolders_.empty() || !unreadableFolders_.empty()) {
         notice_ = Notice::MissingFolders;
         coveredInfo_ = view_.Info();
-        view_.ShowInfo(MissingFoldersPanel(missingFolders_));
+        view_.ShowInfo(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
 }
 
