@@ -704,6 +704,19 @@ TEST_F(PlayerStartTest, FoldersThatCannotBeReadAreNamedWithTheReason) {
     EXPECT_EQ(view_.info.lines[11], "… und 2 weitere nicht lesbare Ordner");
 }
 
+TEST_F(PlayerStartTest, TheStartRemovesTheTemporaryCopiesOfWritesCutShort) {
+    const std::vector<std::string> stale = {".zarnu.pl.tmp-4711-0", ".zarnu.pl.bak.tmp-4711-1",
+                                            ".zarnu.ini.tmp-4711-2"};
+    for (const std::string& name : stale)
+        fixtures::WriteBytes(folder_.file(name), std::string(1000, 'x'));
+    fixtures::WriteBytes(folder_.file(".zarnu.pl.bak.tmp-1-x"), "not ours");
+    player_.SetLibraryFile(folder_.file("zarnu.pl"));
+    StartWith("[zarnu]\nSoundOutput=0\n", {}, {});
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;
+    EXPECT_EQ(fixtures::ReadBytes(folder_.file(".zarnu.pl.bak.tmp-1-x")), "not ours");
+}
+
 TEST_F(PlayerStartTest, FoldersThatAreAllThereSayNothing) {
     StartWith("[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" + dir_->path() + "\n", tones_, {});
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
