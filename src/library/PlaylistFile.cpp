@@ -1,4 +1,5 @@
 #include "library/LibraryFile.h"
+#include "library/LibraryTemporaries.h"
 #include "library/Playlist.h"
 #include "util/File.h"
 
@@ -98,7 +99,7 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
 
 bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
     // A save that was cut short must not leave its megabytes behind for ever.
-    RemoveStaleTemporaryFiles(fileName);
+    RemoveStaleLibraryTemporaries(fileName);
     const std::error_code refused = TryReplaceFileContent(fileName, data);
     if (!refused)
         return true;

@@ -2,9 +2,16 @@
 
 #include "sound/Sound.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace zarnu {
 
 namespace {
+
+// A dying disk can make every folder below it unreadable: the panel names
+// the first ones and counts the rest.
+constexpr std::size_t kMaxUnreadableLines = 10;
 
 std::string UnplayableReason(int soundError) {
     switch (soundError) {
@@ -41,10 +48,53 @@ InfoPanel UnusableSettingsPanel(const std::string& problem) {
             true};
 }
 
-InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders) {
-    InfoPanel panel{"Ordner nicht gefunden", {}, true};
+std::string FolderErrorReason(int error) {
+    switch (error) {
+    case EIO:
+        return "Ein-/Ausgabefehler";
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ECONNRESET:
+        return "Verbindung unterbrochen";
+    case ESTALE:
+        return "Netzwerkfreigabe nicht mehr gültig";
+    case ETIMEDOUT:
+        return "Zeitüberschreitung";
+    case EACCES:
+    case EPERM:
+        return "keine Berechtigung";
+    case ENODEV:
+    case ENXIO:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return "Gerät nicht erreichbar";
+    case ELOOP:
+        return "zu viele Verweise";
+    case EMFILE:
+    case ENFILE:
+        return "zu viele offene Dateien";
+    case ENOMEM:
+        return "zu wenig Speicher";
+    default:
+        return std::strerror(error);
+    }
+}
+
+InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders,
+                              const std::vector<UnreadableFolder>& unreadable) {
+    const char* caption = unreadable.empty() ? "Ordner nicht gefunden"
+                          : folders.empty()  ? "Ordner nicht lesbar"
+                                             : "Ordner nicht erreichbar";
+    InfoPanel panel{caption, {}, true};
     for (const std::string& folder : folders)
         panel.lines.push_back("Nicht gefunden: " + folder + " – die Titel bleiben erhalten");
+    for (std::size_t i = 0; i < unreadable.size() && i < kMaxUnreadableLines; ++i)
+        panel.lines.push_back("Nicht lesbar: " + unreadable[i].path + " (" +
+                              FolderErrorReason(unreadable[i].error) +
+                              ") – die Titel bleiben erhalten");
+    if (unreadable.size() > kMaxUnreadableLines)
+        panel.lines.push_back("… und " + std::to_string(unreadable.size() - kMaxUnreadableLines) +
+                              " weitere nicht lesbare Ordner");
     return panel;
 }
 

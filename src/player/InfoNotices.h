@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/PlayerView.h"
+#include "update/UnreadableFolder.h"
 
 #include <string>
 #include <vector>
@@ -13,8 +14,12 @@ namespace zarnu {
 InfoPanel WelcomePanel();
 // The settings file could not be used (problem says why): the defaults hold.
 InfoPanel UnusableSettingsPanel(const std::string& problem);
-// Include folders that could not be listed at the last rebuild; their titles are kept.
-InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders);
+// Include folders that were missing at the last rebuild, and folders that
+// could not be read then (with the reason); their titles are kept.
+InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders,
+                              const std::vector<UnreadableFolder>& unreadable = {});
+// Why a folder could not be read, in the window's words.
+std::string FolderErrorReason(int error);
 // A title that could not be started, with the sound layer's reason
 // (kSoundErrorNone: it opened but holds no audio to play).
 InfoPanel UnplayablePanel(const std::string& fileName, int soundError);

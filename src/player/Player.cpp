@@ -6,6 +6,7 @@
 #include "common/LoadSave.h"
 #include "common/Statistics.h"
 #include "info/GetInfo.h"
+#include "library/LibraryTemporaries.h"
 #include "library/Random.h"
 #include "player/InfoNotices.h"
 #include "sound/Sound.h"
@@ -36,7 +37,7 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     InitGlobals();
     // What saves cut short by a kill left behind goes before anything is written.
-    RemoveStaleTemporaryFiles(libraryFile_);
+    RemoveStaleLibraryTemporaries(libraryFile_);
     RemoveStaleTemporaryFiles(ConfigFileBeside(libraryFile_));
     settingsProblem_ = LoadSettings();
     MainPlaylist = std::make_unique<TPlaylist>();
@@ -55,10 +56,10 @@ void JukeboxPlayer::ShowStartNotice() {
     } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
         notice_ = Notice::Welcome;
         view_.ShowInfo(WelcomePanel());
-    } else if (!missingFolders_.empty()) {
+    } else if (!missingFolders_.empty() || !unreadableFolders_.empty()) {
         notice_ = Notice::MissingFolders;
         coveredInfo_ = view_.Info();
-        view_.ShowInfo(MissingFoldersPanel(missingFolders_));
+        view_.ShowInfo(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
 }
 

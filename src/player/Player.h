@@ -4,6 +4,7 @@
 #include "common/LoadSave.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
+#include "update/UnreadableFolder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -73,10 +74,12 @@ class JukeboxPlayer {
 
     void UpdateStatusLine();
     void ShowStatistics();
-    // The include folders that the last rebuild could not list, named in the
-    // information panel after the start.
-    void SetMissingFolders(std::vector<std::string> folders) {
+    // The include folders that the last rebuild did not find and the folders
+    // it could not read, named in the information panel after the start.
+    void SetMissingFolders(std::vector<std::string> folders,
+                           std::vector<UnreadableFolder> unreadable = {}) {
         missingFolders_ = std::move(folders);
+        unreadableFolders_ = std::move(unreadable);
     }
     // A click on the information panel: with no folders set it opens the
     // settings on their page; a message about missing folders goes away.
@@ -145,6 +148,7 @@ class JukeboxPlayer {
     // outweighs every rated title) cannot keep the jukebox silent.
     std::vector<bool> unplayable_;
     std::vector<std::string> missingFolders_;
+    std::vector<UnreadableFolder> unreadableFolders_;
     std::optional<std::string> settingsProblem_; // why zarnu.ini was not used
     std::optional<std::string> shownFailure_;    // the failed save the status line shows
     Notice notice_ = Notice::None;

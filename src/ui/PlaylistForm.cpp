@@ -153,7 +153,7 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     CancelRetry();
     DiscardWaitingInput(*this);
     player_.RebuildDone();
-    player_.SetMissingFolders(stats.unlistableIncludeDirs);
+    player_.SetMissingFolders(stats.unlistableIncludeDirs, stats.unreadableFolders);
 }
 
 void TPlaylistForm::OpenFolderSettings() {

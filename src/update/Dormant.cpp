@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace zarnu {
 
@@ -40,10 +41,17 @@ class DropRule {
     DropRule(const FolderScan& scan, const std::vector<std::string>& includes,
              const FolderExclusions& exclusions, const ReleasedFolders& released)
         : scan_(scan), includes_(includes), exclusions_(exclusions),
-          releasedIncludes_(released.includes), releasedExclusions_(released.exclusions) {}
+          releasedIncludes_(released.includes), releasedExclusions_(released.exclusions) {
+        for (const UnreadableFolder& folder : scan.UnreadableFolders())
+            unreadable_.insert(folder.path);
+    }
 
     bool Drops(std::string_view path) const {
-        if (scan_.ListedFolders().contains(std::string(FolderOf(path))))
+        const std::string folder(FolderOf(path));
+        // Whatever path else led there, the walk did not see what it holds.
+        if (unreadable_.contains(folder))
+            return false;
+        if (scan_.ListedFolders().contains(folder))
             return true;
         if (BelowAny(path, scan_.RepeatedFolders()))
             return true;
@@ -58,6 +66,7 @@ class DropRule {
     const FolderExclusions& exclusions_;
     const std::vector<std::string>& releasedIncludes_;
     FolderExclusions releasedExclusions_;
+    std::unordered_set<std::string> unreadable_;
 };
 
 } // namespace

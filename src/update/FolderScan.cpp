@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace zarnu {
@@ -18,6 +19,12 @@ namespace {
 // cannot use up the process's file descriptors; their entries are then reached
 // by full path instead of relative to the open folder.
 constexpr std::size_t kMaxOpenFolders = 64;
+
+// Only these tell that a path is not there; any other error (EIO, ENOTCONN,
+// ESTALE, EACCES...) says nothing about what the folder holds.
+bool IsAbsence(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
 
 constexpr std::array<std::string_view, 5> kAudioExtensions = {".mp3", ".ogg", ".wma", ".wav",
                                                               ".mp2"};
@@ -45,6 +52,7 @@ struct FolderScan::Frame {
     std::vector<std::uint32_t> starts;
     std::vector<unsigned char> types; // d_type of each entry
     std::size_t next = 0;
+    bool unreadable = false; // in unreadable_ already
 
     ~Frame() {
         if (dir != nullptr)
@@ -67,6 +75,29 @@ void FolderScan::Pop() {
     stack_.pop_back();
 }
 
+FolderScan::Opening FolderScan::Unopenable(std::string path, int error) {
+    ++counters_.unlistable;
+    if (IsAbsence(error))
+        return Opening::Unlistable;
+    unreadable_.push_back({std::move(path), error});
+    return Opening::Unreadable;
+}
+
+void FolderScan::MarkUnreadable(Frame& frame, int error) {
+    if (frame.unreadable)
+        return;
+    frame.unreadable = true;
+    listed_.erase(frame.path);
+    unreadable_.push_back({frame.path, error});
+}
+
+void FolderScan::EntryFailed(Frame& frame, int error) {
+    if (IsAbsence(error))
+        ++counters_.vanished;
+    else
+        MarkUnreadable(frame, error);
+}
+
 FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char* name) {
     if (exclusions_.Matches(path)) {
         ++counters_.excluded;
@@ -74,15 +105,13 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
     }
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     const int fd = parentFd >= 0 ? openat(parentFd, name, flags) : open(path.c_str(), flags);
-    if (fd < 0) {
-        ++counters_.unlistable;
-        return Opening::Unlistable;
-    }
+    if (fd < 0)
+        return Unopenable(std::move(path), errno);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        ++counters_.unlistable;
-        return Opening::Unlistable;
+        return Unopenable(std::move(path), error);
     }
     if (!entered_.emplace(st.st_dev, st.st_ino).second) {
         close(fd);
@@ -92,16 +121,23 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
+        const int error = errno;
         close(fd);
-        ++counters_.unlistable;
-        return Opening::Unlistable;
+        return Unopenable(std::move(path), error);
     }
     auto frame = std::make_unique<Frame>();
     frame->path = std::move(path);
     frame->dir = dir;
     // The whole listing is read up front; the walk then goes through it in the
     // order it was delivered, whatever happens inside the subfolders meanwhile.
-    while (const dirent* entry = readdir(dir)) {
+    int listError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            listError = errno; // 0 at the end of the listing
+            break;
+        }
         const char* entryName = entry->d_name;
         if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0)
             continue;
@@ -115,9 +151,14 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
         frame->dir = nullptr;
     }
     ++counters_.folders;
-    const Opening opening = frame->starts.empty() ? Opening::Empty : Opening::Listed;
-    if (opening == Opening::Listed)
+    Opening opening = frame->starts.empty() ? Opening::Empty : Opening::Listed;
+    if (listError != 0) {
+        // The entries after the failure were never seen: none of them is gone.
+        MarkUnreadable(*frame, listError);
+        opening = Opening::Unreadable;
+    } else if (opening == Opening::Listed) {
         listed_.insert(frame->path);
+    }
     stack_.push_back(std::move(frame));
     return opening;
 }
@@ -137,7 +178,8 @@ bool FolderScan::Next(FoundFile& file) {
         const int fd = frame.Fd();
 
         // Links are followed; an entry whose target is gone still counts as a
-        // file, one that is itself gone is skipped.
+        // file, one that is itself gone is skipped, and one that cannot be
+        // read makes its folder unreadable.
         struct stat st {};
         bool haveStat = false;
         bool isDir = frame.types[i] == DT_DIR;
@@ -148,7 +190,7 @@ bool FolderScan::Next(FoundFile& file) {
                 found || (fd >= 0 ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
                                   : lstat(path.c_str(), &st) == 0);
             if (!linkFound) {
-                ++counters_.vanished;
+                EntryFailed(frame, errno);
                 continue;
             }
             haveStat = true;
@@ -163,7 +205,7 @@ bool FolderScan::Next(FoundFile& file) {
             continue;
         if (!haveStat) {
             if ((fd >= 0 ? fstatat(fd, name, &st, 0) : stat(path.c_str(), &st)) != 0) {
-                ++counters_.vanished;
+                EntryFailed(frame, errno);
                 continue;
             }
             if (S_ISDIR(st.st_mode)) { // replaced by a folder since the listing

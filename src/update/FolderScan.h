@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/FolderMatch.h"
+#include "update/UnreadableFolder.h"
 
 #include <sys/types.h>
 
@@ -54,20 +55,24 @@ class FolderScan {
     enum class Opening {
         Listed,     // it has entries, which the walk goes through
         Empty,      // listed, but nothing in it besides "." and ".." (as an unmounted mount point)
-        Unlistable, // absent, no folder, or no access
+        Unlistable, // absent or no folder
+        Unreadable, // opening or listing it failed (see UnreadableFolder); what was listed is
+                    // walked
         Excluded,   // named in ExcludeDirs
         Repeated,   // entered before under another path
     };
 
-    // Begins the walk of one folder; an excluded or unlistable folder gives no files.
+    // Begins the walk of one folder; an excluded, unlistable or unopenable folder gives no files.
     Opening Start(const std::string& folder);
     // The next accepted file of the walk; false once the folder is done.
     bool Next(FoundFile& file);
 
     const ScanCounters& Counters() const { return counters_; }
-    // The folders that were listed and held entries: a file missing from
-    // one of them is gone indeed.
+    // The folders that were listed whole, held entries and whose entries
+    // could all be read: a file missing from one of them is gone indeed.
     const std::unordered_set<std::string>& ListedFolders() const { return listed_; }
+    // The folders that could not be read wholly, each once, in walk order.
+    const std::vector<UnreadableFolder>& UnreadableFolders() const { return unreadable_; }
     // The paths that led to a folder entered before under another path.
     const std::vector<std::string>& RepeatedFolders() const { return repeated_; }
 
@@ -75,12 +80,17 @@ class FolderScan {
     struct Frame;
     Opening Enter(std::string path, int parentFd, const char* name);
     void Pop();
+    Opening Unopenable(std::string path, int error);
+    // An entry whose stat failed: gone, or a failure to read its folder.
+    void EntryFailed(Frame& frame, int error);
+    void MarkUnreadable(Frame& frame, int error);
 
     const FolderExclusions& exclusions_;
     std::vector<std::unique_ptr<Frame>> stack_;
     std::set<std::pair<dev_t, ino_t>> entered_;
     std::unordered_set<std::string> listed_;
     std::vector<std::string> repeated_;
+    std::vector<UnreadableFolder> unreadable_;
     ScanCounters counters_;
 };
 

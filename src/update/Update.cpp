@@ -251,6 +251,7 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     stats.unlistable = counters.unlistable;
     stats.vanished = counters.vanished;
     stats.dormant = dormant;
+    stats.unreadableFolders = scan.UnreadableFolders();
     return stats;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/ReleasedFolders.h"
+#include "update/UnreadableFolder.h"
 
 #include <cstdint>
 #include <string>
@@ -44,8 +45,11 @@ struct RebuildStats {
     std::int32_t vanished = 0;   // entries gone between listing and stat
     std::int32_t readErrors = 0; // files whose reading failed with an error
     std::int32_t dormant = 0;    // titles kept aside: the walk did not reach their folder
-    // The include folders that could not be listed (missing, no access), in their order.
+    // The include folders that are missing or no folders, in their order.
     std::vector<std::string> unlistableIncludeDirs;
+    // The folders that could not be read wholly, in walk order; the titles
+    // the walk did not meet there are kept aside.
+    std::vector<UnreadableFolder> unreadableFolders;
 };
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the votes

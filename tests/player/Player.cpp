@@ -632,14 +632,15 @@ TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
 class PlayerStartTest : public PlayerTest {
   protected:
     void StartWith(const std::string& ini, const std::vector<std::string>& found,
-                   const std::vector<std::string>& missing) {
+                   const std::vector<std::string>& missing,
+                   const std::vector<UnreadableFolder>& unreadable = {}) {
         std::ofstream(folder_.file("zarnu.ini")) << ini;
         test::StopSound();
         test::DropLibrary();
         test::WorkingDirectory cwd(folder_.path());
         player_.Start([&] {
             test::UseFiles(found);
-            player_.SetMissingFolders(missing);
+            player_.SetMissingFolders(missing, unreadable);
         });
     }
     fixtures::TempDir folder_;
@@ -675,6 +676,45 @@ TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
     const InfoPanel shown = view_.info;
     player_.InfoPanelClicked();
     EXPECT_EQ(view_.info.lines, shown.lines) << "a click on a title's information does nothing";
+}
+
+TEST_F(PlayerStartTest, FoldersThatCannotBeReadAreNamedWithTheReason) {
+    const std::string ini = "[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" + dir_->path() + "\n";
+    StartWith(ini, tones_, {}, {{"/mnt/nas", ENOTCONN}, {"/media/usb/Alben", EIO}});
+    ASSERT_NE(CurStream, 0u) << "the first title plays all the same";
+    EXPECT_EQ(view_.info.caption, "Ordner nicht lesbar");
+    EXPECT_EQ(view_.info.lines,
+              (std::vector<std::string>{
+                  "Nicht lesbar: /mnt/nas (Verbindung unterbrochen) – die Titel bleiben erhalten",
+                  "Nicht lesbar: /media/usb/Alben (Ein-/Ausgabefehler) – die Titel bleiben "
+                  "erhalten"}));
+    player_.InfoPanelClicked();
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+
+    // A dying disk makes many folders fail: the first ten are named, the rest counted.
+    std::vector<UnreadableFolder> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({"/media/usb/" + std::to_string(i), ESTALE});
+    StartWith(ini, tones_, {"/media/party"}, many);
+    EXPECT_EQ(view_.info.caption, "Ordner nicht erreichbar");
+    ASSERT_EQ(view_.info.lines.size(), 12u);
+    EXPECT_EQ(view_.info.lines[0], "Nicht gefunden: /media/party – die Titel bleiben erhalten");
+    EXPECT_EQ(view_.info.lines[10], "Nicht lesbar: /media/usb/9 (Netzwerkfreigabe nicht mehr "
+                                    "gültig) – die Titel bleiben erhalten");
+    EXPECT_EQ(view_.info.lines[11], "… und 2 weitere nicht lesbare Ordner");
+}
+
+TEST_F(PlayerStartTest, TheStartRemovesTheTemporaryCopiesOfWritesCutShort) {
+    const std::vector<std::string> stale = {".zarnu.pl.tmp-4711-0", ".zarnu.pl.bak.tmp-4711-1",
+                                            ".zarnu.ini.tmp-4711-2"};
+    for (const std::string& name : stale)
+        fixtures::WriteBytes(folder_.file(name), std::string(1000, 'x'));
+    fixtures::WriteBytes(folder_.file(".zarnu.pl.bak.tmp-1-x"), "not ours");
+    player_.SetLibraryFile(folder_.file("zarnu.pl"));
+    StartWith("[zarnu]\nSoundOutput=0\n", {}, {});
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;
+    EXPECT_EQ(fixtures::ReadBytes(folder_.file(".zarnu.pl.bak.tmp-1-x")), "not ours");
 }
 
 TEST_F(PlayerStartTest, FoldersThatAreAllThereSayNothing) {

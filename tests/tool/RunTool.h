@@ -41,9 +41,10 @@ inline std::string ToolPath() {
     } while (false)
 
 // Runs zarnu-tool with the arguments in the folder, standard input from the
-// file input (none: /dev/null), and collects its output.
+// file input (none: /dev/null) and these NAME=VALUE settings added to the
+// environment, and collects its output.
 inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::string>& args,
-                          const std::string& input = "") {
+                          const std::string& input = "", std::vector<std::string> env = {}) {
     const std::string tool = ToolPath();
     const std::string outFile = dir.file(".tool-out");
     const std::string errFile = dir.file(".tool-err");
@@ -57,6 +58,8 @@ inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::s
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (std::string& setting : env)
+            ::putenv(setting.data());
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(tool.c_str()));
         for (const std::string& a : args)

@@ -210,6 +210,41 @@ TEST_F(ToolTest, RelocateToAndFromTheRoot) {
     EXPECT_EQ(json::parse(Run({"dump"}).out)["items"][0]["fileName"], "/new/a.mp3");
 }
 
+TEST_F(ToolTest, TheTemporaryCopiesOfRelocationsCutShortAreRemovedByTheNextWriter) {
+    // What a relocation killed while writing its backup leaves behind, and
+    // names that are not such copies of this library.
+    const std::vector<std::string> stale = {".zarnu.pl.bak.tmp-4711-0",
+                                            ".zarnu.pl.bak.tmp-99999-12", ".zarnu.pl.tmp-4712-3"};
+    const std::vector<std::string> foreign = {
+        ".zarnu.pl.bak.tmp-12-x",  ".zarnu.pl.bak.tmp-12",       "zarnu.pl.bak.tmp-12-1",
+        ".other.pl.bak.tmp-12-1",  ".zarnu.pl.bak.tmp-12-1.mp3", ".zarnu.pl.bak.old",
+        ".zarnu.ini.bak.tmp-12-1",
+    };
+    const std::vector<std::vector<std::string>> writers = {
+        {"relocate", "/a", "/b"}, {"relocate", "/nothing", "/b"}, {"rebuild"}};
+    for (const std::vector<std::string>& writer : writers) {
+        SCOPED_TRACE(writer[0] + " " + (writer.size() > 1 ? writer[1] : ""));
+        MakeLibrary({Record("/a/x.mp3", "X", 4, 2)});
+        for (const std::string& name : stale)
+            WriteBytes(dir.file(name), std::string(100000, 'x'));
+        for (const std::string& name : foreign)
+            WriteBytes(dir.file(name), "not ours");
+        fs::create_directory(dir.file(".zarnu.pl.bak.tmp-13-1"));
+
+        const auto result = Run(writer);
+        ASSERT_EQ(result.status, 0) << result.err;
+        for (const std::string& name : stale)
+            EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+        for (const std::string& name : foreign)
+            EXPECT_EQ(ReadBytes(dir.file(name)), "not ours") << name;
+        EXPECT_TRUE(fs::is_directory(dir.file(".zarnu.pl.bak.tmp-13-1")));
+        fs::remove(dir.file(".zarnu.pl.bak.tmp-13-1"));
+    }
+    EXPECT_EQ(ReadBytes(dir.file("zarnu.pl.bak")),
+              LibraryBytes(dir, {Record("/a/x.mp3", "X", 4, 2)}))
+        << "the backup itself stays";
+}
+
 TEST_F(ToolTest, HelpListsTheCommands) {
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"help"}}) {
         const auto result = Run(args);

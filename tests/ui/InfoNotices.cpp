@@ -6,6 +6,7 @@
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
 #include "player/support/WorkingDirectory.h"
+#include "support/Unprivileged.h"
 #include "support/WindowTesting.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -111,6 +113,36 @@ TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {
     ClickPanel();
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Datei-Informationen"));
     EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden")));
+}
+
+TEST_F(InfoNoticesTest, AFolderThatCannotBeReadIsNamedWithTheReasonAndItsTitlesKept) {
+    ZARNU_RUN_UNPRIVILEGED();
+    fixtures::TempDir music;
+    WriteTones(music, 2, 2.0);
+    const std::string locked = music.file("locked");
+    std::filesystem::create_directory(locked);
+    fixtures::WriteBytes(locked + "/lied.mp3", "x");
+    UseFolder({music.path()});
+    {
+        TPlaylist last;
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = locked + "/lied.mp3";
+        item.Title = "Lied";
+        item.Rating = 7;
+        last.AddItem(item);
+        last.SaveToFile(folder->dir.file("zarnu.pl"));
+    }
+    // Listed, but no entry's information can be read.
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+    Start();
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    ASSERT_NE(CurStream, 0u) << "the jukebox plays what it has";
+    EXPECT_EQ(form->GInfo->title(), QStringLiteral("Ordner nicht lesbar"));
+    EXPECT_EQ(Memo(), QString::fromStdString("Nicht lesbar: " + locked +
+                                             " (keine Berechtigung) – die Titel bleiben erhalten"));
+    EXPECT_TRUE(form->Stats->text().endsWith(QStringLiteral(" (1 aufbewahrt)")))
+        << form->Stats->text().toStdString();
 }
 
 TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) {

@@ -6,6 +6,7 @@
 #include "info/ReaderVersion.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
+#include "update/support/FailingFs.h"
 #include "util/InstanceLock.h"
 #include "util/TextCodec.h"
 
@@ -73,6 +74,56 @@ TEST(ZarnuProcess, SigtermWritesTheLibraryWithTheRunsOfTheSession) {
 }
 
 // A file size limit, inherited by the program, makes every save fail as a full disk would.
+TEST(ZarnuProcess, AMusicFolderFailingWithAnIoErrorKeepsEveryVote) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    ASSERT_FALSE(test::FailingFsLibrary().empty());
+    fixtures::TempDir dir;
+    test::WriteTones(dir, 2, 5.0);
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    TPlaylist last;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        fixtures::WriteBytes(disk + "/" + name, "x");
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = disk + "/" + name;
+        item.Rating = 5;
+        item.Plays = 2;
+        last.AddItem(item);
+    }
+    last.SaveToFile(dir.file("zarnu.pl"));
+    {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=2\n1=" << dir.path()
+            << "\n2=" << disk << "\n";
+    }
+    QProcess zarnu;
+    PrepareIn(zarnu, dir);
+    QProcessEnvironment env = zarnu.processEnvironment();
+    for (const std::string& setting : test::FailingFsEnvironment({"stat", disk, EIO})) {
+        const std::size_t eq = setting.find('=');
+        env.insert(QString::fromStdString(setting.substr(0, eq)),
+                   QString::fromStdString(setting.substr(eq + 1)));
+    }
+    zarnu.setProcessEnvironment(env);
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    zarnu.waitForFinished(1500);
+    ASSERT_EQ(zarnu.state(), QProcess::Running) << zarnu.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitCode(), 0) << zarnu.readAllStandardError().toStdString();
+
+    TPlaylist saved;
+    saved.LoadFromFile(dir.file("zarnu.pl"));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        const TPlaylistItem* item = saved.GetItem(saved.FindItem(disk + "/" + name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->Rating, 5) << name;
+        EXPECT_EQ(item->Plays, 2) << name;
+    }
+}
+
 TEST(ZarnuProcess, ASaveThatFailsAtTheEndGivesStatusOne) {
     ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
     fixtures::TempDir dir;

@@ -172,6 +172,30 @@ TEST_P(DormantTest, AFolderWithoutAccessKeepsItsTitles) {
     EXPECT_EQ(FileVotes(file), all);
 }
 
+TEST_P(DormantTest, AFolderWhoseEntriesCannotBeReadKeepsItsTitlesAndIsNamed) {
+    ZARNU_RUN_UNPRIVILEGED();
+    using std::filesystem::perms;
+    // Readable but not searchable: the listing works, every entry's stat fails.
+    for (const perms access : {perms::owner_read, perms::none}) {
+        SCOPED_TRACE(static_cast<int>(access));
+        std::filesystem::permissions(b, access);
+        const RebuildStats stats = Session();
+        std::filesystem::permissions(b, perms::owner_all);
+        EXPECT_EQ(stats.dormant, 4);
+        EXPECT_EQ(FileVotes(file), all);
+        // B, and its subfolder when B could be listed.
+        ASSERT_FALSE(stats.unreadableFolders.empty());
+        EXPECT_EQ(stats.unreadableFolders[0].path, b);
+        for (const UnreadableFolder& folder : stats.unreadableFolders)
+            EXPECT_EQ(folder.error, EACCES) << folder.path;
+        EXPECT_TRUE(stats.unlistableIncludeDirs.empty()) << "it is there, not missing";
+    }
+    const RebuildStats stats = Session();
+    EXPECT_EQ(stats.dormant, 0);
+    EXPECT_TRUE(stats.unreadableFolders.empty());
+    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+}
+
 TEST_P(DormantTest, TitlesOutsideTheFoldersStayUntilTheUserGivesThemUp) {
     struct Case {
         const char* name;

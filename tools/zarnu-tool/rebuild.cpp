@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -20,6 +21,10 @@ namespace zarnu::tool {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The library was written, but these folders could not be read: their titles
+// are kept aside, and the status tells a script that the library is not whole.
+constexpr int kUnreadableStatus = 3;
 
 // A progress bar on the terminal: the files so far and their rate. The total
 // is not known before the walk ends, so the previous library's count serves
@@ -145,7 +150,10 @@ int Rebuild(const std::vector<std::string>& args) {
             std::cout << FormatThousands(stats.dormant)
                       << " Titel ruhen (Ordner nicht erreichbar)\n";
     }
-    return 0;
+    for (const UnreadableFolder& folder : stats.unreadableFolders)
+        std::cerr << "zarnu-tool: cannot read " << folder.path << ": "
+                  << std::strerror(folder.error) << "; its titles are kept\n";
+    return stats.unreadableFolders.empty() ? 0 : kUnreadableStatus;
 }
 
 const CommandRegistrar

@@ -3,6 +3,7 @@
 #include "ToolSupport.h"
 
 #include "common/LoadSave.h"
+#include "library/LibraryTemporaries.h"
 #include "util/File.h"
 
 #include <iostream>
@@ -29,6 +30,8 @@ int Relocate(const std::vector<std::string>& args) {
     const std::string to = FolderArgument(args[args.size() - 1]) + "/";
 
     const InstanceLock lock = LockLibrary(fileName);
+    // Runs killed before left their temporary copies.
+    RemoveStaleLibraryTemporaries(fileName);
     const TPlaylist old = LoadLibrary(fileName);
     // Rebuilt from scratch in array order: the path index must match the new
     // paths. When a moved path meets one already present, the title that comes
@@ -51,7 +54,7 @@ int Relocate(const std::vector<std::string>& args) {
 
     CheckWritable(fileName);
     // Written as the library file is, so a kill never leaves half a copy.
-    ReplaceFileContentOrThrow(fileName + ".bak", ReadWholeFile(fileName));
+    ReplaceFileContentOrThrow(LibraryBackupName(fileName), ReadWholeFile(fileName));
     SaveLibrary(moved, fileName);
     std::cout << relocated << " titles relocated\n";
     if (const std::int32_t dropped = old.Count() - moved.Count(); dropped > 0)
