@@ -84,10 +84,11 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
         ++counters_.unlistable;
         return Opening::Unlistable;
     }
-    if (!entered_.emplace(st.st_dev, st.st_ino).second) {
+    const auto [entered, first] = entered_.try_emplace({st.st_dev, st.st_ino}, path);
+    if (!first) {
         close(fd);
         ++counters_.loops;
-        repeated_.push_back(std::move(path));
+        repeated_.push_back({std::move(path), entered->second});
         return Opening::Repeated;
     }
     DIR* dir = fdopendir(fd);

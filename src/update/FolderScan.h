@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -68,8 +68,14 @@ class FolderScan {
     // The folders that were listed and held entries: a file missing from
     // one of them is gone indeed.
     const std::unordered_set<std::string>& ListedFolders() const { return listed_; }
-    // The paths that led to a folder entered before under another path.
-    const std::vector<std::string>& RepeatedFolders() const { return repeated_; }
+    // A path that led to a folder entered before, and the path it was
+    // entered under (the same text for an include folder listed twice or
+    // inside another): a file below `path` was met below `entered`.
+    struct Alias {
+        std::string path;
+        std::string entered;
+    };
+    const std::vector<Alias>& RepeatedFolders() const { return repeated_; }
 
   private:
     struct Frame;
@@ -78,9 +84,9 @@ class FolderScan {
 
     const FolderExclusions& exclusions_;
     std::vector<std::unique_ptr<Frame>> stack_;
-    std::set<std::pair<dev_t, ino_t>> entered_;
+    std::map<std::pair<dev_t, ino_t>, std::string> entered_; // the path each was entered under
     std::unordered_set<std::string> listed_;
-    std::vector<std::string> repeated_;
+    std::vector<Alias> repeated_;
     ScanCounters counters_;
 };
 

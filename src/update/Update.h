@@ -58,7 +58,7 @@ struct RebuildStats {
 // titles that the walk did not meet become dormant titles of the new library
 // unless their files are gone from a folder the walk listed (see Dormant.h),
 // and dormant titles whose files are found again come back with their
-// votes. The observer
+// votes, also where the walk meets them under another path. The observer
 // may be null. Runs to completion on the calling thread, which alone touches
 // the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);

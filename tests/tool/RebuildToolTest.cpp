@@ -121,6 +121,43 @@ TEST_F(RebuildTool, KeepsUnchangedFilesUnlessAskedForAFullRead) {
     InitGlobals();
 }
 
+TEST_F(RebuildTool, HandWrittenFolderPathsKeepTheVotes) {
+    ZARNU_REQUIRE_TOOL();
+    const std::string musik = dir.file("Musik");
+    // A library that an earlier session built from "Musik//" stores b.ogg
+    // under that spelling; its votes come over to the walk's path.
+    TPlaylist old = Library();
+    TPlaylistItem b;
+    InitItem(b);
+    b.FileName = musik + "//b.ogg";
+    b.Rating = -1;
+    b.Plays = 4;
+    old.AddItem(b);
+    old.SaveToFile(dir.file("zarnu.pl"));
+    const std::string saved = fixtures::ReadBytes(dir.file("zarnu.pl"));
+    for (const std::string& written : {musik + "/", musik + "//", dir.path() + "/./Musik/."}) {
+        SCOPED_TRACE(written);
+        WriteBytes(dir.file("zarnu.pl"), saved);
+        WriteBytes(dir.file("zarnu.ini"), "[IncludeDirs]\nn=1\n1=" + written +
+                                              "\n[ExcludeDirs]\nn=1\n1=" + musik + "/Live/\n");
+        for (int round = 0; round < 2; ++round) {
+            const auto result = RunTool(dir, {"rebuild"});
+            ASSERT_EQ(result.status, 0) << result.err;
+            const TPlaylist list = Library();
+            EXPECT_EQ(list.Count(), 2) << "no title kept aside under another spelling";
+            const TPlaylistItem* a = list.GetItem(list.FindItem(musik + "/a.mp3"));
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->Rating, 5);
+            EXPECT_EQ(a->Plays, 2);
+            const TPlaylistItem* ogg = list.GetItem(list.FindItem(musik + "/b.ogg"));
+            ASSERT_NE(ogg, nullptr);
+            EXPECT_EQ(ogg->Rating, -1);
+            EXPECT_EQ(ogg->Plays, 4);
+            EXPECT_EQ(list.FindItem(musik + "/Live/c.mp3"), -1) << "still excluded";
+        }
+    }
+}
+
 TEST_F(RebuildTool, StartsWithoutALibraryFile) {
     ZARNU_REQUIRE_TOOL();
     std::filesystem::remove(dir.file("zarnu.pl"));
