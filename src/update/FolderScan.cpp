@@ -174,7 +174,7 @@ bool FolderScan::Next(FoundFile& file) {
         }
         file.fileName = std::move(path);
         file.ext = std::move(ext);
-        file.fileTime = ToDosDateTime(st.st_mtim.tv_sec);
+        file.fileTime = ToDosDateTime(st.st_mtim.tv_sec, file.timeClamped);
         file.fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
         file.regular = S_ISREG(st.st_mode);
         return true;

@@ -20,6 +20,7 @@ struct FoundFile {
     std::string fileName;      // folder + "/" + name
     std::string ext;           // the extension with its dot, ASCII letters in lower case
     std::int32_t fileTime = 0; // packed DOS date and time of the modification, local time
+    bool timeClamped = false;  // the time lies outside the DOS range: fileTime is one of its ends
     std::int32_t fileSize = 0; // low 32 bits of the size
     bool regular = true;       // a plain file once links are followed; nothing else is opened
 };

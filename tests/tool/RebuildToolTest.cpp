@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 namespace zarnu {
@@ -156,6 +160,45 @@ TEST_F(RebuildTool, HandWrittenFolderPathsKeepTheVotes) {
             EXPECT_EQ(list.FindItem(musik + "/Live/c.mp3"), -1) << "still excluded";
         }
     }
+}
+
+TEST_F(RebuildTool, AFileDatedBefore1980IsReadAgainWhenRewrittenAtTheSameSize) {
+    ZARNU_REQUIRE_TOOL();
+    const std::string a = dir.file("Musik/a.mp3");
+    const auto dateTo = [&](int year, int month) {
+        std::tm when{};
+        when.tm_year = year - 1900;
+        when.tm_mon = month - 1;
+        when.tm_mday = 1;
+        when.tm_hour = 12;
+        when.tm_isdst = -1;
+        const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    };
+    dateTo(1975, 3);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    // A title no reader gives shows whether the file was read.
+    TPlaylist list = Library();
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+
+    WriteBytes(a, "y");
+    dateTo(1975, 9);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    list = Library();
+    EXPECT_EQ(list.GetItem(list.FindItem(a))->Title, "a");
+    EXPECT_EQ(list.GetItem(list.FindItem(a))->Rating, 5);
+
+    // Inside the DOS range an unchanged file keeps its record unread.
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+    dateTo(2005, 3);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    list = Library();
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    EXPECT_EQ(Library().GetItem(Library().FindItem(a))->Title, "alt");
 }
 
 TEST_F(RebuildTool, StartsWithoutALibraryFile) {
