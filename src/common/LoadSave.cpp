@@ -4,6 +4,8 @@
 #include "common/IniFile.h"
 #include "common/SettingsEncoding.h"
 #include "util/File.h"
+#include "util/FolderPath.h"
+#include "util/TextCodec.h"
 
 #include <mutex>
 #include <optional>
@@ -68,8 +70,10 @@ void ReadList(const IniFile& ini, std::vector<std::string>& list, const char* se
     for (auto& [number, value] : ini.NumberedValues(section)) {
         if (number > n)
             break;
+        // A hand-written "/Musik/" or "/Musik//Rock" must give the paths the
+        // library stores, or every title below it would be a new one.
         if (!value.empty())
-            list.push_back(std::move(value));
+            list.push_back(NormalFolderPath(value));
     }
 }
 

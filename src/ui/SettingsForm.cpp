@@ -1,6 +1,7 @@
 #include "ui/SettingsForm.h"
 
 #include "common/Globals.h"
+#include "player/FolderEntry.h"
 #include "player/OutputSystems.h"
 #include "player/SettingsTakeOver.h"
 #include "sound/Sound.h"
@@ -404,16 +405,22 @@ std::optional<std::string> TSettingsForm::ChooseWithDirSelectForm() {
 }
 
 void TSettingsForm::AddFolder(QListWidget* list) {
-    std::optional<std::string> folder = chooser_();
-    // Nothing selected in the chooser gives an empty path; adding it would
-    // make the next rebuild walk the whole file system.
-    if (!folder || folder->empty()) {
+    const std::optional<std::string> chosen = chooser_();
+    if (!chosen) {
         return;
     }
-    if (folder->size() > 1 && folder->back() == '/') {
-        folder->pop_back();
+    const FolderEntry entry = ChooseFolderEntry(ListItems(list), *chosen, list == DExclude);
+    if (entry.outcome == FolderEntry::Outcome::Duplicate) {
+        QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                        QString::fromStdString(entry.notice), QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.exec();
+        return;
     }
-    list->addItem(QString::fromStdString(*folder));
+    if (entry.outcome != FolderEntry::Outcome::Add) {
+        return;
+    }
+    list->addItem(QString::fromStdString(entry.folder));
     RebuildNeeded = true;
 }
 

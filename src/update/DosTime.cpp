@@ -3,6 +3,12 @@
 namespace zarnu {
 
 std::int32_t ToDosDateTime(std::time_t time) {
+    bool clamped = false;
+    return ToDosDateTime(time, clamped);
+}
+
+std::int32_t ToDosDateTime(std::time_t time, bool& clamped) {
+    clamped = true;
     std::tm local{};
     if (localtime_r(&time, &local) == nullptr)
         return static_cast<std::int32_t>(time < 0 ? kDosTimeMin : kDosTimeMax);
@@ -11,6 +17,7 @@ std::int32_t ToDosDateTime(std::time_t time) {
         return static_cast<std::int32_t>(kDosTimeMin);
     if (year > 2107)
         return static_cast<std::int32_t>(kDosTimeMax);
+    clamped = false;
     const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
                                                  local.tm_mday);
     // A leap second (60) still fits the five bits of seconds / 2.

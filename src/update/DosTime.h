@@ -14,5 +14,8 @@ inline constexpr std::uint32_t kDosTimeMax = 0xFF9FBF7Du;
 // (years since 1980, month, day), time in the low 16 (hours, minutes,
 // seconds / 2). Times outside the DOS range are clamped to its ends.
 std::int32_t ToDosDateTime(std::time_t time);
+// The same, telling whether the time was clamped: then the stored time no
+// longer tells one moment of the file from another.
+std::int32_t ToDosDateTime(std::time_t time, bool& clamped);
 
 } // namespace zarnu

@@ -113,10 +113,11 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
         close(fd);
         return Unopenable(std::move(path), error);
     }
-    if (!entered_.emplace(st.st_dev, st.st_ino).second) {
+    const auto [entered, first] = entered_.try_emplace({st.st_dev, st.st_ino}, path);
+    if (!first) {
         close(fd);
         ++counters_.loops;
-        repeated_.push_back(std::move(path));
+        repeated_.push_back({std::move(path), entered->second});
         return Opening::Repeated;
     }
     DIR* dir = fdopendir(fd);
@@ -215,7 +216,7 @@ bool FolderScan::Next(FoundFile& file) {
         }
         file.fileName = std::move(path);
         file.ext = std::move(ext);
-        file.fileTime = ToDosDateTime(st.st_mtim.tv_sec);
+        file.fileTime = ToDosDateTime(st.st_mtim.tv_sec, file.timeClamped);
         file.fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
         file.regular = S_ISREG(st.st_mode);
         return true;

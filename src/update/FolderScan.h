@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,6 +21,7 @@ struct FoundFile {
     std::string fileName;      // folder + "/" + name
     std::string ext;           // the extension with its dot, ASCII letters in lower case
     std::int32_t fileTime = 0; // packed DOS date and time of the modification, local time
+    bool timeClamped = false;  // the time lies outside the DOS range: fileTime is one of its ends
     std::int32_t fileSize = 0; // low 32 bits of the size
     bool regular = true;       // a plain file once links are followed; nothing else is opened
 };
@@ -73,8 +74,14 @@ class FolderScan {
     const std::unordered_set<std::string>& ListedFolders() const { return listed_; }
     // The folders that could not be read wholly, each once, in walk order.
     const std::vector<UnreadableFolder>& UnreadableFolders() const { return unreadable_; }
-    // The paths that led to a folder entered before under another path.
-    const std::vector<std::string>& RepeatedFolders() const { return repeated_; }
+    // A path that led to a folder entered before, and the path it was
+    // entered under (the same text for an include folder listed twice or
+    // inside another): a file below `path` was met below `entered`.
+    struct Alias {
+        std::string path;
+        std::string entered;
+    };
+    const std::vector<Alias>& RepeatedFolders() const { return repeated_; }
 
   private:
     struct Frame;
@@ -87,9 +94,9 @@ class FolderScan {
 
     const FolderExclusions& exclusions_;
     std::vector<std::unique_ptr<Frame>> stack_;
-    std::set<std::pair<dev_t, ino_t>> entered_;
+    std::map<std::pair<dev_t, ino_t>, std::string> entered_; // the path each was entered under
     std::unordered_set<std::string> listed_;
-    std::vector<std::string> repeated_;
+    std::vector<Alias> repeated_;
     std::vector<UnreadableFolder> unreadable_;
     ScanCounters counters_;
 };

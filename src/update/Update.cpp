@@ -49,8 +49,11 @@ class Rebuild {
         PendingFile file;
         const std::int32_t i = old_.FindItem(found.fileName);
         if (TPlaylistItem* stored = old_.GetItem(i)) {
-            file.keep = keepUnchanged_ && stored->FileTime == found.fileTime &&
-                        stored->FileSize == found.fileSize;
+            // A clamped time is the same for every moment outside the DOS
+            // range, so a file rewritten at the same size would pass for
+            // unchanged: such a file is read at every rebuild.
+            file.keep = keepUnchanged_ && !found.timeClamped &&
+                        stored->FileTime == found.fileTime && stored->FileSize == found.fileSize;
             file.record = std::move(*stored);
             stored->FileName = file.record.FileName;
             file.record.FileTime = found.fileTime;

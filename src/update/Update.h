@@ -54,15 +54,16 @@ struct RebuildStats {
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the votes
 // of known files; CurItem becomes none and ViewOrder is rebuilt. A known file
-// whose modification time and size are those of its stored record keeps that
-// record whole and is not opened, when MainPlaylist was read with the current
-// TitleTemplate and the current rules of the readers (MainPlaylistBuild);
-// every other file is read, and its record takes the listing's time and size.
+// whose modification time (one inside the DOS range) and size are those of
+// its stored record keeps that record whole and is not opened, when
+// MainPlaylist was read with the current TitleTemplate and the current rules
+// of the readers (MainPlaylistBuild); every other file is read, and its
+// record takes the listing's time and size.
 // MainPlaylistBuild then tells what the new library was read with. The previous
 // titles that the walk did not meet become dormant titles of the new library
 // unless their files are gone from a folder the walk listed (see Dormant.h),
 // and dormant titles whose files are found again come back with their
-// votes. The observer
+// votes, also where the walk meets them under another path. The observer
 // may be null. Runs to completion on the calling thread, which alone touches
 // the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);

@@ -269,6 +269,9 @@ TEST_F(LoadSaveTest, FolderLists) {
         {"n=abc\n1=/a\n", {}},
         {"n=0x7FFFFFFF\n1=/a\n2000000000=/b\n", {"/a", "/b"}}, // a huge n costs nothing
         {"", {}},
+        // Hand-written spellings become the one the walk builds its paths in.
+        {"n=4\n1=/a/\n2=//a//b\n3=/a/./b/.\n4=/a/../b\n", {"/a", "/a/b", "/a/b", "/a/../b"}},
+        {"n=3\n1=/\n2=/..\n3=///\n", {"/", "/", "/"}},
     };
     for (const Case& c : cases) {
         Load(std::string("[IncludeDirs]\n") + c.section + "[ExcludeDirs]\n" + c.section);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 namespace zarnu {
@@ -120,6 +124,82 @@ TEST_F(RebuildTool, KeepsUnchangedFilesUnlessAskedForAFullRead) {
     EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Title, "a");
     EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, 5);
     InitGlobals();
+}
+
+TEST_F(RebuildTool, HandWrittenFolderPathsKeepTheVotes) {
+    ZARNU_REQUIRE_TOOL();
+    const std::string musik = dir.file("Musik");
+    // A library that an earlier session built from "Musik//" stores b.ogg
+    // under that spelling; its votes come over to the walk's path.
+    TPlaylist old = Library();
+    TPlaylistItem b;
+    InitItem(b);
+    b.FileName = musik + "//b.ogg";
+    b.Rating = -1;
+    b.Plays = 4;
+    old.AddItem(b);
+    old.SaveToFile(dir.file("zarnu.pl"));
+    const std::string saved = fixtures::ReadBytes(dir.file("zarnu.pl"));
+    for (const std::string& written : {musik + "/", musik + "//", dir.path() + "/./Musik/."}) {
+        SCOPED_TRACE(written);
+        WriteBytes(dir.file("zarnu.pl"), saved);
+        WriteBytes(dir.file("zarnu.ini"), "[IncludeDirs]\nn=1\n1=" + written +
+                                              "\n[ExcludeDirs]\nn=1\n1=" + musik + "/Live/\n");
+        for (int round = 0; round < 2; ++round) {
+            const auto result = RunTool(dir, {"rebuild"});
+            ASSERT_EQ(result.status, 0) << result.err;
+            const TPlaylist list = Library();
+            EXPECT_EQ(list.Count(), 2) << "no title kept aside under another spelling";
+            const TPlaylistItem* a = list.GetItem(list.FindItem(musik + "/a.mp3"));
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->Rating, 5);
+            EXPECT_EQ(a->Plays, 2);
+            const TPlaylistItem* ogg = list.GetItem(list.FindItem(musik + "/b.ogg"));
+            ASSERT_NE(ogg, nullptr);
+            EXPECT_EQ(ogg->Rating, -1);
+            EXPECT_EQ(ogg->Plays, 4);
+            EXPECT_EQ(list.FindItem(musik + "/Live/c.mp3"), -1) << "still excluded";
+        }
+    }
+}
+
+TEST_F(RebuildTool, AFileDatedBefore1980IsReadAgainWhenRewrittenAtTheSameSize) {
+    ZARNU_REQUIRE_TOOL();
+    const std::string a = dir.file("Musik/a.mp3");
+    const auto dateTo = [&](int year, int month) {
+        std::tm when{};
+        when.tm_year = year - 1900;
+        when.tm_mon = month - 1;
+        when.tm_mday = 1;
+        when.tm_hour = 12;
+        when.tm_isdst = -1;
+        const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+    };
+    dateTo(1975, 3);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    // A title no reader gives shows whether the file was read.
+    TPlaylist list = Library();
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+
+    WriteBytes(a, "y");
+    dateTo(1975, 9);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    list = Library();
+    EXPECT_EQ(list.GetItem(list.FindItem(a))->Title, "a");
+    EXPECT_EQ(list.GetItem(list.FindItem(a))->Rating, 5);
+
+    // Inside the DOS range an unchanged file keeps its record unread.
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+    dateTo(2005, 3);
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    list = Library();
+    list.GetItem(list.FindItem(a))->Title = "alt";
+    list.SaveToFile(dir.file("zarnu.pl"));
+    ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
+    EXPECT_EQ(Library().GetItem(Library().FindItem(a))->Title, "alt");
 }
 
 TEST_F(RebuildTool, StartsWithoutALibraryFile) {

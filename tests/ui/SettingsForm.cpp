@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 using namespace zarnu;
@@ -238,7 +239,7 @@ TEST_F(SettingsFormTest, AddingThenCancellingChangesNothing) {
     EXPECT_FALSE(form.RebuildNeeded);
 }
 
-TEST_F(SettingsFormTest, AddedFolderLosesOneTrailingSlash) {
+TEST_F(SettingsFormTest, AddedFolderIsWrittenAsTheWalkWritesPaths) {
     struct Case {
         const char* chosen;
         const char* added;
@@ -246,12 +247,62 @@ TEST_F(SettingsFormTest, AddedFolderLosesOneTrailingSlash) {
     const Case cases[] = {{"/music/new/", "/music/new"},
                           {"/music/new", "/music/new"},
                           {"/", "/"},
-                          {"/music//", "/music/"}};
+                          {"/music//", "/music"},
+                          {"/music/./new//", "/music/new"},
+                          {"/music/x/../new", "/music/x/../new"}};
     for (const Case& c : cases) {
         Open();
         nextFolder = c.chosen;
         QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
         EXPECT_EQ(form.DInclude->item(2)->text().toStdString(), c.added) << c.chosen;
+        Cancel();
+    }
+}
+
+TEST_F(SettingsFormTest, AFolderAlreadyInTheListIsRefusedWithANotice) {
+    // The include list compares exactly, the exclude list ignoring case, both
+    // in the walk's spelling; a folder inside a listed one may be added.
+    struct Case {
+        bool exclude;
+        const char* chosen;
+        bool refused;
+    };
+    const Case cases[] = {{false, "/music/b", true},          {false, "/music/b/", true},
+                          {false, "/music//a/.", true},       {false, "/Music/b", false},
+                          {false, "/music/a/stick", false},   {true, "/MUSIC/A/Skip/", true},
+                          {true, "/music/a/skip/more", false}};
+    for (const Case& c : cases) {
+        Open();
+        // The watcher outlives the case when no notice comes; it then ends
+        // at the next modal window without touching it.
+        auto notice = std::make_shared<QString>();
+        auto watching = std::make_shared<bool>(true);
+        test::WhenModalOpens([notice, watching](QWidget* modal) {
+            if (!*watching) {
+                return true;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                return false;
+            }
+            *notice = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        QListWidget* list = c.exclude ? form.DExclude : form.DInclude;
+        const Folders before = Items(list);
+        nextFolder = c.chosen;
+        QTest::mouseClick(c.exclude ? form.BAddExclude : form.BAddInclude, Qt::LeftButton);
+        *watching = false;
+        if (c.refused) {
+            EXPECT_EQ(notice->toStdString(), "Der Ordner ist schon in der Liste.") << c.chosen;
+            EXPECT_EQ(Items(list), before) << c.chosen;
+            EXPECT_FALSE(form.RebuildNeeded) << c.chosen;
+        } else {
+            EXPECT_TRUE(notice->isEmpty()) << c.chosen;
+            EXPECT_EQ(Items(list).size(), before.size() + 1) << c.chosen;
+            EXPECT_TRUE(form.RebuildNeeded) << c.chosen;
+        }
         Cancel();
     }
 }

@@ -292,6 +292,68 @@ TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce) {
     EXPECT_EQ(VotesOf(stored), all);
 }
 
+TEST_P(DormantTest, NestedAndRepeatedIncludeFoldersKeepTheVotesOfAnUnavailableOne) {
+    // The stick B/sub is also an include folder of its own, before or after
+    // B, or twice: away, it keeps its titles as a single listing would.
+    const std::string sub = b + "/sub";
+    const std::vector<std::vector<std::string>> lists = {
+        {a, b, sub}, {a, sub, b}, {a, b, sub, sub}, {sub, a, sub, b}};
+    const std::string saved = ReadBytes(file);
+    // The stick's files wait beside the mount point, where the walk must not see them.
+    ExcludeDirs = {sub + ".away"};
+    for (const std::vector<std::string>& list : lists) {
+        for (const Unavailable& u : kUnavailable) {
+            SCOPED_TRACE(u.name + std::string(", first include ") + list.front());
+            WriteBytes(file, saved);
+            IncludeDirs = list;
+            u.make(sub);
+            RebuildStats stats = Session();
+            EXPECT_EQ(stats.dormant, 2);
+            EXPECT_EQ(MainPlaylist->Count(), 5);
+            EXPECT_EQ(FileVotes(file), all);
+            u.restore(sub);
+            stats = Session();
+            EXPECT_EQ(stats.dormant, 0);
+            EXPECT_EQ(VotesOf(*MainPlaylist), all);
+        }
+    }
+}
+
+TEST_P(DormantTest, AFolderListedTwiceKeepsItsVotesWhileItIsAnEmptyMountPoint) {
+    IncludeDirs = {a, b, b};
+    const Unavailable& emptied = kUnavailable[1];
+    emptied.make(b);
+    EXPECT_EQ(Session().dormant, 4);
+    EXPECT_EQ(FileVotes(file), all);
+    emptied.restore(b);
+    Session();
+    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+}
+
+TEST_P(DormantTest, ALinkToAFolderKeepsItsTitlesWhicheverPathTheWalkTakesFirst) {
+    // "Favoriten" leads to B/sub; listed before B, the walk meets the titles
+    // through the link first. Either way they keep their paths and votes,
+    // also after the link is gone.
+    const std::string links = tree.Path("links");
+    tree.Folder("links");
+    tree.Link("links/Favoriten", b + "/sub");
+    const std::string saved = ReadBytes(file);
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{a, links, b}, std::vector<std::string>{a, b, links}}) {
+        SCOPED_TRACE(list[1]);
+        WriteBytes(file, saved);
+        IncludeDirs = list;
+        for (int round = 0; round < 2; ++round) {
+            const RebuildStats stats = Session();
+            EXPECT_EQ(stats.dormant, 0);
+            EXPECT_EQ(VotesOf(*MainPlaylist), all);
+        }
+    }
+    std::filesystem::remove(links + "/Favoriten");
+    Session();
+    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+}
+
 TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant) {
     ZARNU_RUN_UNPRIVILEGED();
     // B cannot be listed, but its subfolder, an include folder too, can.

@@ -278,8 +278,8 @@ TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo) {
 TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
     // A link to the music root, a link to a subfolder walked elsewhere, and a
     // second include folder inside the first: every title once, by the path
-    // the walk met first. Titles that an earlier walk stored under the other
-    // paths go; their files are the ones found under the first.
+    // the walk met first, but for titles that an earlier walk stored under
+    // another of the paths: they keep that path and their votes.
     tree.File("music/a.mp3");
     tree.File("music/rock/b.mp3");
     tree.File("music/rock/live/c.mp3");
@@ -287,30 +287,40 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
     tree.Link("music/jazz/again", tree.Path("music"));
     tree.Link("music/jazz/rock", tree.Path("music/rock"));
     MainPlaylist = std::make_unique<TPlaylist>();
-    for (const char* stale :
-         {"music/jazz/again/a.mp3", "music/jazz/rock/live/c.mp3", "music/jazz/again/rock/b.mp3"}) {
+    const char* const stored[] = {"music/jazz/again/a.mp3", "music/jazz/rock/live/c.mp3",
+                                  "music/jazz/again/rock/b.mp3"};
+    for (const char* path : stored) {
         TPlaylistItem old;
         InitItem(old);
-        old.FileName = tree.Path(stale);
+        old.FileName = tree.Path(path);
         old.Rating = 3;
+        old.Plays = 1;
         MainPlaylist->AddItem(old);
     }
     IncludeDirs = {tree.Path("music/rock"), tree.Path("music"), tree.Path("music/jazz/again")};
-    const RebuildStats stats = Rebuild();
-    std::vector<std::string> expected;
-    for (const char* path :
-         {"music/rock/b.mp3", "music/rock/live/c.mp3", "music/a.mp3", "music/jazz/d.mp3"})
-        expected.push_back(tree.Path(path));
-    std::vector<std::string> paths = LibraryPaths();
-    // The first include folder's titles come first, in its listing order.
-    ASSERT_EQ(paths.size(), 4u);
-    std::sort(paths.begin(), paths.begin() + 2);
-    std::sort(paths.begin() + 2, paths.end());
-    std::sort(expected.begin() + 2, expected.end());
-    EXPECT_EQ(paths, expected);
-    EXPECT_EQ(stats.files, 4);
-    EXPECT_EQ(stats.loops, 4);
-    EXPECT_EQ(MainPlaylist->DormantCount(), 0) << "no title lives on under a second path";
+    for (int round = 0; round < 2; ++round) {
+        const RebuildStats stats = Rebuild();
+        std::vector<std::string> expected;
+        for (const char* path : {"music/jazz/again/rock/b.mp3", "music/jazz/rock/live/c.mp3",
+                                 "music/jazz/again/a.mp3", "music/jazz/d.mp3"})
+            expected.push_back(tree.Path(path));
+        std::vector<std::string> paths = LibraryPaths();
+        // The first include folder's titles come first, in its listing order.
+        ASSERT_EQ(paths.size(), 4u);
+        std::sort(paths.begin(), paths.begin() + 2);
+        std::sort(paths.begin() + 2, paths.end());
+        std::sort(expected.begin(), expected.begin() + 2);
+        std::sort(expected.begin() + 2, expected.end());
+        EXPECT_EQ(paths, expected);
+        for (const char* path : stored) {
+            ASSERT_NE(Find(tree.Path(path)), nullptr) << path;
+            EXPECT_EQ(Find(tree.Path(path))->Rating, 3) << path;
+            EXPECT_EQ(Find(tree.Path(path))->Plays, 1) << path;
+        }
+        EXPECT_EQ(stats.files, 4);
+        EXPECT_EQ(stats.loops, 4);
+        EXPECT_EQ(MainPlaylist->DormantCount(), 0) << "no title lives on under a second path";
+    }
 }
 
 // A chain of folders "d/d/d/..." made and removed relative to open folders.
