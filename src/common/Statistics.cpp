@@ -11,13 +11,14 @@ namespace {
 
 constexpr std::int64_t SecondsPerAudioDisc = 4800;   // 80 minutes
 constexpr std::int64_t BytesPerDataDisc = 734003200; // 700 MiB
-constexpr long double DiscHeightCm = 0.135L;
+// A disc in a stack is 0.135 cm high: counts are multiplied by 135 / 1000.
+constexpr std::int64_t DiscHeightThousandthsCm = 135;
 
 std::string Percentage(std::int32_t n, std::int32_t titles) {
     // An empty library has no shares; 0.0 reads better than a not-a-number text.
     if (titles == 0)
-        return FormatOneDecimal(0.0L);
-    return FormatOneDecimal(static_cast<long double>(n) * 100.0L / titles);
+        return FormatOneDecimal(0, 1);
+    return FormatOneDecimal(std::int64_t{n} * 100, titles);
 }
 
 std::string CountLine(const char* label, std::int32_t n, std::int32_t titles) {
@@ -37,8 +38,8 @@ std::string ClockText(std::int64_t t) {
 }
 
 std::string DiscText(std::int64_t count, const char* kind) {
-    return std::to_string(count) + kind +
-           FormatOneDecimal(static_cast<long double>(count) * DiscHeightCm) + " cm)";
+    return std::to_string(count) + kind + FormatOneDecimal(count * DiscHeightThousandthsCm, 1000) +
+           " cm)";
 }
 
 std::string SizeText(std::int64_t b) {
@@ -52,8 +53,8 @@ std::string SizeText(std::int64_t b) {
         return std::to_string(b) + " Bytes";
     for (std::size_t i = 0; i + 1 < std::size(units); ++i)
         if (b < units[i + 1].size)
-            return FormatOneDecimal(static_cast<long double>(b) / units[i].size) + units[i].name;
-    return FormatOneDecimal(static_cast<long double>(b) / units[3].size) + units[3].name;
+            return FormatOneDecimal(b, units[i].size) + units[i].name;
+    return FormatOneDecimal(b, units[3].size) + units[3].name;
 }
 
 // Ceiling division for the non-negative totals, as (t + d - 1) div d; the sum

@@ -7,13 +7,15 @@ namespace zarnu {
 
 std::string FormatThousands(std::int64_t value);  // 1'234'567
 std::string FormatTimeSpan(std::int64_t seconds); // "1.5 Minuten"
-// Fixed point with one decimal and "." (7 significant digits, half away from zero).
-// The exact value is rounded once, to one decimal or, from 10^6 on, to the
-// seven significant digits that are coarser, the half away from zero: 6.25
-// gives "6.3", 59.9833333 "60.0" and 19.049995 "19.0". A value with more than 7 digits before the
-// point gets the exponent form "d.ddddddE+XX" (7 significant digits, an exponent of at least two
-// digits, e.g. "1.234568E+07"). A result that rounds to zero has no minus sign; not-a-number and
-// infinities give "NAN", "INF" and "-INF".
-std::string FormatOneDecimal(long double value);
+// The quotient num / den in fixed point with one decimal and ".", whatever the
+// process's locale. It is rounded once, from the exact quotient, the half away
+// from zero: to one decimal or, from 10^6 on, to the seven significant digits
+// that are coarser. So 63 / 60 gives "1.1", 7 / 20 "0.4" and 5999 / 100 "60.0".
+// A quotient of more than 7 digits before the point gets the exponent form
+// "d.ddddddE+XX" (seven significant digits, the half away from zero, an
+// exponent of at least two digits: 12345665 / 1 gives "1.234567E+07"). A
+// result that rounds to zero has no minus sign; a denominator of 0 gives
+// "NAN" for 0 and "INF" or "-INF" otherwise.
+std::string FormatOneDecimal(std::int64_t num, std::int64_t den);
 
 } // namespace zarnu

@@ -93,6 +93,20 @@ TEST(Statistics, PercentagesOfThree) {
     EXPECT_EQ(StatisticsLines(Library(sixteen))[3], "Negativ bewertet: 1 (6.3%)");
 }
 
+TEST(Statistics, ExactHalvesRoundAwayFromZero) {
+    // 7 of 2000 titles are 0.35 %, 21 of 2000 1.05 %: exact halves.
+    std::vector<Title> titles(2000, Title{0, 1, 0, 0});
+    for (int i = 0; i < 7; ++i)
+        titles[static_cast<std::size_t>(i)].rating = NotRated;
+    for (int i = 7; i < 28; ++i)
+        titles[static_cast<std::size_t>(i)].rating = 1;
+    const auto lines = StatisticsLines(Library(titles));
+    EXPECT_EQ(lines[1], "Positiv bewertet: 21 (1.1%)");
+    EXPECT_EQ(lines[4], "Unbewertet: 7 (0.4%)");
+    // 63 s are 1.05 minutes.
+    EXPECT_EQ(StatusLineText(Library({{NotRated, 0, 63000, 0}})), " 1 Titel, ca. 1.1 Minuten");
+}
+
 TEST(Statistics, PlayTimeLines) {
     struct Case {
         std::int32_t ms;

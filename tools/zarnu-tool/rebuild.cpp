@@ -56,6 +56,10 @@ class TerminalProgress : public IRebuildObserver {
         return std::chrono::duration<double>(now - start_).count();
     }
 
+    std::int64_t Milliseconds(Clock::time_point now) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    }
+
   private:
     void Draw(Clock::time_point now) {
         constexpr int width = 30;
@@ -145,7 +149,7 @@ int Rebuild(const std::vector<std::string>& args) {
                   << " bekannt, " << FormatThousands(titles - stats.known) << " neu, "
                   << FormatThousands(stats.opened) << " gelesen) aus "
                   << FormatThousands(stats.folders) << " Ordnern in "
-                  << FormatOneDecimal(progress.Seconds(Clock::now())) << " s\n";
+                  << FormatOneDecimal(progress.Milliseconds(Clock::now()), 1000) << " s\n";
         if (stats.dormant > 0)
             std::cout << FormatThousands(stats.dormant)
                       << " Titel ruhen (Ordner nicht erreichbar)\n";
