@@ -1,16 +1,22 @@
 #include "lib/microhttpd/Message.h"
 
-#include <strings.h>
+#include <algorithm>
 
 namespace zarnu::mhd {
 
 namespace {
 
+// Header names are ASCII: folding A to Z alone, never by the C library's
+// locale, in which "I" need not be the capital of "i" (Turkish).
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::optional<std::string> Find(const Fields& fields, std::string_view name, bool ignoreCase) {
     for (const auto& [key, value] : fields) {
-        const bool same =
-            key.size() == name.size() &&
-            (ignoreCase ? strncasecmp(key.data(), name.data(), name.size()) == 0 : key == name);
+        const bool same = ignoreCase ? SameIgnoringAsciiCase(key, name) : key == name;
         if (same)
             return value;
     }
