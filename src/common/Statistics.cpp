@@ -2,8 +2,7 @@
 
 #include "common/TextFormat.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <string>
 
 namespace zarnu {
 
@@ -27,14 +26,11 @@ std::string CountLine(const char* label, std::int32_t n, std::int32_t titles) {
 
 // "%d:%2d:%2d" with the padding blanks shown as "." (3725 s gives 1:.2:.5).
 std::string ClockText(std::int64_t t) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%2" PRId64 ":%2" PRId64, t / 3600,
-                  (t / 60) % 60, t % 60);
-    std::string text = buffer;
-    for (char& c : text)
-        if (c == ' ')
-            c = '.';
-    return text;
+    auto padded = [](std::int64_t v) {
+        const std::string digits = std::to_string(v);
+        return digits.size() < 2 ? "." + digits : digits;
+    };
+    return std::to_string(t / 3600) + ":" + padded((t / 60) % 60) + ":" + padded(t % 60);
 }
 
 std::string DiscText(std::int64_t count, const char* kind) {

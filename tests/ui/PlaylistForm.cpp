@@ -9,6 +9,7 @@
 #include "player/support/PlayerTesting.h"
 #include "player/support/TitleLibrary.h"
 #include "player/support/WorkingDirectory.h"
+#include "support/ProcessLocale.h"
 #include "support/WindowTesting.h"
 #include "ui/SeekPanel.h"
 #include "ui/SignalClose.h"
@@ -320,6 +321,41 @@ TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary) {
         "  = 1 Daten-CDs (ca. 0.1 cm)",
     };
     EXPECT_EQ(MemoLines(form), expected);
+}
+
+TEST_F(PlaylistFormTest, TheStatusLineAndTheStatisticsReadTheSameInEveryLocale) {
+    test::UseLibrary(
+        {{"a", NotRated, 0, 30'000}, {"b", NotRated, 0, 30'000}, {"c", NotRated, 0, 30'000}});
+    for (std::int32_t i = 0; i < 3; ++i)
+        MainPlaylist->GetItem(i)->FileSize = 1'500'000;
+    const QStringList expected{
+        "3 Titel in der Playlist",
+        "Positiv bewertet: 0 (0.0%)",
+        "Mittelmäßig bewertet: 0 (0.0%)",
+        "Negativ bewertet: 0 (0.0%)",
+        "Unbewertet: 3 (100.0%)",
+        "Bewertungen abgegeben: 0",
+        "Titel abgespielt: 0",
+        "",
+        "Gesamtspielzeit: ca. 1.5 Minuten",
+        "  = 0:.1:30",
+        "  = 1 Audio-CDs (ca. 0.1 cm)",
+        "",
+        "Gesamtdatengröße: 4.3 MiB",
+        "  = 4'500'000 Bytes",
+        "  = 1 Daten-CDs (ca. 0.1 cm)",
+    };
+    for (const char* name : test::kLocales) {
+        const test::ProcessLocale locale(name);
+        if (!locale.Active())
+            continue;
+        TPlaylistForm form;
+        form.show();
+        form.UpdateStatusLine();
+        EXPECT_EQ(form.Stats->text(), " 3 Titel, ca. 1.5 Minuten") << name;
+        QTest::mouseClick(form.Stats, Qt::LeftButton);
+        EXPECT_EQ(MemoLines(form), expected) << name;
+    }
 }
 
 // A working folder with a configuration that includes a folder of tones.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <locale>
 #include <string>
 
 namespace zarnu::tool {
@@ -61,6 +62,9 @@ std::string OneLine(std::string text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Numbers are written the same whatever locale was made the global one.
+    std::cout.imbue(std::locale::classic());
+    std::cerr.imbue(std::locale::classic());
     // Every failure ends as one line on standard error and a non-zero status.
     try {
         return zarnu::tool::Run(argc, argv);
