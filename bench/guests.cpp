@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         quick = quick || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
     QApplication app(argc, argv);
+    // Qt took the C locale from the environment: flags and figures use ".".
+    std::setlocale(LC_NUMERIC, "C");
     zarnu::PageSize();
     zarnu::PollingPhones(quick ? std::chrono::seconds(2) : std::chrono::seconds(10));
     zarnu::VoteToRepaint();

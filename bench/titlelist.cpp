@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <numeric>
 #include <random>
@@ -204,6 +205,8 @@ BENCHMARK(BM_Reference_PlainScan)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // Qt took the C locale from the environment: flags and figures use ".".
+    std::setlocale(LC_NUMERIC, "C");
     RegisterWindowFonts();
     MakeLibrary();
     benchmark::Initialize(&argc, argv);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <optional>
 
@@ -52,7 +53,13 @@ class MprisWindowTest : public ::testing::Test {
         QApplication::processEvents();
         return playerctl.readAllStandardOutput().trimmed().toStdString();
     }
-    double Position() { return std::stod("0" + Playerctl({"position"})); }
+    // playerctl writes "7.000000" in every locale: no parsing by the test's own.
+    double Position() {
+        const std::string text = Playerctl({"position"});
+        double seconds = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), seconds);
+        return seconds;
+    }
 
     test::PrivateBus bus_;
     fixtures::TempDir dir_;

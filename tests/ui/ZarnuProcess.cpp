@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -166,7 +168,9 @@ TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
 
     zarnu.setReadChannel(QProcess::StandardError);
     QByteArray told;
-    const QByteArray reason = "\nzarnu: cannot read zarnu.pl: Input/output error\n";
+    // The reason in the language of the environment, which the program shares.
+    const QByteArray reason =
+        QByteArray("\nzarnu: cannot read zarnu.pl: ") + std::strerror(EIO) + "\n";
     while (!("\n" + told).contains(reason) && zarnu.waitForReadyRead(10000))
         told += zarnu.readAllStandardError();
     EXPECT_TRUE(("\n" + told).contains(reason)) << told.toStdString();
