@@ -16,6 +16,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The locales scripts/test.sh runs the suite in besides C: German writes a
+# decimal comma, Turkish folds "I" to a dotless "ı".
+regenerate=0
+available_locales=$(locale -a 2>/dev/null || true)
+for wanted_locale in de_DE.UTF-8 tr_TR.UTF-8; do
+  grep -qix "${wanted_locale%.UTF-8}.utf8" <<<"$available_locales" && continue
+  if grep -q "^# *$wanted_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    "${sudo_cmd[@]}" sed -i "s/^# *\($wanted_locale UTF-8\)/\1/" /etc/locale.gen
+  elif ! grep -q "^$wanted_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$wanted_locale UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  regenerate=1
+done
+[ "$regenerate" -eq 0 ] || "${sudo_cmd[@]}" locale-gen
 # The browser test's driver, at the versions of its lock file, using Debian's
 # chromium rather than a browser of its own.
 if [ ! -d "$here/../tests/browser/node_modules/puppeteer-core" ]; then

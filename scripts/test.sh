@@ -28,4 +28,13 @@ skip=()
 # The browser test drives a whole browser against the jukebox: under
 # ThreadSanitizer's slowdown it outruns its time; it runs in the other builds.
 [ "$preset" = tsan ] && skip=(-E '^x11_GuestBrowser$')
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${skip[@]}"
+# Number texts and case folding must not follow the locale: the normal build
+# runs the suite in C, German and Turkish; the sanitizer builds, which take
+# much longer, in C only.
+locales=(C)
+[ "$preset" = default ] && locales=(C de_DE.UTF-8 tr_TR.UTF-8)
+for run_locale in "${locales[@]}"; do
+  echo "== tests in the locale $run_locale"
+  LANG=$run_locale LC_ALL=$run_locale \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${skip[@]}"
+done
