@@ -183,20 +183,16 @@ std::int64_t TPlaylist::TotalSeconds() const {
 
 void TPlaylist::GetStatistics(TPlaylistStats& s) const {
     s = TPlaylistStats{};
-    // 64-bit sums, wrapped to 32 bits at the end like the fields they fill:
-    // damaged data must not overflow a signed sum.
-    std::int64_t plays = 0;
-    std::int64_t votes = 0;
     for (const TPlaylistItem& item : items_) {
         ++s.Titles;
         s.TotalLength += item.Length;
         s.TotalSize += item.FileSize;
-        plays += item.Plays;
+        s.TotalPlays += item.Plays;
         if (item.Rating == NotRated) {
             ++s.UnratedCount;
             continue;
         }
-        votes += std::llabs(item.Rating);
+        s.TotalVotes += std::llabs(item.Rating);
         if (item.Rating > 0)
             ++s.PositiveCount;
         else if (item.Rating < 0)
@@ -204,8 +200,6 @@ void TPlaylist::GetStatistics(TPlaylistStats& s) const {
         else
             ++s.NeutralCount;
     }
-    s.TotalPlays = static_cast<std::int32_t>(plays);
-    s.TotalVotes = static_cast<std::int32_t>(votes);
     s.TotalLength = (s.TotalLength + 500) / 1000;
 }
 

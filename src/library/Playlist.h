@@ -15,8 +15,8 @@ struct TPlaylistStats {
     std::int32_t Titles = 0;
     std::int64_t TotalLength = 0; // whole seconds, rounded half up
     std::int64_t TotalSize = 0;
-    std::int32_t TotalPlays = 0;
-    std::int32_t TotalVotes = 0;
+    std::int64_t TotalPlays = 0; // sums of 32-bit fields: 64 bits never overflow
+    std::int64_t TotalVotes = 0;
     std::int32_t PositiveCount = 0;
     std::int32_t NeutralCount = 0;
     std::int32_t NegativeCount = 0;

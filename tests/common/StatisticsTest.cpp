@@ -107,6 +107,14 @@ TEST(Statistics, ExactHalvesRoundAwayFromZero) {
     EXPECT_EQ(StatusLineText(Library({{NotRated, 0, 63000, 0}})), " 1 Titel, ca. 1.1 Minuten");
 }
 
+TEST(Statistics, SumsOfVotesAndPlaysBeyondThirtyTwoBits) {
+    const auto lines = StatisticsLines(Library({{1'000'000'000, 2'147'483'647, 0, 0},
+                                                {-1'000'000'000, 2'147'483'647, 0, 0},
+                                                {1'000'000'000, 2, 0, 0}}));
+    EXPECT_EQ(lines[5], "Bewertungen abgegeben: 3000000000");
+    EXPECT_EQ(lines[6], "Titel abgespielt: 4294967296");
+}
+
 TEST(Statistics, PlayTimeLines) {
     struct Case {
         std::int32_t ms;
