@@ -2,7 +2,9 @@
 
 #include "library/Weight.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace zarnu {
 
@@ -78,6 +80,27 @@ void UpdateItemTexts(TPlaylistItem& item) {
         AppendNumber(text, item.Plays);
     }
     item.RatingText = Utf8Prefix(text, RatingTextChars);
+}
+
+std::int32_t RatingAfterVote(std::int32_t rating, std::int32_t v) {
+    const std::int64_t base = rating == NotRated ? 0 : rating;
+    const auto sum = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(base + v, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+    if (sum != NotRated)
+        return sum;
+    return v > 0 ? NotRated + 1 : NotRated - 1;
+}
+
+std::int32_t PlaysAfterRun(std::int32_t plays) {
+    return plays == std::numeric_limits<std::int32_t>::max() ? plays : plays + 1;
+}
+
+void ApplyVote(TPlaylistItem& item, std::int32_t v, bool newRun) {
+    item.Rating = RatingAfterVote(item.Rating, v);
+    if (newRun)
+        item.Plays = PlaysAfterRun(item.Plays);
+    UpdateItemTexts(item);
 }
 
 double ItemWeight(const TPlaylistItem& item) {

@@ -33,6 +33,15 @@ void InitItem(TPlaylistItem& item);
 std::string FormatDuration(std::int32_t ms);
 // Recomputes LengthText and RatingText from Length, Rating and Plays.
 void UpdateItemTexts(TPlaylistItem& item);
+// The rating after a vote of v: v on an unrated title, else the sum, held at
+// the ends of the 32-bit range. A sum equal to NotRated steps on past it (to
+// NotRated + 1 going up, NotRated - 1 going down): a vote never unrates a title.
+std::int32_t RatingAfterVote(std::int32_t rating, std::int32_t v);
+// Plays + 1, held at the largest 32-bit value.
+std::int32_t PlaysAfterRun(std::int32_t plays);
+// Registers vote v on the item, counting a run when newRun is set, and
+// refreshes its texts.
+void ApplyVote(TPlaylistItem& item, std::int32_t v, bool newRun);
 // Selection weight: 201527 unrated, 1 neutral, else Rating/Plays + 1 floored
 // at 0. A rated record with Plays of 0 or less (damaged data) counts Plays as 1.
 double ItemWeight(const TPlaylistItem& item);

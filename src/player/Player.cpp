@@ -268,12 +268,9 @@ void JukeboxPlayer::Vote(std::int32_t v) {
         return;
     if (v != 0 && VoteCount >= MaxVotings)
         return;
-    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
-    if (VoteCount <= 0 && !playCounted_)
-        CurItem->Plays += 1;
+    ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
     VoteCount += 1;
-    UpdateItemTexts(*CurItem);
     autoSave_.VoteChanged();
     view_.RepaintList();
     if (v <= 0) {
@@ -286,11 +283,8 @@ void JukeboxPlayer::Vote(std::int32_t v) {
 void JukeboxPlayer::GuestVote(std::int32_t v) {
     if (!CurItem || retryPending_ || (v != 1 && v != -1))
         return;
-    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
-    if (VoteCount <= 0 && !playCounted_)
-        CurItem->Plays += 1;
+    ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
-    UpdateItemTexts(*CurItem);
     autoSave_.VoteChanged();
     view_.RepaintList();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace zarnu {
@@ -146,6 +147,36 @@ TEST_F(GuestVotesTest, RulesOfOneRun) {
             voting.Refresh(); // the window's votes reach the guests with the next refresh
             EXPECT_EQ(board_.Read("", "").current.rating, item->RatingText);
         }
+        TearDown();
+    }
+}
+
+TEST_F(GuestVotesTest, GuestVotesStopAtTheEndsAndStepOverTheUnratedValue) {
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t rating, plays;
+        const char* script;
+        std::int32_t ratingAfter, playsAfter;
+    } const cases[] = {
+        {max, max, "+A", max, max},
+        {min, 1, "-A", min, 2},
+        {NotRated - 1, 1, "+A", NotRated + 1, 2},
+        {NotRated + 1, 1, "-A", NotRated - 1, 2},
+        {NotRated - 2, 1, "+A +B", NotRated + 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        SetUp();
+        GuestVotes voting(player_, board_);
+        voting.SetQuorum(99);
+        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        item->Rating = c.rating;
+        item->Plays = c.plays;
+        player_.PlayTitle(0);
+        Play(voting, c.script);
+        EXPECT_EQ(item->Rating, c.ratingAfter);
+        EXPECT_EQ(item->Plays, c.playsAfter);
         TearDown();
     }
 }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace zarnu {
 namespace {
@@ -150,6 +151,8 @@ TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun) {
 
 // Effect of one run on a title, for the vote sequences that matter.
 TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay) {
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
     struct Case {
         const char* name;
         std::int32_t rating, plays, limit;
@@ -169,6 +172,14 @@ TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay) {
         {"limit 0: up and down ignored", NotRated, 0, 0, {1, -1}, NotRated, 0, false},
         {"limit 0: skip still moves on", NotRated, 0, 0, {1, -1, 0}, 0, 1, true},
         {"negative limit", 2, 1, -3, {1, -1, 0}, 2, 2, true},
+        // At the ends of the 32-bit range the sums stay where they are.
+        {"up at the top", max, 7, 2, {1, 0}, max, 8, true},
+        {"down at the bottom", min, 7, 2, {-1}, min, 8, true},
+        {"a run at the most plays", 3, max, 2, {1, 0}, 4, max, true},
+        // A sum never lands on the value that means "never voted".
+        {"up onto unrated", NotRated - 1, 4, 2, {1}, NotRated + 1, 5, false},
+        {"down onto unrated", NotRated + 1, 4, 2, {-1}, NotRated - 1, 5, true},
+        {"past unrated and back", NotRated - 1, 4, 2, {1, -1}, NotRated - 1, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
