@@ -33,7 +33,7 @@ class JukeboxPlayer {
     static constexpr std::chrono::milliseconds kFadeStep{10};
     // How long a start or a click waits for its file before the window goes
     // on and the information follows from the event loop.
-    static constexpr std::chrono::milliseconds kReadWait{50};
+    static constexpr std::chrono::milliseconds kReadWait{20};
 
     // Who reports a press or drag on the position bar.
     enum class SeekPanel { Track, Bar }; // PPos0, PPos1

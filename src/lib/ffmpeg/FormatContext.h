@@ -16,7 +16,7 @@ class FormatContext {
   public:
     // How much probing reads to find a file's type and its streams. The default
     // (several megabytes) costs seconds on a slow disk for a file of zeros.
-    static constexpr int kProbeBytes = 512 * 1024;
+    static constexpr int kProbeBytes = 256 * 1024;
 
     // Opens the file `name` read through `io` with one of the demuxers named in
     // `formats` (comma-separated), probing at most kProbeBytes; nullptr when it
