@@ -169,8 +169,11 @@ void JukeboxPlayer::ShowReadPanel(std::uint64_t id, const InfoPanel& info) {
 
 void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     if (read.id != startRead_ || !CurItem) {
+        // Superseded: what it found of the title still counts, as after a click.
         if (read.stream != 0)
             FSOUND_Stream_Close(read.stream);
+        read.stream = 0;
+        FinishInfo(read);
         return;
     }
     startRead_ = 0;
@@ -437,7 +440,7 @@ void JukeboxPlayer::UpdateStatusLine() {
 void JukeboxPlayer::ShowStatistics() {
     notice_ = Notice::None;
     ShowPanel({"Gesamtstatistik",
-                    MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
+               MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
 }
 
 void JukeboxPlayer::FormClose() {

@@ -177,10 +177,10 @@ class JukeboxPlayer {
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;
     std::chrono::milliseconds readWait_ = kReadWait;
-    std::uint64_t startRead_ = 0;      // the read of the title being started
-    bool selectOnStart_ = false;       // its row is selected once it plays
-    std::uint64_t panelRead_ = 0;      // the read whose lines the panel waits for
-    std::uint64_t coveredRead_ = 0;    // the read whose lines a notice covers
+    std::uint64_t startRead_ = 0;   // the read of the title being started
+    bool selectOnStart_ = false;    // its row is selected once it plays
+    std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for
+    std::uint64_t coveredRead_ = 0; // the read whose lines a notice covers
     // Last: its thread ends before anything it may wake goes.
     TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }};
 };

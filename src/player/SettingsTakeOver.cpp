@@ -118,6 +118,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
 
     if (edits.soundChanged) {
+        // The title drawn after a rebuild may still be reading.
+        host.FinishTitleReads();
         FSOUND_Close();
         host.InitSound();
         if (CurItem != nullptr) {

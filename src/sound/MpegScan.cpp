@@ -225,8 +225,8 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     WindowReader reader(file);
     const std::int64_t start = SkipId3v2(reader, size);
     const std::int64_t end = AudioEnd(reader, start, size);
-    std::int64_t pos = FindRun(reader, start, std::min(end, start + kFrameSearch), end,
-                               nullptr, kFramesToTrust);
+    std::int64_t pos =
+        FindRun(reader, start, std::min(end, start + kFrameSearch), end, nullptr, kFramesToTrust);
     if (pos < 0)
         return nullptr;
 

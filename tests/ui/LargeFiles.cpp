@@ -32,7 +32,8 @@ qint64 LongestStall(const std::function<void()>& action, const std::function<boo
     qint64 longest = 0;
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, clock.restart()); });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longest = std::max(longest, clock.restart()); });
     clock.start();
     tick.start();
     QTimer::singleShot(20, action);
@@ -83,7 +84,6 @@ TEST_F(LargeFilesTest, ClickingTheirRowsLeavesTheWindowAnswering) {
         const qint64 stall = LongestStall([&] { test::ClickRow(*form_, row); },
                                           [&] { return Info().contains("Größe"); });
         EXPECT_LT(stall, kLongestStallMs) << name;
-        fprintf(stderr, "STALL %s %lld\n", name.c_str(), static_cast<long long>(stall));
         EXPECT_EQ(form_->GInfo->title(), "Datei-Informationen") << name;
         EXPECT_TRUE(Info().contains(QString::fromStdString(name))) << Info().toStdString();
         // The next click must find the panel filled anew.
@@ -95,11 +95,10 @@ TEST_F(LargeFilesTest, StartingThemLeavesTheWindowAnswering) {
     for (int row = 0; row < MainPlaylist->Count(); ++row) {
         const std::string name = MainPlaylist->GetItem(ViewOrder[row])->Title;
         form_->LTitle->clear();
-        const qint64 stall = LongestStall(
-            [&] { test::DoubleClickAt(*form_, test::RowCenter(*form_, row)); },
-            [&] { return !form_->LTitle->text().isEmpty(); });
+        const qint64 stall =
+            LongestStall([&] { test::DoubleClickAt(*form_, test::RowCenter(*form_, row)); },
+                         [&] { return !form_->LTitle->text().isEmpty(); });
         EXPECT_LT(stall, kLongestStallMs) << name;
-        fprintf(stderr, "STALL %s %lld\n", name.c_str(), static_cast<long long>(stall));
         // Zeros do not sound: the title shows as one that could not start.
         EXPECT_EQ(form_->LTitle->text().toStdString(), name);
         EXPECT_EQ(CurStream, 0u) << name;

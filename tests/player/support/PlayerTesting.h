@@ -87,6 +87,10 @@ inline void StopSound() {
     FSOUND_Close();
 }
 
+// Long enough for any read of a title's file: the player then applies each
+// read before it returns, as tests of its logic expect.
+inline constexpr std::chrono::milliseconds kWaitForReads{60'000};
+
 // What the player showed, as a window would have shown it.
 class FakeView : public IPlayerView {
   public:
