@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace zarnu {
 
@@ -52,14 +53,16 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
 void JukeboxPlayer::ShowStartNotice() {
     if (settingsProblem_) {
         notice_ = Notice::UnusableSettings;
-        view_.ShowInfo(UnusableSettingsPanel(*settingsProblem_));
+        ShowPanel(UnusableSettingsPanel(*settingsProblem_));
     } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
         notice_ = Notice::Welcome;
-        view_.ShowInfo(WelcomePanel());
+        ShowPanel(WelcomePanel());
     } else if (!missingFolders_.empty() || !unreadableFolders_.empty()) {
         notice_ = Notice::MissingFolders;
         coveredInfo_ = view_.Info();
-        view_.ShowInfo(MissingFoldersPanel(missingFolders_, unreadableFolders_));
+        // The lines of a start still reading go beneath the notice.
+        coveredRead_ = panelRead_;
+        ShowPanel(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
 }
 
@@ -68,7 +71,8 @@ void JukeboxPlayer::InfoPanelClicked() {
         view_.OpenFolderSettings();
     } else if (notice_ == Notice::MissingFolders) {
         notice_ = Notice::None;
-        view_.ShowInfo(coveredInfo_);
+        ShowPanel(coveredInfo_);
+        panelRead_ = std::exchange(coveredRead_, 0);
     }
 }
 
@@ -87,28 +91,95 @@ void JukeboxPlayer::InitSound() {
 }
 
 void JukeboxPlayer::PlayTitle(std::int32_t index) {
+    StartTitle(index, false);
+}
+
+void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     Notify(&IPlaybackListener::RunEnding);
     playCounted_ = false;
     view_.SetTimerActive(false);
     view_.CancelRetry();
     retryPending_ = false;
+    startRead_ = 0; // a start still reading is superseded
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
     }
     CurItem = MainPlaylist ? MainPlaylist->GetItem(index) : nullptr;
+    CurLength = 0;
     if (!CurItem) {
         CurChannel = 0;
-        CurLength = 0;
         NotifyChanged();
         return;
     }
 
     notice_ = Notice::None;
-    view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
-    InfoPanel info{kFileInfoCaption, {}};
-    CurStream = ReadTitleInfo(CurItem, std::string(), &info.lines, 2);
+    ShowPanel({kFileInfoCaption, {kReadingLine}});
+    selectOnStart_ = selectRow;
+    startRead_ = reads_.Start(*CurItem, 2);
+    panelRead_ = startRead_;
+    AwaitRead(startRead_);
+}
+
+void JukeboxPlayer::AwaitRead(std::uint64_t id) {
+    // A quick file shows at once; a slow one follows from the event loop.
+    if (reads_.WaitFor(id, readWait_))
+        TakeTitleReads();
+}
+
+void JukeboxPlayer::TakeTitleReads() {
+    for (TitleReads::Read& read : reads_.Take()) {
+        if (read.mode == 2)
+            FinishStart(read);
+        else
+            FinishInfo(read);
+    }
+}
+
+void JukeboxPlayer::FinishTitleReads() {
+    reads_.WaitAll();
+    TakeTitleReads();
+}
+
+namespace {
+
+// What a read found, into the library's record (which may have been voted on meanwhile).
+void TakeReadItem(const TPlaylistItem& read, TPlaylistItem& item) {
+    item.Title = read.Title;
+    item.Length = read.Length;
+    UpdateItemTexts(item);
+}
+
+} // namespace
+
+void JukeboxPlayer::ShowPanel(const InfoPanel& info) {
+    panelRead_ = 0;
     view_.ShowInfo(info);
+}
+
+void JukeboxPlayer::ShowReadPanel(std::uint64_t id, const InfoPanel& info) {
+    if (panelRead_ == id) {
+        panelRead_ = 0;
+        view_.ShowInfo(info);
+    } else if (coveredRead_ == id) {
+        coveredRead_ = 0;
+        coveredInfo_ = info;
+    }
+}
+
+void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
+    if (read.id != startRead_ || !CurItem) {
+        // Superseded: what it found of the title still counts, as after a click.
+        if (read.stream != 0)
+            FSOUND_Stream_Close(read.stream);
+        read.stream = 0;
+        FinishInfo(read);
+        return;
+    }
+    startRead_ = 0;
+    TakeReadItem(read.item, *CurItem);
+    CurStream = read.stream;
+    ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
     UpdateStatusLine();
     view_.RepaintList();
@@ -116,7 +187,7 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     // A title that cannot sound (no stream, or no length to end it by) would
     // leave the jukebox silent or start the next one from inside this start.
     if (CurStream == 0 || CurLength <= 0) {
-        FailTitle();
+        FailTitle(read.soundError);
         NotifyChanged();
         return;
     }
@@ -126,6 +197,11 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     VoteCount = 0;
     if (!Paused)
         CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
+    if (selectOnStart_) {
+        const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
+        if (row != ViewOrder.end())
+            view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
+    }
     // Before the first tick, which may already end this run.
     Notify(&IPlaybackListener::RunBegan);
     UpdateTimerTimer();
@@ -133,13 +209,13 @@ void JukeboxPlayer::PlayTitle(std::int32_t index) {
     NotifyChanged();
 }
 
-void JukeboxPlayer::FailTitle() {
+void JukeboxPlayer::FailTitle(int soundError) {
     unplayable_.resize(static_cast<std::size_t>(MainPlaylist->Count()));
     if (CurItem->Index >= 0 && CurItem->Index < MainPlaylist->Count())
         unplayable_[static_cast<std::size_t>(CurItem->Index)] = true;
-    // No stream: the sound layer says why; a stream without length holds nothing to play.
-    const int soundError = CurStream == 0 ? FSOUND_GetError() : kSoundErrorNone;
+    // No stream: the sound layer said why; a stream without length holds nothing to play.
     if (CurStream != 0) {
+        soundError = kSoundErrorNone;
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
     }
@@ -150,7 +226,7 @@ void JukeboxPlayer::FailTitle() {
     // next draw a moment later; the run ends without a vote and that draw
     // comes from the event loop, so a row of bad files neither nests nor spins.
     view_.ShowTitle(CurItem->Title, "\u2014", "zarnu :: " + CurItem->Title);
-    view_.ShowInfo(UnplayablePanel(CurItem->FileName, soundError));
+    ShowPanel(UnplayablePanel(CurItem->FileName, soundError));
     view_.ShowElapsed(FormatDuration(0));
     view_.ShowBar(0);
     retryPending_ = true;
@@ -264,7 +340,7 @@ void JukeboxPlayer::NotifyMoved(std::int32_t ms) {
 }
 
 void JukeboxPlayer::Vote(std::int32_t v) {
-    if (!CurItem || retryPending_)
+    if (!CurItem || retryPending_ || StartPending())
         return;
     if (v != 0 && VoteCount >= MaxVotings)
         return;
@@ -281,7 +357,7 @@ void JukeboxPlayer::Vote(std::int32_t v) {
 }
 
 void JukeboxPlayer::GuestVote(std::int32_t v) {
-    if (!CurItem || retryPending_ || (v != 1 && v != -1))
+    if (!CurItem || retryPending_ || StartPending() || (v != 1 && v != -1))
         return;
     ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
@@ -290,7 +366,7 @@ void JukeboxPlayer::GuestVote(std::int32_t v) {
 }
 
 void JukeboxPlayer::EndRunForGuests() {
-    if (!CurItem || retryPending_)
+    if (!CurItem || retryPending_ || StartPending())
         return;
     autoSave_.RunCompleted();
     PlayNext();
@@ -314,12 +390,7 @@ void JukeboxPlayer::PlayNext() {
         NotifyChanged();
         return;
     }
-    PlayTitle(item->Index);
-    if (!CurItem || retryPending_)
-        return;
-    const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
-    if (row != ViewOrder.end())
-        view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
+    StartTitle(item->Index, true);
 }
 
 void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
@@ -328,12 +399,22 @@ void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
     TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
     // Shown at once: the file is read next, and that may take a while.
     notice_ = Notice::None;
-    view_.ShowInfo({kFileInfoCaption, {kReadingLine}});
+    ShowPanel({kFileInfoCaption, {kReadingLine}});
     if (item) {
-        InfoPanel info{kFileInfoCaption, {}};
-        ReadTitleInfo(item, std::string(), &info.lines, 1);
-        view_.ShowInfo(info);
+        panelRead_ = reads_.Start(*item, 1);
+        AwaitRead(panelRead_);
+        return;
     }
+    UpdateStatusLine();
+    view_.RepaintList();
+}
+
+void JukeboxPlayer::FinishInfo(TitleReads::Read& read) {
+    // The library may have been rebuilt meanwhile: the record must still be the file read.
+    TPlaylistItem* item = MainPlaylist ? MainPlaylist->GetItem(read.item.Index) : nullptr;
+    if (item && item->FileName == read.item.FileName)
+        TakeReadItem(read.item, *item);
+    ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
     // The title's length may have changed.
     UpdateStatusLine();
     view_.RepaintList();
@@ -352,8 +433,8 @@ void JukeboxPlayer::UpdateStatusLine() {
 
 void JukeboxPlayer::ShowStatistics() {
     notice_ = Notice::None;
-    view_.ShowInfo({"Gesamtstatistik",
-                    MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
+    ShowPanel({"Gesamtstatistik",
+               MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
 }
 
 void JukeboxPlayer::FormClose() {
@@ -388,6 +469,9 @@ bool JukeboxPlayer::FinalSave() noexcept {
 void JukeboxPlayer::FormDestroy() {
     view_.SetTimerActive(false);
     view_.CancelRetry();
+    // No title starts any more; the streams of reads under way close before the sound library.
+    startRead_ = 0;
+    FinishTitleReads();
     if (!finalSaveDone_)
         SaveLibrary();
     if (CurStream != 0) {

@@ -4,6 +4,7 @@
 #include "common/LoadSave.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
+#include "player/TitleReads.h"
 #include "update/UnreadableFolder.h"
 
 #include <chrono>
@@ -30,6 +31,9 @@ class JukeboxPlayer {
     // Pause before the next draw when a title could not be started.
     static constexpr std::chrono::milliseconds kRetryDelay{1000};
     static constexpr std::chrono::milliseconds kFadeStep{10};
+    // How long a start or a click waits for its file before the window goes
+    // on and the information follows from the event loop.
+    static constexpr std::chrono::milliseconds kReadWait{20};
 
     // Who reports a press or drag on the position bar.
     enum class SeekPanel { Track, Bar }; // PPos0, PPos1
@@ -37,6 +41,7 @@ class JukeboxPlayer {
     explicit JukeboxPlayer(IPlayerView& view);
 
     void SetRetryDelay(std::chrono::milliseconds delay) { retryDelay_ = delay; }
+    void SetReadWait(std::chrono::milliseconds wait) { readWait_ = wait; }
     void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Draws from this source instead of the program-wide one (null: program-wide).
     void SetRandom(RandomSource* random) { random_ = random; }
@@ -71,6 +76,13 @@ class JukeboxPlayer {
     void ShowTitleInfo(std::int32_t row);
     // The delayed draw after a title that could not be started.
     void RetryNext();
+    // Applies the reads of titles' files that are done (from the event loop).
+    void TakeTitleReads();
+    // Waits for the reads under way and applies them: before the settings or
+    // the library change, which they read, and before the sound library closes.
+    void FinishTitleReads();
+    // A title's start waits for its file.
+    bool StartPending() const { return startRead_ != 0; }
 
     void UpdateStatusLine();
     void ShowStatistics();
@@ -128,7 +140,13 @@ class JukeboxPlayer {
     // A message the information panel shows until a title starts or it is clicked.
     enum class Notice { None, Welcome, UnusableSettings, MissingFolders };
     void ShowStartNotice();
-    void FailTitle();
+    void StartTitle(std::int32_t index, bool selectRow);
+    void FinishStart(TitleReads::Read& read);
+    void FinishInfo(TitleReads::Read& read);
+    void AwaitRead(std::uint64_t id);
+    void ShowPanel(const InfoPanel& info);
+    void ShowReadPanel(std::uint64_t id, const InfoPanel& info);
+    void FailTitle(int soundError);
     void NotifyChanged();
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
@@ -158,6 +176,13 @@ class JukeboxPlayer {
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;
+    std::chrono::milliseconds readWait_ = kReadWait;
+    std::uint64_t startRead_ = 0;   // the read of the title being started
+    bool selectOnStart_ = false;    // its row is selected once it plays
+    std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for
+    std::uint64_t coveredRead_ = 0; // the read whose lines a notice covers
+    // Last: its thread ends before anything it may wake goes.
+    TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }};
 };
 
 } // namespace zarnu

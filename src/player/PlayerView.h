@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class IPlayerView {
     // a second request replaces the first.
     virtual void ScheduleRetry(std::chrono::milliseconds delay) = 0;
     virtual void CancelRetry() = 0;
+    // Runs `task` on the GUI thread from the event loop; called from any thread.
+    virtual void Post(std::function<void()> task) = 0;
 };
 
 } // namespace zarnu

@@ -17,6 +17,9 @@ class ISettingsHost {
     virtual void PlayNext() = 0;  // draw and start a new title
     virtual void InitSound() = 0; // start the sound library from the settings
     virtual void PlayTitle(std::int32_t index) = 0;
+    // Waits for the titles' files being read, which read the settings, and
+    // applies what they found (a window that reads none ignores it).
+    virtual void FinishTitleReads() {}
     // The guests' server follows its settings (a window without one ignores it).
     virtual void GuestSettingsChanged() {}
     // Why the guests' server does not run although it should; empty otherwise.

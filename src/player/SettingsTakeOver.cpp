@@ -69,6 +69,7 @@ std::int32_t ParseSoundRate(std::string_view text) noexcept {
 
 TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
                                 const std::string& configFile) {
+    host.FinishTitleReads();
     TakeOverResult result;
     bool rebuildNeeded = edits.rebuildNeeded;
     const ReleasedFolders released = ReleasedBy(edits);
@@ -117,6 +118,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
 
     if (edits.soundChanged) {
+        // The title drawn after a rebuild may still be reading.
+        host.FinishTitleReads();
         FSOUND_Close();
         host.InitSound();
         if (CurItem != nullptr) {

@@ -18,6 +18,9 @@ constexpr int kMaxRate = 768000;
 constexpr int kMaxChannels = 32;
 // Read errors in a row after which the rest of a damaged file is given up.
 constexpr int kMaxReadErrors = 64;
+// Bytes read without a frame after which the audio counts as ended: a
+// preallocated or sparse file of gigabytes of zeros is not read whole.
+constexpr std::int64_t kFrameSearchBytes = 256 * 1024;
 
 bool Described(const ffmpeg::FormatContext* format, int index) {
     if (index < 0)
@@ -33,19 +36,21 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
                                                  const std::shared_ptr<const FileReader>& file,
                                                  const char* demuxer, bool withDecoder) {
     ffmpeg::QuietLogs();
+    if (!file)
+        return nullptr;
     std::unique_ptr<FormatReader> reader(new FormatReader());
-    if (demuxer && file) {
-        auto read = [file](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
-            return file->ReadAt(offset, buffer, size);
-        };
-        auto canSeek = [file](std::int64_t offset) { return file->CanSeekTo(offset); };
-        reader->format_ = ffmpeg::FormatContext::OpenAs(
-            ffmpeg::IoContext::Create(read, canSeek, file->Size()), demuxer, path);
-    } else if (!demuxer) {
-        reader->format_ = ffmpeg::FormatContext::Open(path, kFormats);
-    }
+    auto read = [file](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
+        return file->ReadAt(offset, buffer, size);
+    };
+    auto canSeek = [file](std::int64_t offset) { return file->CanSeekTo(offset); };
+    auto io = ffmpeg::IoContext::Create(read, canSeek, file->Size());
+    reader->format_ = demuxer ? ffmpeg::FormatContext::OpenAs(std::move(io), demuxer, path)
+                              : ffmpeg::FormatContext::Open(std::move(io), kFormats, path);
     if (!reader->format_)
         return nullptr;
+    // Behind the header every frame must come within kFrameSearchBytes of the
+    // last; finding the stream's parameters looks for the first.
+    reader->format_->Io().SetReadBound(kFrameSearchBytes);
     // The headers of these containers usually describe the stream completely;
     // probing packets as well would cost several milliseconds per file.
     reader->stream_ = reader->format_->BestAudioStream();
@@ -175,6 +180,7 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position) {
             position = timestamp != AV_NOPTS_VALUE ? ToSamples(timestamp) : expected_;
             expected_ = position + frame_->nb_samples;
             frame = frame_.get();
+            format_->Io().MarkProgress();
             return true;
         }
         if (result == AVERROR_EOF)
@@ -193,8 +199,11 @@ void FormatReader::Seek(std::int64_t sample) {
     const AVRational base = (*format_)->streams[stream_]->time_base;
     const std::int64_t timestamp =
         av_rescale_q(sample, AVRational{1, sampleRate_}, base) + startTime_;
+    // A seek may read pages all over the file looking for timestamps.
+    format_->Io().SetReadBound(0);
     if (av_seek_frame(format_->get(), stream_, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format_->get(), stream_, startTime_, AVSEEK_FLAG_BACKWARD);
+    format_->Io().SetReadBound(kFrameSearchBytes);
     if (codec_)
         codec_->Flush();
     expected_ = sample;

@@ -18,9 +18,10 @@ class FormatReader {
   public:
     // Opens the demuxer and finds the audio stream, and its decoder when
     // `withDecoder` says so (Next and Seek need it); nullptr when one fails.
-    // `demuxer` names the demuxer the file's first bytes called for, which then
-    // reads through `file`, the file at `path` opened; nullptr probes among the
-    // file types a library holds.
+    // `demuxer` names the demuxer the file's first bytes called for; nullptr
+    // probes among the file types a library holds. Either reads through
+    // `file`, the file at `path` opened. Once open, reading gives up where no
+    // frame follows within a few hundred kilobytes.
     static std::unique_ptr<FormatReader> Open(const std::string& path,
                                               const std::shared_ptr<const FileReader>& file,
                                               const char* demuxer, bool withDecoder);

@@ -20,8 +20,9 @@ constexpr int kBitrates[2][3][15] = {
 };
 constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
-// How far behind the tags at the start the first frame may begin.
-constexpr std::int64_t kFirstFrameSearch = 1 << 20;
+// How far behind the tags at the start the first frame may begin, and how far
+// behind lost sync the next: a file of gigabytes of zeros is not read whole.
+constexpr std::int64_t kFrameSearch = 512 * 1024;
 // Frames in a row that make the start of the file count as MPEG audio.
 constexpr int kFramesToTrust = 3;
 
@@ -224,8 +225,8 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     WindowReader reader(file);
     const std::int64_t start = SkipId3v2(reader, size);
     const std::int64_t end = AudioEnd(reader, start, size);
-    std::int64_t pos = FindRun(reader, start, std::min(end, start + kFirstFrameSearch), end,
-                               nullptr, kFramesToTrust);
+    std::int64_t pos =
+        FindRun(reader, start, std::min(end, start + kFrameSearch), end, nullptr, kFramesToTrust);
     if (pos < 0)
         return nullptr;
 
@@ -248,8 +249,10 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
             continue;
         }
         // Lost sync: damaged data, or a truncated last frame. Go on at the next
-        // frame that another frame (or the end of the audio) follows.
-        pos = FindRun(reader, pos + 1, end, end, &layout->format, 2);
+        // frame that another frame (or the end of the audio) follows; the
+        // audio ends where none comes within the search.
+        pos = FindRun(reader, pos + 1, std::min(end, pos + 1 + kFrameSearch), end, &layout->format,
+                      2);
         if (pos < 0)
             break;
     }

@@ -125,8 +125,7 @@ bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
     if (!decodable || !lengthMs)
         return false;
     source.demuxer = demuxer;
-    if (demuxer)
-        source.file = file;
+    source.file = file;
     source.sampleRate = reader->SampleRate();
     source.channels = reader->Channels();
     source.lengthMs = *lengthMs;

@@ -24,8 +24,7 @@ struct OggLink {
 // Nothing of the decoder is set up yet; playback does that when it first needs it.
 struct Source {
     std::string path;
-    std::shared_ptr<const FileReader>
-        file; // the opened file, unless FFmpeg probes and opens it itself
+    std::shared_ptr<const FileReader> file; // the opened file
     std::shared_ptr<const MpegLayout> mpeg; // null: decoded through FFmpeg's demuxers
     const char* demuxer = nullptr; // the demuxer the file's first bytes call for; null: probe
     int sampleRate = 0;

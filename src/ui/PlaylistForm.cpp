@@ -145,6 +145,8 @@ void TPlaylistForm::UpdateStatusLine() {
 }
 
 void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
+    // A read under way must not outlive the records it reads into.
+    player_.FinishTitleReads();
     RebuildOptions options;
     options.released = released;
     const RebuildStats stats =
@@ -173,6 +175,10 @@ void TPlaylistForm::InitSound() {
 
 void TPlaylistForm::PlayTitle(std::int32_t index) {
     player_.PlayTitle(index);
+}
+
+void TPlaylistForm::FinishTitleReads() {
+    player_.FinishTitleReads();
 }
 
 void TPlaylistForm::GuestSettingsChanged() {
@@ -309,6 +315,10 @@ void TPlaylistForm::ScheduleRetry(std::chrono::milliseconds delay) {
 
 void TPlaylistForm::CancelRetry() {
     retryTimer_.stop();
+}
+
+void TPlaylistForm::Post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 } // namespace zarnu

@@ -130,6 +130,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void PlayNext() override;
     void InitSound() override;
     void PlayTitle(std::int32_t index) override;
+    void FinishTitleReads() override;
     void GuestSettingsChanged() override;
     std::string GuestServerError() const override;
 
@@ -164,6 +165,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     bool TimerActive() const override;
     void ScheduleRetry(std::chrono::milliseconds delay) override;
     void CancelRetry() override;
+    void Post(std::function<void()> task) override;
 
     JukeboxPlayer player_;
     std::unique_ptr<GuestService> guests_;

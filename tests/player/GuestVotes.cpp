@@ -34,6 +34,7 @@ class GuestVotesTest : public ::testing::Test {
         test::UseFiles(tones_);
         test::StartSilentSound();
         player_.SetRandom(&random_);
+        player_.SetReadWait(test::kWaitForReads);
         player_.SetLibraryFile(dir_->file("zarnu.pl"));
     }
     void TearDown() override {

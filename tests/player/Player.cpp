@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 namespace zarnu {
 namespace {
@@ -59,6 +60,7 @@ class PlayerTest : public ::testing::Test {
         test::UseFiles(tones_);
         test::StartSilentSound();
         player_.SetRandom(&random_);
+        player_.SetReadWait(test::kWaitForReads);
         player_.SetSleep([this](std::chrono::milliseconds ms) {
             slept_ += ms;
             ++sleeps_;
@@ -394,6 +396,7 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
         SCOPED_TRACE(int{c.fadeout});
         FakeView view;
         JukeboxPlayer player(view);
+        player.SetReadWait(test::kWaitForReads);
         int sleeps = 0;
         std::chrono::milliseconds slept{0};
         player.SetSleep([&](std::chrono::milliseconds ms) {
@@ -579,6 +582,51 @@ TEST_F(PlayerTest, ARowPickedByTheListenerShowsItsFileAndItsNewLength) {
     EXPECT_EQ(Item(2)->Length, 0) << "the row, not the library position, names the title";
     EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
     EXPECT_EQ(view_.listRepaints, 1);
+}
+
+// Runs what the reading thread posted for the event loop until `done`.
+template <typename Done> bool RunPostedUntil(FakeView& view, Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        std::this_thread::sleep_for(1ms);
+        view.RunPosted();
+    }
+    return done();
+}
+
+TEST_F(PlayerTest, AStartNotWaitedForFollowsFromTheEventLoop) {
+    player_.SetReadWait(0ms);
+    player_.PlayNext();
+    ASSERT_NE(CurItem, nullptr);
+    TPlaylistItem* const drawn = CurItem;
+    if (player_.StartPending()) {
+        EXPECT_EQ(view_.info.lines, std::vector<std::string>{"Lese Informationen ..."});
+        EXPECT_EQ(CurStream, 0u);
+        EXPECT_FALSE(view_.timer);
+        player_.Vote(1);
+        EXPECT_EQ(drawn->Rating, NotRated) << "no vote before the title plays";
+    }
+    ASSERT_TRUE(RunPostedUntil(view_, [&] { return !player_.StartPending(); }));
+    EXPECT_EQ(CurItem, drawn);
+    EXPECT_NE(CurStream, 0u);
+    EXPECT_NEAR(CurLength, 1500, 30);
+    EXPECT_EQ(view_.title, drawn->Title);
+    EXPECT_TRUE(view_.timer);
+    EXPECT_EQ(view_.selectedRow, drawn->Index) << "the drawn title's row is selected";
+    EXPECT_NE(view_.info.lines, std::vector<std::string>{"Lese Informationen ..."});
+}
+
+TEST_F(PlayerTest, ALaterStartOrPanelSupersedesWhatAnEarlierReadFinds) {
+    player_.SetReadWait(0ms);
+    player_.PlayTitle(0);
+    player_.PlayTitle(1);
+    player_.ShowStatistics();
+    player_.FinishTitleReads();
+    EXPECT_EQ(CurItem, Item(1));
+    EXPECT_NE(CurStream, 0u);
+    EXPECT_EQ(view_.titleShows, 1) << "the superseded start shows nothing";
+    EXPECT_EQ(view_.title, Item(1)->Title);
+    EXPECT_EQ(view_.info.caption, "Gesamtstatistik") << "shown after the start was asked for";
+    EXPECT_NEAR(Item(0)->Length, 1500, 30) << "what a superseded read found still counts";
 }
 
 TEST_F(PlayerTest, NoRowOrARowBeyondTheListShowsNothing) {

@@ -72,7 +72,7 @@ TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem) {
     for (const auto& [path, demuxer] : cases) {
         const std::shared_ptr<const FileReader> file = FileReader::Open(path.c_str());
         ASSERT_TRUE(file) << path;
-        const auto probed = FormatReader::Open(path, nullptr, nullptr, true);
+        const auto probed = FormatReader::Open(path, file, nullptr, true);
         const auto direct = FormatReader::Open(path, file, demuxer, false);
         ASSERT_EQ(probed != nullptr, direct != nullptr) << path;
         if (!probed)

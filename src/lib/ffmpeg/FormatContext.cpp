@@ -14,18 +14,35 @@ struct Options {
     ~Options() { av_dict_free(&dict); }
 };
 
+// A context reading through `io`, with probing bounded.
+AVFormatContext* AllocateFor(const IoContext& io) {
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    context->pb = io.get();
+    context->probesize = FormatContext::kProbeBytes;
+    context->format_probesize = FormatContext::kProbeBytes;
+    context->max_analyze_duration = 5 * AV_TIME_BASE;
+    return context;
+}
+
 } // namespace
 
-std::unique_ptr<FormatContext> FormatContext::Open(const std::string& path, const char* formats) {
-    Options options;
-    av_dict_set(&options.dict, "protocol_whitelist", "file", 0);
-    av_dict_set(&options.dict, "format_whitelist", formats, 0);
-    AVFormatContext* context = nullptr;
-    // The "file:" prefix keeps a colon in the file name from being read as a protocol.
-    const std::string url = "file:" + path;
-    if (avformat_open_input(&context, url.c_str(), nullptr, &options.dict) < 0)
+std::unique_ptr<FormatContext> FormatContext::Open(std::unique_ptr<IoContext> io,
+                                                   const char* formats, const std::string& name) {
+    if (!io)
         return nullptr;
-    return std::unique_ptr<FormatContext>(new FormatContext(context));
+    Options options;
+    av_dict_set(&options.dict, "format_whitelist", formats, 0);
+    AVFormatContext* context = AllocateFor(*io);
+    if (!context)
+        return nullptr;
+    // On failure avformat_open_input frees the context, but not the I/O it was given.
+    if (avformat_open_input(&context, name.c_str(), nullptr, &options.dict) < 0)
+        return nullptr;
+    std::unique_ptr<FormatContext> opened(new FormatContext(context));
+    opened->io_ = std::move(io);
+    return opened;
 }
 
 std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> io,
@@ -43,10 +60,9 @@ std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> 
     }
     if (!demuxer || !io)
         return nullptr;
-    AVFormatContext* context = avformat_alloc_context();
+    AVFormatContext* context = AllocateFor(*io);
     if (!context)
         return nullptr;
-    context->pb = io->get();
     // On failure avformat_open_input frees the context, but not the I/O it was given.
     if (avformat_open_input(&context, name.c_str(), demuxer, nullptr) < 0)
         return nullptr;

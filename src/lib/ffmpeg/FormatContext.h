@@ -14,9 +14,15 @@ namespace zarnu::ffmpeg {
 // An opened demuxer (AVFormatContext) for one local file.
 class FormatContext {
   public:
-    // Opens the file with one of the demuxers named in `formats` (comma-separated);
-    // nullptr when it cannot be opened or is of none of these formats.
-    static std::unique_ptr<FormatContext> Open(const std::string& path, const char* formats);
+    // How much probing reads to find a file's type and its streams. The default
+    // (several megabytes) costs seconds on a slow disk for a file of zeros.
+    static constexpr int kProbeBytes = 256 * 1024;
+
+    // Opens the file `name` read through `io` with one of the demuxers named in
+    // `formats` (comma-separated), probing at most kProbeBytes; nullptr when it
+    // is of none of these formats.
+    static std::unique_ptr<FormatContext> Open(std::unique_ptr<IoContext> io, const char* formats,
+                                               const std::string& name);
     // Opens the file `name` read through `io` with the demuxer named `format`,
     // without probing: probing tries every demuxer FFmpeg has, which costs more
     // than reading most headers.
@@ -32,6 +38,7 @@ class FormatContext {
     const char* FormatName() const;
 
     AVFormatContext* get() const noexcept { return context_; }
+    IoContext& Io() const noexcept { return *io_; }
     AVFormatContext* operator->() const noexcept { return context_; }
 
   private:

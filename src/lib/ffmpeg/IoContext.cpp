@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zarnu::ffmpeg {
@@ -41,10 +42,17 @@ int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) {
     auto* io = static_cast<IoContext*>(opaque);
     if (size <= 0 || io->position_ >= io->size_)
         return AVERROR_EOF;
-    const std::size_t got = io->read_(io->position_, buffer, static_cast<std::size_t>(size));
+    std::int64_t wanted = size;
+    if (io->bound_ > 0) {
+        if (io->sinceProgress_ >= io->bound_)
+            return AVERROR_EOF;
+        wanted = std::min(wanted, io->bound_ - io->sinceProgress_);
+    }
+    const std::size_t got = io->read_(io->position_, buffer, static_cast<std::size_t>(wanted));
     if (got == 0)
         return AVERROR_EOF;
     io->position_ += static_cast<std::int64_t>(got);
+    io->sinceProgress_ += static_cast<std::int64_t>(got);
     return static_cast<int>(got);
 }
 

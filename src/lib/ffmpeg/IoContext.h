@@ -31,6 +31,16 @@ class IoContext {
 
     AVIOContext* get() const noexcept { return context_; }
 
+    // Reading ends as at the end of the file once `bytes` were read since the
+    // last MarkProgress (0: no bound), so that a search for a frame in a file
+    // of zeros gives up after that much instead of reading it whole.
+    void SetReadBound(std::int64_t bytes) noexcept {
+        bound_ = bytes;
+        sinceProgress_ = 0;
+    }
+    // A frame was found: the bound counts again from here.
+    void MarkProgress() noexcept { sinceProgress_ = 0; }
+
   private:
     IoContext(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size)
         : read_(std::move(read)), canSeek_(std::move(canSeek)), size_(size) {}
@@ -41,6 +51,8 @@ class IoContext {
     CanSeekFunction canSeek_;
     std::int64_t size_;
     std::int64_t position_ = 0;
+    std::int64_t bound_ = 0;
+    std::int64_t sinceProgress_ = 0;
     AVIOContext* context_ = nullptr;
 };
 

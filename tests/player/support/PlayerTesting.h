@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -85,6 +87,10 @@ inline void StopSound() {
     FSOUND_Close();
 }
 
+// Long enough for any read of a title's file: the player then applies each
+// read before it returns, as tests of its logic expect.
+inline constexpr std::chrono::milliseconds kWaitForReads{60'000};
+
 // What the player showed, as a window would have shown it.
 class FakeView : public IPlayerView {
   public:
@@ -130,6 +136,24 @@ class FakeView : public IPlayerView {
         ++retryRequests;
     }
     void CancelRetry() override { retry.reset(); }
+    // Tasks posted for the event loop, run by RunPosted.
+    void Post(std::function<void()> task) override {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(task));
+    }
+    void RunPosted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(postedMutex_);
+            tasks.swap(posted_);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+  private:
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
 };
 
 } // namespace zarnu::test
