@@ -43,8 +43,8 @@ class Rebuild {
     // stored time and size keeps its record as it is, when the previous library
     // was read by the current rules; any other takes the listing's time and
     // size, so that it is not read again at the next rebuild. The stored
-    // record is moved, not copied: the previous library dies with the rebuild,
-    // and only its keys are still needed, for the lookups of later files. A
+    // record is moved, not copied: this copy of the previous library dies with
+    // the rebuild, and only its keys are still needed, for the lookups of later files. A
     // file met a second time thus finds a hollow record, which is harmless,
     // since the new library keeps the record of the first meeting anyway.
     PendingFile Prepare(FoundFile& found) {
