@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the library file reader, through a real file and
 // from memory, and checks that what it keeps is a sound library: links in
 // range forming the tree the array order makes, lookups agreeing with the
-// tree walk, and a save that reads back unchanged.
+// tree walk, titles in UTF-8, and a save that reads back unchanged.
 
 #include "library/DisplayOrder.h"
 #include "library/Playlist.h"
+#include "util/TextCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +46,7 @@ void CheckLibrary(const TPlaylist& list) {
         Check(list.FindItem(item.FileName) == WalkTree(list, item.FileName));
         Check(list.FindItem(item.FileName) >= 0);
         Check(ItemWeight(item) >= 0.0);
+        Check(IsValidUtf8(item.Title));
     }
 }
 

@@ -86,10 +86,10 @@ std::int64_t OrderValue(char32_t code) {
     return byte >= 0 ? Fold(static_cast<unsigned char>(byte)) : 256 + std::int64_t{code};
 }
 
-// Writes the bytes whose plain byte order is the title order, at most two
-// for each byte of the title, and returns their end: one byte per code page
-// 1252 character (0xFF as FF 00), four for any other character (FF, then its
-// code point + 0x010000 in three bytes, so always above FF 00).
+// Writes the bytes whose plain byte order is the title order and returns
+// their end: one byte per code page 1252 character (0xFF as FF 00), four for
+// any other character (FF, then its code point + 0x010000 in three bytes, so
+// always above FF 00).
 char* WriteOrderKey(char* out, std::string_view title, const Cp1252Bytes& cp1252) {
     for (std::size_t i = 0; i < title.size();) {
         const auto byte = static_cast<unsigned char>(title[i]);
@@ -119,6 +119,14 @@ char* WriteOrderKey(char* out, std::string_view title, const Cp1252Bytes& cp1252
     return out;
 }
 
+// The most bytes a title's order key can take: one for each ASCII byte, four
+// for any other (a byte that begins no valid sequence stands for U+FFFD alone).
+std::size_t OrderKeyRoom(std::string_view title) {
+    const auto high = std::count_if(title.begin(), title.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return title.size() + 3 * static_cast<std::size_t>(high);
+}
+
 // All titles' order keys in one buffer, so that plain byte order is the
 // title order and the sort reads contiguous memory.
 class FoldedTitles {
@@ -126,8 +134,8 @@ class FoldedTitles {
     explicit FoldedTitles(const TPlaylist& list) {
         std::size_t total = 0;
         for (std::int32_t p = 0; p < list.Count(); ++p)
-            total += list.GetItem(p)->Title.size();
-        text_.resize(2 * total);
+            total += OrderKeyRoom(list.GetItem(p)->Title);
+        text_.resize(total);
         starts_.reserve(static_cast<std::size_t>(list.Count()) + 1);
         char* const begin = text_.data();
         char* at = begin;

@@ -1,5 +1,7 @@
 #include "library/LibraryFile.h"
 
+#include "util/TextCodec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -76,9 +78,15 @@ bool ReadEntry(WordReader& in, TPlaylistItem& item) {
                           in.Number(item.FileTime) && in.Number(item.FileSize) &&
                           in.Text(item.Title) && in.Number(item.Length) && in.Number(item.Rating) &&
                           in.Number(item.Plays);
-    if (complete)
-        UpdateItemTexts(item);
-    return complete;
+    if (!complete)
+        return false;
+    // Another program's file, or a damaged one, may hold any bytes, and every
+    // reader of a title expects UTF-8: one that is not is read as code page
+    // 1252, as zarnu.ini is. The path stays the file system's own bytes.
+    if (!IsValidUtf8(item.Title))
+        item.Title = Cp1252ToUtf8WithC1Controls(item.Title);
+    UpdateItemTexts(item);
+    return true;
 }
 
 } // namespace

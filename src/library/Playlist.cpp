@@ -42,6 +42,17 @@ TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
 
 TPlaylist::~TPlaylist() = default;
 
+TPlaylist TPlaylist::Duplicate() const {
+    TPlaylist copy;
+    copy.items_.reserve(std::max(room_, items_.size()));
+    copy.items_.assign(items_.begin(), items_.end());
+    copy.dormant_ = dormant_;
+    copy.room_ = room_;
+    copy.pathIndex_ = pathIndex_;
+    copy.loadDamaged_ = loadDamaged_;
+    return copy;
+}
+
 std::int32_t TPlaylist::Count() const {
     return static_cast<std::int32_t>(items_.size());
 }

@@ -34,6 +34,10 @@ class TPlaylist {
     TPlaylist(const TPlaylist&) = delete;
     TPlaylist& operator=(const TPlaylist&) = delete;
     ~TPlaylist();
+    // A copy of every title and dormant title with the same index and room;
+    // made only on purpose, as by the rebuild, which needs the library it
+    // replaces whole until the new one is complete.
+    TPlaylist Duplicate() const;
 
     std::int32_t Count() const;
     TPlaylistItem* GetItem(std::int32_t pos); // nullptr outside 0 .. Count-1

@@ -12,6 +12,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace zarnu {
@@ -41,8 +43,8 @@ class Rebuild {
     // stored time and size keeps its record as it is, when the previous library
     // was read by the current rules; any other takes the listing's time and
     // size, so that it is not read again at the next rebuild. The stored
-    // record is moved, not copied: the previous library dies with the rebuild,
-    // and only its keys are still needed, for the lookups of later files. A
+    // record is moved, not copied: this copy of the previous library dies with
+    // the rebuild, and only its keys are still needed, for the lookups of later files. A
     // file met a second time thus finds a hollow record, which is harmless,
     // since the new library keeps the record of the first meeting anyway.
     PendingFile Prepare(FoundFile& found) {
@@ -192,10 +194,15 @@ void UpdatePlaylist(IRebuildObserver* observer) {
 }
 
 RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options) {
+    // The library being replaced stays whole until the new one is complete:
+    // a rebuild that fails puts it back with its display order and current
+    // title. The walk takes its records from a copy.
+    std::unique_ptr<TPlaylist> previous = std::move(MainPlaylist);
+    TPlaylistItem* const previousItem = CurItem;
+    const std::optional<LibraryBuild> previousBuild = MainPlaylistBuild;
     // CurItem points into the library being replaced; nothing may use it from here on.
     CurItem = nullptr;
-    auto oldPlaylist = MainPlaylist ? std::make_unique<TPlaylist>(std::move(*MainPlaylist))
-                                    : std::make_unique<TPlaylist>();
+    auto oldPlaylist = std::make_unique<TPlaylist>(previous ? previous->Duplicate() : TPlaylist());
     // Titles kept dormant by an earlier rebuild are looked up like all others,
     // just as they would be in a library loaded from the file it saved.
     oldPlaylist->ReviveDormant();
@@ -232,12 +239,19 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
         dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, scan, folders, exclusions,
                                     options.released);
     } catch (...) {
-        // The list must not go on addressing positions of the previous library.
-        ViewOrder.clear();
+        // A partly built library would lose the titles not met yet, and their votes.
+        MainPlaylist = std::move(previous);
+        MainPlaylistBuild = previousBuild;
+        CurItem = previousItem;
+        if (!MainPlaylist) {
+            MainPlaylist = std::make_unique<TPlaylist>();
+            ViewOrder.clear();
+        }
         throw;
     }
 
     oldPlaylist.reset();
+    previous.reset();
     MainPlaylistBuild = build;
     CurItem = nullptr;
     if (observer != nullptr) {

@@ -104,6 +104,30 @@ TEST(DisplayOrder, Examples) {
         EXPECT_EQ(BuildDisplayOrder(rated, order), (std::vector<std::int32_t>{0, 3, 2, 1}));
 }
 
+TEST(DisplayOrder, TitlesThatAreNotUtf8) {
+    // Such titles reach the order only when the library file's reader has
+    // not made them valid; each invalid byte stands for U+FFFD, after every
+    // character of the code page.
+    const std::string invalid(300, '\xFF');
+    const struct {
+        std::vector<std::string> titles;
+        std::vector<std::int32_t> expected;
+    } cases[] = {
+        {{"caf\xE9", "caf\xE9"}, {0, 1}},
+        {{"\x80\x80\x80", "\x80\x80\x80"}, {0, 1}},
+        {{"b", invalid, "a", invalid}, {2, 0, 1, 3}},
+        {{invalid, "\xC3\xBF", invalid + "x", "\xCE\xA9"}, {1, 3, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        TPlaylist list;
+        for (std::size_t i = 0; i < c.titles.size(); ++i)
+            list.AddItem(MakeItem(std::to_string(i), c.titles[i]));
+        EXPECT_EQ(BuildDisplayOrder(list, 0), c.expected);
+        EXPECT_EQ(BuildDisplayOrder(list, 0), literal::DisplayOrder(list, 0));
+        EXPECT_EQ(BuildDisplayOrder(list, 1), literal::DisplayOrder(list, 1));
+    }
+}
+
 // Libraries full of ties: few distinct titles in mixed case, few weights and plays.
 // `distinct` of 1 to 6 draws from as many plain stems, 7 and more adds the
 // characters of code page 1252's upper half and some it lacks.

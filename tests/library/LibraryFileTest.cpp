@@ -129,6 +129,32 @@ TEST(LibraryFile, AZeroByteInsideATextEndsIt) {
     EXPECT_EQ(loaded.GetItem(1)->Title, "Z");
 }
 
+TEST(LibraryFile, TitlesThatAreNotUtf8AreReadAsCodePage1252) {
+    // Written by another program, or damaged: the title is made valid UTF-8
+    // as it is read, while the path stays the bytes the file system has.
+    const struct {
+        std::string stored;
+        std::string loaded;
+    } cases[] = {
+        {"Caf\xE9 M\xFCller", "Caf\u00E9 M\u00FCller"},
+        {"\x84Lied\x93 \x96 \x80", "\u201ELied\u201C \u2013 \u20AC"},
+        {"\x80\xBF\xBF", "\u20AC\u00BF\u00BF"}, // stray continuation bytes
+        {"a\xC3", "a\u00C3"},                   // a sequence cut short
+        {"\x81\x8D", "\u0081\u008D"},           // undefined in the code page
+        {"Caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x8E\xB5", "Caf\u00E9 \u2013 \U0001F3B5"}, // UTF-8
+    };
+    TPlaylist list;
+    for (const auto& c : cases)
+        list.AddItem(MakeItem("/m/\xE9/" + c.stored, c.stored));
+    TPlaylist loaded;
+    loaded.LoadFromData(list.SaveToData());
+    ASSERT_EQ(loaded.Count(), static_cast<std::int32_t>(std::size(cases)));
+    for (std::int32_t p = 0; p < loaded.Count(); ++p) {
+        EXPECT_EQ(loaded.GetItem(p)->Title, cases[p].loaded) << p;
+        EXPECT_EQ(loaded.GetItem(p)->FileName, "/m/\xE9/" + cases[p].stored) << p;
+    }
+}
+
 TEST(LibraryFile, RoundTripKeepsOrderLinksAndVotes) {
     std::mt19937 random(5);
     TPlaylist list;

@@ -316,6 +316,29 @@ TEST_F(GuestServerTest, AnAnswerGivenLaterFromAnotherThreadReachesTheGuest) {
     EXPECT_EQ(json::parse(r.body)["error"], "Der Titel ist schon vorbei");
 }
 
+TEST_F(GuestServerTest, AVoteWaitingLongerThanTheTimeoutStillGetsItsAnswer) {
+    // The jukebox may be busy far longer than a client may take to ask (a
+    // rebuild of the library): the guest is not to blame for that wait.
+    deferred_ = true;
+    mhd::Limits limits;
+    limits.timeout = 1000ms;
+    Start(limits);
+    auto reply = std::async(std::launch::async, [this] { return Vote(R"({"run":7,"vote":1})"); });
+    for (int i = 0; i < 200 && VoteCalls() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(VoteCalls(), 1u);
+    std::this_thread::sleep_for(3s);
+    GuestServer::Answer answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = waiting_[0];
+    }
+    std::thread([answer] { answer({true, "", 1}); }).join();
+    const HttpReply r = reply.get();
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(json::parse(r.body)["myVote"], 1);
+}
+
 TEST_F(GuestServerTest, StoppingWithAVoteWaitingAnswersItAndIgnoresTheLateAnswer) {
     deferred_ = true;
     Start();

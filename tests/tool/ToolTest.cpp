@@ -113,7 +113,31 @@ TEST_F(ToolTest, DumpReplacesInvalidUtf8) {
     ASSERT_EQ(dumped.status, 0) << dumped.err;
     const json items = json::parse(dumped.out)["items"];
     EXPECT_EQ(items[0]["fileName"], "/x\uFFFD.mp3");
-    EXPECT_EQ(items[0]["title"], "a\uFFFDb\uFFFD");
+    // A title is read as code page 1252 when it is not UTF-8.
+    EXPECT_EQ(items[0]["title"], "a\u00FFb\u00E2\u20AC");
+}
+
+TEST_F(ToolTest, OrderOfTitlesThatAreNotUtf8) {
+    // Written by another program: code page 1252 titles, stray continuation
+    // bytes, a long title of them, and a title equal to another in UTF-8.
+    MakeLibrary({Record("/0", "Zoo"), Record("/1", "caf\xE9"), Record("/2", "\x80uro"),
+                 Record("/3", "Caf\xC3\xA9"), Record("/4", "\xBF\xBF"), Record("/5", "caf\xE9"),
+                 Record("/6", std::string(300, '\x9F'))});
+    const auto ordered = Run({"order", "title"});
+    ASSERT_EQ(ordered.status, 0) << ordered.err;
+    EXPECT_EQ(ordered.err, "");
+    // The three equal titles keep their library order.
+    EXPECT_EQ(json::parse(ordered.out), json::parse("[1, 3, 5, 0, 2, 6, 4]"));
+    const auto rated = Run({"order", "rating"});
+    ASSERT_EQ(rated.status, 0) << rated.err;
+    EXPECT_EQ(json::parse(rated.out), json::parse("[1, 3, 5, 0, 2, 6, 4]"));
+
+    const json items = json::parse(Run({"dump"}).out)["items"];
+    EXPECT_EQ(items[1]["title"], "caf\u00E9");
+    EXPECT_EQ(items[2]["title"], "\u20ACuro");
+    EXPECT_EQ(items[3]["title"], "Caf\u00E9");
+    EXPECT_EQ(items[4]["title"], "\u00BF\u00BF");
+    EXPECT_EQ(items[6]["title"].get<std::string>().substr(0, 4), "\u0178\u0178");
 }
 
 TEST_F(ToolTest, EmptyLibraryFile) {
