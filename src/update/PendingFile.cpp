@@ -1,6 +1,7 @@
 #include "update/PendingFile.h"
 
 #include "info/GetInfo.h"
+#include "util/TextCodec.h"
 
 namespace zarnu {
 
@@ -25,7 +26,8 @@ void ReadPendingInfo(PendingFile& file) noexcept {
     const std::size_t slash = r.FileName.rfind('/');
     std::string name = slash == std::string::npos ? r.FileName : r.FileName.substr(slash + 1);
     name.resize(name.size() >= file.ext.size() ? name.size() - file.ext.size() : 0);
-    r.Title = std::move(name);
+    // As the readers name an untagged file: titles are valid UTF-8.
+    r.Title = ReplaceInvalidUtf8(name, InvalidUtf8Unit::Sequence);
 }
 
 } // namespace zarnu

@@ -1,6 +1,7 @@
 #include "update/UpdateSupport.h"
 
 #include "update/DosTime.h"
+#include "util/TextCodec.h"
 
 #include "support/Unprivileged.h"
 
@@ -410,6 +411,20 @@ TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened) {
     ASSERT_EQ(MainPlaylist->Count(), 2);
     EXPECT_EQ(Find(tree.Path("pipe.mp3"))->Title, "pipe");
     EXPECT_EQ(Find(tree.Path("pipe.ogg"))->Title, "pipe");
+}
+
+TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
+    // A pipe is named without being read; an empty file is read and has no tag.
+    ASSERT_EQ(::mkfifo(tree.Path("caf\xe9 \x80.mp3").c_str(), 0644), 0);
+    tree.File("caf\xe9 \x80.ogg", "");
+    IncludeDirs = {tree.Root()};
+    Rebuild();
+    const TPlaylistItem* pipe = Find(tree.Path("caf\xe9 \x80.mp3"));
+    const TPlaylistItem* file = Find(tree.Path("caf\xe9 \x80.ogg"));
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(IsValidUtf8(pipe->Title)) << pipe->Title;
+    EXPECT_EQ(pipe->Title, file->Title);
 }
 
 TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored) {
