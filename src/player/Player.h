@@ -42,6 +42,9 @@ class JukeboxPlayer {
 
     void SetRetryDelay(std::chrono::milliseconds delay) { retryDelay_ = delay; }
     void SetReadWait(std::chrono::milliseconds wait) { readWait_ = wait; }
+    // The wait of the players made from now on: test programs whose checks
+    // follow a click at once wait for every read, however slow the build.
+    static void SetDefaultReadWait(std::chrono::milliseconds wait) { defaultReadWait_ = wait; }
     void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Draws from this source instead of the program-wide one (null: program-wide).
     void SetRandom(RandomSource* random) { random_ = random; }
@@ -176,7 +179,8 @@ class JukeboxPlayer {
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;
-    std::chrono::milliseconds readWait_ = kReadWait;
+    static inline std::chrono::milliseconds defaultReadWait_ = kReadWait;
+    std::chrono::milliseconds readWait_ = defaultReadWait_;
     std::uint64_t startRead_ = 0;   // the read of the title being started
     bool selectOnStart_ = false;    // its row is selected once it plays
     std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for

@@ -50,6 +50,7 @@ class LargeFilesTest : public ::testing::Test {
         InitGlobals();
         test::StartSilentSound();
         form_ = std::make_unique<TPlaylistForm>();
+        form_->Player().SetReadWait(JukeboxPlayer::kReadWait); // the window's own wait
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         auto list = std::make_unique<TPlaylist>();
