@@ -122,8 +122,9 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
 }
 
 void JukeboxPlayer::AwaitRead(std::uint64_t id) {
-    // A quick file shows at once; a slow one follows from the event loop.
-    if (reads_.WaitFor(id, readWait_))
+    // A quick file shows at once; a slow one follows from the event loop, as
+    // every one does with no wait at all.
+    if (readWait_ > std::chrono::milliseconds::zero() && reads_.WaitFor(id, readWait_))
         TakeTitleReads();
 }
 
