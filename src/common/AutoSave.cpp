@@ -2,6 +2,8 @@
 
 #include "common/Globals.h"
 #include "library/DamagedCopy.h"
+#include "library/SafetyCopy.h"
+#include "util/InstanceLock.h"
 
 #include <exception>
 #include <iostream>
@@ -11,25 +13,11 @@ namespace zarnu {
 
 namespace {
 
-// What SaveToFile does with the bytes, with a failure told instead of thrown.
-// False also when the file was not writable and nothing was saved, silently.
-bool WriteLibraryFile(const std::string& fileName, const std::string& data, bool keepDamaged,
-                      std::string& failure) noexcept {
-    try {
-        if (keepDamaged) {
-            if (const std::error_code error = KeepDamagedCopy(fileName))
-                std::cerr << "zarnu: cannot keep " << DamagedCopyName(fileName) << ": "
-                          << error.message() << '\n';
-        }
-        if (TPlaylist::SaveDataToFile(fileName, data))
-            return true;
-        failure = fileName + " ist nicht beschreibbar";
-        return false;
-    } catch (const std::exception& e) {
-        std::cerr << "zarnu: " << e.what() << '\n';
-        failure = e.what();
-        return false;
-    }
+// Why the instance lock was not taken, in the window's words.
+std::string LockFailureText(const std::string& lockFile, const std::error_code& error) {
+    if (error == std::errc::operation_would_block)
+        return lockFile + " ist gesperrt: ein anderes Zarnu schreibt in diesem Ordner";
+    return lockFile + " kann nicht gesperrt werden (" + error.message() + ")";
 }
 
 // What the written library was read with, into the settings file beside it.
@@ -50,6 +38,79 @@ void RecordLibraryBuild(const std::string& libraryFile,
 
 AutoSave::AutoSave(std::string fileName, Now now)
     : fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_()) {}
+
+void AutoSave::Forbid(std::string reason) {
+    {
+        const std::lock_guard gate(gateMutex_);
+        forbidden_ = reason;
+    }
+    const std::lock_guard lock(mutex_);
+    failure_ = std::move(reason);
+}
+
+void AutoSave::GuardWith(InstanceLock&& lock, std::string lockFile, std::string standIn) {
+    std::optional<std::string> failure;
+    {
+        const std::lock_guard gate(gateMutex_);
+        lock_ = std::make_unique<InstanceLock>(std::move(lock));
+        lockFile_ = std::move(lockFile);
+        lockStandIn_ = std::move(standIn);
+        if (!lock_->Held())
+            failure = LockFailureText(lockFile_, lock_->Failure());
+    }
+    if (failure) {
+        const std::lock_guard state(mutex_);
+        failure_ = std::move(failure);
+    }
+}
+
+void AutoSave::KeepDamagedFile() noexcept {
+    const std::lock_guard gate(gateMutex_);
+    keepDamaged_ = true;
+}
+
+bool AutoSave::MayWrite(std::string& failure, bool& keepDamaged) noexcept {
+    const std::lock_guard gate(gateMutex_);
+    if (forbidden_) {
+        failure = *forbidden_;
+        return false;
+    }
+    if (lock_ && lock_->Acquire(lockFile_, lockStandIn_) != InstanceLock::Result::Acquired) {
+        failure = LockFailureText(lockFile_, lock_->Failure());
+        return false;
+    }
+    keepDamaged = std::exchange(keepDamaged_, false);
+    return true;
+}
+
+// What SaveToFile does with the bytes, with a failure told instead of thrown.
+// False also when the file was not writable and nothing was saved.
+bool AutoSave::Write(const std::string& fileName, const std::string& data,
+                     std::string& failure) noexcept {
+    try {
+        bool keepDamaged = false;
+        if (!MayWrite(failure, keepDamaged))
+            return false;
+        if (keepDamaged) {
+            if (const std::error_code error = KeepDamagedCopy(fileName))
+                std::cerr << "zarnu: cannot keep " << DamagedCopyName(fileName) << ": "
+                          << error.message() << '\n';
+        }
+        std::error_code copyFailure;
+        const bool written = TPlaylist::SaveDataToFile(fileName, data, &copyFailure);
+        if (copyFailure)
+            std::cerr << "zarnu: cannot keep a copy of " << fileName << " in "
+                      << SafetyCopyPath(fileName) << ": " << copyFailure.message() << '\n';
+        if (written)
+            return true;
+        failure = fileName + " ist nicht beschreibbar";
+        return false;
+    } catch (const std::exception& e) {
+        std::cerr << "zarnu: " << e.what() << '\n';
+        failure = e.what();
+        return false;
+    }
+}
 
 void AutoSave::SetClock(Now now) {
     now_ = std::move(now);
@@ -87,7 +148,7 @@ void AutoSave::SaveInBackground() noexcept {
     if (!MainPlaylist)
         return;
     try {
-        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild, keepDamaged_};
+        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild};
         {
             const std::lock_guard lock(mutex_);
             waiting_ = std::move(job);
@@ -95,7 +156,6 @@ void AutoSave::SaveInBackground() noexcept {
                 writer_ = std::thread([this] { WriterLoop(); });
         }
         wake_.notify_one();
-        keepDamaged_ = false;
         changed_ = false;
         lastSave_ = now_();
         ++saves_;
@@ -108,8 +168,6 @@ void AutoSave::SaveInBackground() noexcept {
 bool AutoSave::SaveNow() noexcept {
     {
         std::unique_lock lock(mutex_);
-        if (waiting_ && waiting_->keepDamaged)
-            keepDamaged_ = true; // that snapshot was never written
         waiting_.reset();
         idle_.wait(lock, [this] { return !writing_; });
         failed_ = false;
@@ -120,10 +178,8 @@ bool AutoSave::SaveNow() noexcept {
     if (!MainPlaylist)
         return true;
     try {
-        const bool keepDamaged = std::exchange(keepDamaged_, false);
         std::string failure;
-        const bool written =
-            WriteLibraryFile(fileName_, MainPlaylist->SaveToData(), keepDamaged, failure);
+        const bool written = Write(fileName_, MainPlaylist->SaveToData(), failure);
         {
             const std::lock_guard lock(mutex_);
             failure_ = written ? std::nullopt : std::optional<std::string>(failure);
@@ -159,7 +215,7 @@ void AutoSave::WriterLoop() {
         writing_ = true;
         lock.unlock();
         std::string failure;
-        const bool written = WriteLibraryFile(job.fileName, job.data, job.keepDamaged, failure);
+        const bool written = Write(job.fileName, job.data, failure);
         if (written)
             RecordLibraryBuild(job.fileName, job.build);
         lock.lock();

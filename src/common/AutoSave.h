@@ -6,12 +6,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 namespace zarnu {
+
+class InstanceLock;
 
 // Writes MainPlaylist to the library file during the session, so that a
 // crash or a power cut loses at most a few minutes of votes: after a run that
@@ -40,9 +43,18 @@ class AutoSave {
     // Takes the time from now from here on; the interval starts anew.
     void SetClock(Now now);
 
-    // The library file loaded with damage: the first save keeps it as it is
+    // The library file loaded with damage: the first write keeps it as it is
     // under its damaged name before overwriting it.
-    void KeepDamagedFile() noexcept { keepDamaged_ = true; }
+    void KeepDamagedFile() noexcept;
+
+    // The library file is there but could not be read: it is never written
+    // (its votes would be lost), and every save fails with this reason.
+    void Forbid(std::string reason);
+    // Writes only while holding lock, the folder's instance lock on lockFile
+    // (standIn as InstanceLock::Acquire takes it): one that is not held is
+    // tried again before each write, and until it is taken every save fails,
+    // saying why. Without this call the saves take no lock.
+    void GuardWith(InstanceLock&& lock, std::string lockFile, std::string standIn);
 
     // A registered vote changed a title's Rating or Plays.
     void VoteChanged() noexcept { changed_ = true; }
@@ -69,17 +81,21 @@ class AutoSave {
         std::string fileName;
         std::string data;
         std::optional<LibraryBuild> build; // what the snapshot was read with
-        bool keepDamaged = false;
     };
 
     void SaveInBackground() noexcept;
     void WriterLoop();
+    // Writes one snapshot unless forbidden or unlocked; false with failure
+    // saying why when nothing was written.
+    bool Write(const std::string& fileName, const std::string& data, std::string& failure) noexcept;
+    // May the file be written now? Takes the lock when it is not held, and
+    // hands a pending keeping of the damaged file over to this write.
+    bool MayWrite(std::string& failure, bool& keepDamaged) noexcept;
 
     std::string fileName_;
     Now now_;
     Clock::time_point lastSave_;
     bool changed_ = false;
-    bool keepDamaged_ = false;
     int saves_ = 0;
 
     mutable std::mutex mutex_;
@@ -91,6 +107,14 @@ class AutoSave {
     std::optional<std::string> failure_; // why the last save failed
     bool stop_ = false;
     std::thread writer_; // started with the first background save
+
+    // What every write asks first, from the GUI thread or the writer.
+    std::mutex gateMutex_;
+    std::optional<std::string> forbidden_;
+    bool keepDamaged_ = false;
+    std::unique_ptr<InstanceLock> lock_; // with GuardWith
+    std::string lockFile_;
+    std::string lockStandIn_;
 };
 
 } // namespace zarnu

@@ -134,6 +134,10 @@ std::optional<LibraryBuild> ReadLibraryBuild(const IniFile& ini) {
 
 } // namespace
 
+std::string UnusableFileText(const std::string& fileName, const std::error_code& error) {
+    return Unusable(fileName, error);
+}
+
 void LoadSettingsFromText(std::string_view content) {
     const IniFile ini = ParseContent(content);
     SortOrder = static_cast<std::uint8_t>(ini.ReadInteger(Main, "SortOrder", 0));

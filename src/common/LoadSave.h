@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zarnu {
 
@@ -64,6 +65,10 @@ std::string ConfigFileBeside(const std::string& libraryFileName);
 // The lock file beside a library file: whoever holds its lock alone writes
 // the library file (the jukebox for its whole life, zarnu-tool while it writes).
 std::string LockFileBeside(const std::string& libraryFileName);
+
+// Why a file that exists is not used (it cannot be opened for reading, is no
+// regular file, is too large), in the window's words: "NAME ist ...".
+std::string UnusableFileText(const std::string& fileName, const std::error_code& error);
 
 // The reading step of LoadSettings on a file's content, in any of the
 // encodings above. Sets the settings, both lists

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zarnu {
@@ -76,18 +77,28 @@ class TPlaylist {
 
     // Writes the library atomically, the dormant titles after the others;
     // throws std::system_error on a write error. A file in a folder that may
-    // not be written is written in place when the file itself may be; a file
-    // that is not writable (or cannot be created) means nothing is saved.
+    // not be written is written in place when the file itself may be, its
+    // new content kept whole in the safety copy first (SafetyCopy.h); a file
+    // that is not writable, exists but cannot be read, or cannot be created
+    // means nothing is saved.
     void SaveToFile(const std::string& fileName) const;
     // Replaces the content with the file's titles; silently keeps it when the
-    // file is absent, cannot be opened for reading, is no regular file, or is
-    // shorter than 4 bytes (a read-only file is read). Every entry of the file becomes a title, the
-    // dormant ones of the library that wrote it included. Damaged data is
-    // read up to the damage: every complete entry stays; links that
-    // do not form the tree the array order makes are rebuilt as
-    // RebuildPathIndex does. Throws std::system_error when reading an opened
-    // file fails.
+    // file is absent or shorter than 4 bytes, and keeps it too, with
+    // LoadRefused saying why, when the file exists but cannot be opened for
+    // reading or is no regular file (a read-only file is read). Every entry
+    // of the file becomes a title, the dormant ones of the library that wrote
+    // it included. Damaged data is read up to the damage: every complete
+    // entry stays; links that do not form the tree the array order makes are
+    // rebuilt as RebuildPathIndex does. A file that is empty or damaged gives
+    // way to its safety copy when that is whole and holds no fewer titles.
+    // Throws std::system_error when reading an opened file fails.
     void LoadFromFile(const std::string& fileName);
+    // Why the last LoadFromFile could not read a file that is there; no
+    // error when it read one or there was none. Such a file is not to be
+    // written: the votes in it would be lost.
+    std::error_code LoadRefused() const { return loadRefused_; }
+    // The last LoadFromFile took the safety copy in place of a cut file.
+    bool LoadedSafetyCopy() const { return loadedSafetyCopy_; }
 
     // The library file's bytes, as SaveToFile writes them: the titles, then
     // the dormant titles, with the path index that AddItem would build
@@ -97,7 +108,10 @@ class TPlaylist {
     std::string SaveToData() const;
     // What SaveToFile does with those bytes, for a writer that assembled
     // them earlier (the background save); false when nothing was saved.
-    static bool SaveDataToFile(const std::string& fileName, std::string_view data);
+    // copyFailure, when given, tells why the safety copy before a write in
+    // place could not be made (the file was written all the same).
+    static bool SaveDataToFile(const std::string& fileName, std::string_view data,
+                               std::error_code* copyFailure = nullptr);
     // What LoadFromFile does with the bytes it read: nothing for fewer than
     // 4 bytes, else the content (dormant titles included) is replaced by the
     // complete entries.
@@ -105,7 +119,7 @@ class TPlaylist {
     // The last load met damage: 1 to 3 bytes only, a count word that does not
     // match the entries, data that ends inside an entry, or links that are
     // not the tree of the titles' order. Its file is worth keeping before
-    // it is overwritten.
+    // it is overwritten (also when the safety copy was taken in its place).
     bool LoadDamaged() const { return loadDamaged_; }
 
     // Rebuilds every Left/Right link and the lookup index as AddItem would
@@ -126,12 +140,15 @@ class TPlaylist {
     void Grow();
     void Adopt(std::vector<TPlaylistItem>&& records);
     bool LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const;
+    void TakeSafetyCopy(const std::string& fileName);
 
     std::vector<TPlaylistItem> items_; // size() is Count
     std::vector<TPlaylistItem> dormant_;
     std::size_t room_ = 128;
     PathIndex pathIndex_;
     bool loadDamaged_ = false;
+    std::error_code loadRefused_;
+    bool loadedSafetyCopy_ = false;
 };
 
 } // namespace zarnu

@@ -1,6 +1,7 @@
 #include "library/LibraryFile.h"
 #include "library/LibraryTemporaries.h"
 #include "library/Playlist.h"
+#include "library/SafetyCopy.h"
 #include "util/File.h"
 
 #include <cerrno>
@@ -13,9 +14,9 @@ namespace {
 
 // Reads the whole file; false when it cannot be opened for reading (absent,
 // a folder, no access) or is no regular file (a pipe or device could block
-// or never end). A read-only file is read: its votes are the library's.
-bool ReadLibraryBytes(const std::string& fileName, std::string& data) {
-    std::error_code refused;
+// or never end), and then refused says why. A read-only file is read: its
+// votes are the library's.
+bool ReadLibraryBytes(const std::string& fileName, std::string& data, std::error_code& refused) {
     UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadOnly, refused);
     if (!fd.IsOpen())
         return false;
@@ -23,9 +24,16 @@ bool ReadLibraryBytes(const std::string& fileName, std::string& data) {
     return true;
 }
 
+// A file that is there but cannot be read holds votes that a save would wipe.
+bool ExistsUnreadable(const std::string& fileName) {
+    std::error_code refused;
+    return !OpenRegularFile(fileName, FileAccess::ReadOnly, refused).IsOpen() &&
+           refused != std::errc::no_such_file_or_directory;
+}
+
 // Where the folder may not be written but the file may, the content can only
 // be replaced in place: truncated, written and flushed. A kill in between
-// leaves a cut file, whose complete entries the next load keeps.
+// leaves a cut file; the safety copy written before holds the whole content.
 std::error_code WriteInPlace(const std::string& fileName, std::string_view data) {
     std::error_code refused;
     UniqueFd fd = OpenRegularFile(fileName, FileAccess::ReadWrite, refused);
@@ -97,21 +105,58 @@ void TPlaylist::SaveToFile(const std::string& fileName) const {
     SaveDataToFile(fileName, SaveToData());
 }
 
-bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data) {
+bool TPlaylist::SaveDataToFile(const std::string& fileName, std::string_view data,
+                               std::error_code* copyFailure) {
+    if (ExistsUnreadable(fileName))
+        return false;
     // A save that was cut short must not leave its megabytes behind for ever.
     RemoveStaleLibraryTemporaries(fileName);
     const std::error_code refused = TryReplaceFileContent(fileName, data);
-    if (!refused)
+    if (!refused) {
+        // The file is whole: a copy from earlier saves in place is older than it.
+        RemoveSafetyCopy(fileName);
         return true;
+    }
     if (::access(fileName.c_str(), W_OK) != 0)
         return false; // the file itself may not be written: nothing is saved
+    // Without the copy the file is still written: a save kept back loses the
+    // votes for certain, a cut one only if it is killed in that moment.
+    const std::error_code copy = WriteSafetyCopy(fileName, data);
+    if (copyFailure != nullptr)
+        *copyFailure = copy;
     return !WriteInPlace(fileName, data);
 }
 
 void TPlaylist::LoadFromFile(const std::string& fileName) {
+    loadRefused_.clear();
+    loadedSafetyCopy_ = false;
     std::string data;
-    if (ReadLibraryBytes(fileName, data))
-        LoadFromData(data);
+    std::error_code refused;
+    if (!ReadLibraryBytes(fileName, data, refused)) {
+        if (refused != std::errc::no_such_file_or_directory)
+            loadRefused_ = refused;
+        return;
+    }
+    LoadFromData(data);
+    // No save leaves an empty or damaged file: this one was cut while written in place.
+    if (loadDamaged_ || data.empty())
+        TakeSafetyCopy(fileName);
+}
+
+void TPlaylist::TakeSafetyCopy(const std::string& fileName) {
+    const std::optional<std::string> copy = ReadSafetyCopy(fileName);
+    if (!copy || copy->size() < 4)
+        return;
+    TPlaylist whole;
+    whole.LoadFromData(*copy);
+    // A copy older than the file's whole part is no help.
+    if (whole.LoadDamaged() || whole.Count() + whole.DormantCount() < Count() + DormantCount())
+        return;
+    items_ = std::move(whole.items_);
+    dormant_ = std::move(whole.dormant_);
+    room_ = whole.room_;
+    pathIndex_ = std::move(whole.pathIndex_);
+    loadedSafetyCopy_ = true; // loadDamaged_ still speaks of the file
 }
 
 void TPlaylist::LoadFromData(std::string_view data) {

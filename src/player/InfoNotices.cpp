@@ -98,6 +98,37 @@ InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders,
     return panel;
 }
 
+InfoPanel UnreadableLibraryPanel(const std::string& problem) {
+    return {"Bibliothek nicht geladen",
+            {problem + ".",
+             "Die Datei wird nicht überschrieben: die Stimmen dieser Sitzung werden nicht "
+             "gespeichert.",
+             "Erst wenn sie lesbar ist, lädt ein Neustart ihre Titel und Stimmen."},
+            true};
+}
+
+InfoPanel UnlockedLibraryPanel(const std::string& problem) {
+    return {"Bibliothek nicht gesperrt",
+            {problem + ".",
+             "Ein zweites Zarnu in diesem Ordner könnte die Stimmen überschreiben: gespeichert "
+             "wird erst, wenn die Sperre gelingt (bei jedem Speichern neu versucht)."},
+            true};
+}
+
+InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& copy) {
+    return {"Bibliothek wiederhergestellt",
+            {fileName + " war unvollständig: ein Speichern wurde unterbrochen.",
+             "Geladen wurde die Kopie " + copy + "."},
+            true};
+}
+
+std::string PanelText(const InfoPanel& panel) {
+    std::string text;
+    for (const std::string& line : panel.lines)
+        text += (text.empty() ? "" : " ") + line;
+    return text;
+}
+
 InfoPanel UnplayablePanel(const std::string& fileName, int soundError) {
     return {"Datei-Informationen",
             {"Datei kann nicht abgespielt werden", UnplayableReason(soundError), "", fileName},

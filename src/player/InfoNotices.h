@@ -20,6 +20,16 @@ InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders,
                               const std::vector<UnreadableFolder>& unreadable = {});
 // Why a folder could not be read, in the window's words.
 std::string FolderErrorReason(int error);
+// The library file is there but cannot be read (problem says why): it is not written.
+InfoPanel UnreadableLibraryPanel(const std::string& problem);
+// The folder's instance lock is not held (problem says why): nothing is
+// written until it is.
+InfoPanel UnlockedLibraryPanel(const std::string& problem);
+// The library file was cut short, and its safety copy was loaded.
+InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& copy);
+// The panel's lines in one, for standard error.
+std::string PanelText(const InfoPanel& panel);
+
 // A title that could not be started, with the sound layer's reason
 // (kSoundErrorNone: it opened but holds no audio to play).
 InfoPanel UnplayablePanel(const std::string& fileName, int soundError);

@@ -8,10 +8,12 @@
 #include "info/GetInfo.h"
 #include "library/LibraryTemporaries.h"
 #include "library/Random.h"
+#include "library/SafetyCopy.h"
 #include "player/InfoNotices.h"
 #include "sound/Sound.h"
 
 #include <algorithm>
+#include <iostream>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -43,6 +45,7 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
     settingsProblem_ = LoadSettings();
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(libraryFile_);
+    CheckLoadedLibrary();
     InitSound();
     rebuildLibrary();
     UpdateStatusLine();
@@ -50,8 +53,39 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
     ShowStartNotice();
 }
 
+void JukeboxPlayer::GuardSaves(InstanceLock lock) {
+    const bool held = lock.Held();
+    autoSave_.GuardWith(std::move(lock), LockFileBeside(libraryFile_), libraryFile_);
+    if (!held)
+        TellAtStart(UnlockedLibraryPanel(autoSave_.LastFailure().value_or("")));
+}
+
+void JukeboxPlayer::CheckLoadedLibrary() {
+    if (const std::error_code refused = MainPlaylist->LoadRefused()) {
+        const std::string why = UnusableFileText(libraryFile_, refused);
+        autoSave_.Forbid(why);
+        TellAtStart(UnreadableLibraryPanel(why));
+    } else if (MainPlaylist->LoadedSafetyCopy()) {
+        TellAtStart(RestoredLibraryPanel(libraryFile_, SafetyCopyPath(libraryFile_)));
+    }
+    if (MainPlaylist->LoadDamaged())
+        autoSave_.KeepDamagedFile();
+}
+
+void JukeboxPlayer::TellAtStart(InfoPanel panel) {
+    // Also to a terminal at once: the window shows after the rebuild.
+    std::cerr << "zarnu: " << PanelText(panel) << '\n';
+    // The first word stays: a file that is not written outweighs a restored one.
+    if (!libraryNotice_)
+        libraryNotice_ = std::move(panel);
+}
+
 void JukeboxPlayer::ShowStartNotice() {
-    if (settingsProblem_) {
+    if (libraryNotice_) {
+        notice_ = Notice::Library;
+        coveredInfo_ = view_.Info();
+        view_.ShowInfo(*libraryNotice_);
+    } else if (settingsProblem_) {
         notice_ = Notice::UnusableSettings;
         ShowPanel(UnusableSettingsPanel(*settingsProblem_));
     } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
@@ -69,7 +103,7 @@ void JukeboxPlayer::ShowStartNotice() {
 void JukeboxPlayer::InfoPanelClicked() {
     if (notice_ == Notice::Welcome || notice_ == Notice::UnusableSettings) {
         view_.OpenFolderSettings();
-    } else if (notice_ == Notice::MissingFolders) {
+    } else if (notice_ == Notice::MissingFolders || notice_ == Notice::Library) {
         notice_ = Notice::None;
         ShowPanel(coveredInfo_);
         panelRead_ = std::exchange(coveredRead_, 0);

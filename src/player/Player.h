@@ -6,6 +6,7 @@
 #include "player/PlayerView.h"
 #include "player/TitleReads.h"
 #include "update/UnreadableFolder.h"
+#include "util/InstanceLock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +55,10 @@ class JukeboxPlayer {
     }
     // The clock that decides when a save during the session is due.
     void SetSaveClock(AutoSave::Now now) { autoSave_.SetClock(std::move(now)); }
+    // The library file is written only while lock, the working folder's
+    // instance lock, is held (before Start: a lock that could not be taken is
+    // tried again at each save, and the start tells why it is not held).
+    void GuardSaves(InstanceLock lock);
 
     // Start-up: seeds the draws, reads the settings and the library file,
     // starts the sound library, rebuilds the library through rebuildLibrary
@@ -141,7 +146,11 @@ class JukeboxPlayer {
 
   private:
     // A message the information panel shows until a title starts or it is clicked.
-    enum class Notice { None, Welcome, UnusableSettings, MissingFolders };
+    enum class Notice { None, Welcome, UnusableSettings, MissingFolders, Library };
+    // After loading the library file: what it means for the saves and the notice.
+    void CheckLoadedLibrary();
+    // A word about the library file for standard error and the information panel.
+    void TellAtStart(InfoPanel panel);
     void ShowStartNotice();
     void StartTitle(std::int32_t index, bool selectRow);
     void FinishStart(TitleReads::Read& read);
@@ -171,6 +180,7 @@ class JukeboxPlayer {
     std::vector<std::string> missingFolders_;
     std::vector<UnreadableFolder> unreadableFolders_;
     std::optional<std::string> settingsProblem_; // why zarnu.ini was not used
+    std::optional<InfoPanel> libraryNotice_;     // the library file is not written, or restored
     std::optional<std::string> shownFailure_;    // the failed save the status line shows
     Notice notice_ = Notice::None;
     // What the message about missing folders covers, shown again when it is clicked.

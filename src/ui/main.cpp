@@ -16,6 +16,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     // One jukebox per folder, for its whole life: a second one would play too
     // and overwrite the first one's votes with its own at its end.
     zarnu::InstanceLock lock;
-    if (lock.Acquire(zarnu::LockFileBeside(zarnu::LibraryFileName)) ==
+    if (lock.Acquire(zarnu::LockFileBeside(zarnu::LibraryFileName), zarnu::LibraryFileName) ==
         zarnu::InstanceLock::Result::Busy)
         return zarnu::ReportAlreadyRunning();
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     try {
         zarnu::TPlaylistForm form;
         zarnu::PlaylistForm = &form;
+        // A lock that could not be taken is tried again before each save.
+        form.Player().GuardSaves(std::move(lock));
         // A logout, shutdown or kill closes the window as its close box does, so
         // the votes of the session are written.
         zarnu::SignalClose signalClose(&form);

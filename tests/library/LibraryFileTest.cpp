@@ -4,6 +4,7 @@
 #include "fixtures/Fixtures.h"
 #include "library/Literal.h"
 #include "library/TestItems.h"
+#include "support/ScopedEnv.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,8 @@ TEST(LibraryFile, ReadOnlyFileIsLoaded) {
 TEST(LibraryFile, UnwritableFileIsSilentlyNotSavedAndAWritableOneInAReadOnlyFolderIs) {
     ZARNU_RUN_UNPRIVILEGED();
     TempDir dir;
+    const TempDir state; // the save in place keeps its copy here
+    const test::ScopedEnv stateHome("XDG_STATE_HOME", state.path());
     const std::string readOnlyFile = dir.file("readonly.pl");
     WriteBytes(readOnlyFile, "old!");
     ::chmod(readOnlyFile.c_str(), 0444);

@@ -11,6 +11,7 @@
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/StatusLine.h"
+#include "util/InstanceLock.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -167,6 +170,65 @@ TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return CurItem != bad && CurStream != 0; }, 2000));
     EXPECT_EQ(form->LTitle->text().toStdString(), CurItem->Title);
     EXPECT_FALSE(Memo().contains(QStringLiteral("nicht abgespielt")));
+}
+
+TEST_F(InfoNoticesTest, ALibraryFileThatCannotBeReadIsNamedAndNeverWritten) {
+    ZARNU_RUN_UNPRIVILEGED();
+    fixtures::TempDir music;
+    WriteTones(music, 2, 2.0);
+    UseFolder({music.path()});
+    const std::string library = folder->dir.file("zarnu.pl");
+    const std::string bytes(64, '\x01');
+    fixtures::WriteBytes(library, bytes);
+    ::chmod(library.c_str(), 0200);
+    Start();
+    ASSERT_NE(CurStream, 0u) << "the jukebox plays what it finds";
+    EXPECT_EQ(form->GInfo->title(), QStringLiteral("Bibliothek nicht geladen"));
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("zarnu.pl ist nicht lesbar (")))
+        << Memo().toStdString();
+    EXPECT_TRUE(Memo().contains(QStringLiteral("Die Datei wird nicht überschrieben")));
+    form->Player().FlushSaves();
+    form->Player().UpdateTimerTimer();
+    EXPECT_TRUE(form->Stats->text().startsWith(
+        QStringLiteral("Speichern fehlgeschlagen: zarnu.pl ist nicht lesbar (")))
+        << form->Stats->text().toStdString();
+    EXPECT_FALSE(form->Player().SaveLibrary());
+    form.reset(); // its last save too
+    ::chmod(library.c_str(), 0644);
+    EXPECT_TRUE(fixtures::ReadBytes(library) == bytes) << "written over";
+}
+
+TEST_F(InfoNoticesTest, WithoutTheFoldersLockTheLibraryIsWrittenOnlyOnceItIsTaken) {
+    fixtures::TempDir music;
+    WriteTones(music, 2, 2.0);
+    UseFolder({music.path()});
+    // Another jukebox holds the lock as the window starts.
+    auto other = std::make_optional<InstanceLock>();
+    ASSERT_EQ(other->Acquire("zarnu.lock"), InstanceLock::Result::Acquired);
+    InstanceLock mine;
+    ASSERT_EQ(mine.Acquire("zarnu.lock"), InstanceLock::Result::Busy);
+    form.emplace();
+    form->Player().GuardSaves(std::move(mine));
+    form->FormCreate();
+    form->show();
+    EXPECT_EQ(form->GInfo->title(), QStringLiteral("Bibliothek nicht gesperrt"));
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("zarnu.lock ist gesperrt")))
+        << Memo().toStdString();
+    form->Player().FlushSaves(); // the save after the start's rebuild
+    form->Player().UpdateTimerTimer();
+    EXPECT_TRUE(form->Stats->text().startsWith(
+        QStringLiteral("Speichern fehlgeschlagen: zarnu.lock ist gesperrt")))
+        << form->Stats->text().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(folder->dir.file("zarnu.pl")));
+
+    other.reset();
+    EXPECT_TRUE(form->Player().SaveLibrary());
+    EXPECT_TRUE(std::filesystem::exists(folder->dir.file("zarnu.pl")));
+    form->Player().UpdateTimerTimer();
+    EXPECT_FALSE(form->Stats->text().startsWith(QStringLiteral("Speichern fehlgeschlagen")));
+    // It stays taken: a second jukebox is kept out now.
+    InstanceLock late;
+    EXPECT_EQ(late.Acquire("zarnu.lock"), InstanceLock::Result::Busy);
 }
 
 } // namespace

@@ -21,18 +21,28 @@ void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size
 
 // Loads a library file. Unlike TPlaylist::LoadFromFile, which quietly leaves
 // the library empty, a file that does not exist or cannot be opened is an
-// error: "cannot open FILE: reason".
+// error: "cannot open FILE: reason". A cut file whose safety copy was taken
+// says so on standard error.
 TPlaylist LoadLibrary(const std::string& fileName);
 
+// Loads the library file that a command is about to write into list: a
+// missing one gives an empty library, one that is there but cannot be read
+// throws "cannot read FILE: reason" (writing it would wipe its votes).
+void LoadLibraryToWrite(TPlaylist& list, const std::string& fileName);
+
 // Takes the lock that the jukebox holds while it runs in the folder of the
-// library file, for as long as the result lives: throws when it runs there.
+// library file, for as long as the result lives: throws when it runs there,
+// and when the lock cannot be taken at all (nothing may be written then).
 InstanceLock LockLibrary(const std::string& fileName);
 
-// Throws "cannot write FILE: reason" when the file or its folder is not writable.
+// Throws "cannot write FILE: reason" when the file or its folder is not
+// writable, and "cannot read FILE: reason" when the file is there but
+// cannot be read.
 void CheckWritable(const std::string& fileName);
 
 // Saves a library file, first making sure it can be written: SaveToFile skips
-// an unwritable file or folder silently, which a tool must not.
+// an unwritable file or folder silently, which a tool must not. A file there
+// now that loads with damage is kept as FILE.damaged first.
 void SaveLibrary(const TPlaylist& list, const std::string& fileName);
 
 // The whole content of a text file, or of standard input for "-".

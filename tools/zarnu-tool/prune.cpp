@@ -18,7 +18,7 @@ int Prune(const std::vector<std::string>& args) {
     const InstanceLock lock = LockLibrary(LibraryFileName);
     LoadSettings(ConfigFileName);
     MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(LibraryFileName);
+    LoadLibraryToWrite(*MainPlaylist, LibraryFileName);
     CheckWritable(LibraryFileName);
 
     FSOUND_SetOutput(kOutputSilent);

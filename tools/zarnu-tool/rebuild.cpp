@@ -126,7 +126,7 @@ int Rebuild(const std::vector<std::string>& args) {
     const InstanceLock lock = LockLibrary(LibraryFileName);
     LoadSettings(ConfigFileName);
     MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(LibraryFileName);
+    LoadLibraryToWrite(*MainPlaylist, LibraryFileName);
     CheckWritable(LibraryFileName);
 
     // Files other than MPEG are read through the sound library, which wants to
