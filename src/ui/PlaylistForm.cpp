@@ -100,6 +100,10 @@ void TPlaylistForm::closeEvent(QCloseEvent* event) {
         box.exec();
     }
     event->accept();
+    // The guests' window does not outlive the jukebox it belongs to.
+    if (guestForm_)
+        guestForm_->close();
+    emit closed();
 }
 
 void TPlaylistForm::resizeEvent(QResizeEvent* event) {

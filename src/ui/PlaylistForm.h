@@ -134,6 +134,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void GuestSettingsChanged() override;
     std::string GuestServerError() const override;
 
+  signals:
+    // The window has closed, its library saved: the program ends.
+    void closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;   // FormClose
     void resizeEvent(QResizeEvent* event) override; // FormResize

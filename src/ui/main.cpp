@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
         // the window, which closes the stream.
         zarnu::MprisService mpris(form.Player());
         zarnu::SleepInhibitor inhibitor(form.Player());
+        // The program ends with its main window, whatever other windows
+        // (the guests' code, a dialog) are open then.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(&form, &zarnu::TPlaylistForm::closed, &app,
+                         [] { QCoreApplication::exit(0); });
         form.show();
         const int status = app.exec();
         // Votes that could not be written are a failure, however the window closed.

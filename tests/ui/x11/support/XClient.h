@@ -43,6 +43,38 @@ class XClient {
         return words.front();
     }
 
+    // Whether the window exists (still).
+    bool Exists(xcb_window_t window) {
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        free(reply);
+        return reply != nullptr;
+    }
+
+    // A window that no window manager handles: a menu or a tooltip.
+    bool OverrideRedirect(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool overrides = reply != nullptr && reply->override_redirect != 0;
+        free(reply);
+        return overrides;
+    }
+
+    // Asks the window to close as a window manager's close box does
+    // (WM_DELETE_WINDOW).
+    void RequestClose(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = Atom("WM_PROTOCOLS");
+        message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
   private:
     xcb_atom_t Atom(const char* name) {
         const xcb_intern_atom_cookie_t cookie =
