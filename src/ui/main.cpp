@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -43,6 +44,9 @@ int Answer(const zarnu::StartOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Beyond a file size limit a write fails with EFBIG, which the saves
+    // report; the signal would end the program mid-save without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help and version come before Qt, which needs a display to start.
     if (zarnu::AsksHelpOrVersion(Arguments(argc, argv)))
         return Answer(zarnu::ParseStartOptions(Arguments(argc, argv), std::getenv));

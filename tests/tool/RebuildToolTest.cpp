@@ -202,6 +202,23 @@ TEST_F(RebuildTool, AFileDatedBefore1980IsReadAgainWhenRewrittenAtTheSameSize) {
     EXPECT_EQ(Library().GetItem(Library().FindItem(a))->Title, "alt");
 }
 
+// A file size limit (ulimit -f) smaller than the new library: the write fails
+// as on a full disk, is reported, and leaves the old file and no temporary one.
+TEST_F(RebuildTool, AFileSizeLimitFailsTheWriteWithAMessage) {
+    ZARNU_REQUIRE_TOOL();
+    for (int i = 0; i < 40; ++i)
+        WriteBytes(dir.file("Musik/title number " + std::to_string(i) + ".mp3"), "x");
+    const std::string old = fixtures::ReadBytes(dir.file("zarnu.pl"));
+    const auto result = RunTool(dir, {"rebuild"}, "", {}, 1024);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("zarnu-tool: cannot write zarnu.pl"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(fixtures::ReadBytes(dir.file("zarnu.pl")) == old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".zarnu.pl.tmp"), std::string::npos)
+            << entry.path();
+}
+
 TEST_F(RebuildTool, StartsWithoutALibraryFile) {
     ZARNU_REQUIRE_TOOL();
     std::filesystem::remove(dir.file("zarnu.pl"));

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +45,11 @@ inline std::string ToolPath() {
 
 // Runs zarnu-tool with the arguments in the folder, standard input from the
 // file input (none: /dev/null) and these NAME=VALUE settings added to the
-// environment, and collects its output.
+// environment, and collects its output. A fileSizeLimit (bytes, RLIMIT_FSIZE)
+// applies to the tool with SIGXFSZ in its default action.
 inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::string>& args,
-                          const std::string& input = "", std::vector<std::string> env = {}) {
+                          const std::string& input = "", std::vector<std::string> env = {},
+                          std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     const std::string tool = ToolPath();
     const std::string outFile = dir.file(".tool-out");
     const std::string errFile = dir.file(".tool-err");
@@ -60,6 +65,12 @@ inline ToolResult RunTool(const fixtures::TempDir& dir, const std::vector<std::s
         ::dup2(err, 2);
         for (std::string& setting : env)
             ::putenv(setting.data());
+        if (fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(127);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(tool.c_str()));
         for (const std::string& a : args)

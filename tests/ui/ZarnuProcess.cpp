@@ -157,6 +157,41 @@ TEST(ZarnuProcess, ASaveThatFailsAtTheEndGivesStatusOne) {
     EXPECT_EQ(zarnu.exitCode(), 1) << zarnu.readAllStandardError().toStdString();
 }
 
+// The limit in its plain form: SIGXFSZ in its default action, which ends a
+// program that does not ignore it at its first write beyond the limit.
+TEST(ZarnuProcess, AFileSizeLimitFailsTheSavesWithoutEndingTheProgram) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    test::WriteTones(dir, 2, 5.0);
+    {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
+    }
+    QProcess zarnu;
+    PrepareIn(zarnu, dir);
+    zarnu.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+
+    // The save after the start's rebuild has failed by now.
+    zarnu.waitForFinished(1500);
+    ASSERT_EQ(zarnu.state(), QProcess::Running) << zarnu.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+    ASSERT_TRUE(zarnu.waitForFinished(10000));
+    EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
+    const std::string told = zarnu.readAllStandardError().toStdString();
+    EXPECT_EQ(zarnu.exitCode(), 1) << told;
+    EXPECT_NE(told.find("zarnu: cannot write zarnu.pl"), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("zarnu.pl")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".zarnu.pl.tmp"), std::string::npos)
+            << entry.path();
+}
+
 TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
     ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
     fixtures::TempDir dir;

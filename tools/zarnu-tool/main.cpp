@@ -3,6 +3,7 @@
 #include "ToolSupport.h"
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <locale>
@@ -62,6 +63,9 @@ std::string OneLine(std::string text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Beyond a file size limit a write fails with EFBIG and is reported; the
+    // signal would end the tool without a word and leave its temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Numbers are written the same whatever locale was made the global one.
     std::cout.imbue(std::locale::classic());
     std::cerr.imbue(std::locale::classic());
