@@ -35,7 +35,9 @@ std::int32_t ClampToInt32(std::int64_t value) {
 JukeboxPlayer::JukeboxPlayer(IPlayerView& view)
     : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
 
-void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
+bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
+                          const std::function<bool()>& stopRequested) {
+    const auto stop = [&stopRequested] { return stopRequested && stopRequested(); };
     SeedProgramRandom(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     InitGlobals();
@@ -47,10 +49,18 @@ void JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary) {
     MainPlaylist->LoadFromFile(libraryFile_);
     CheckLoadedLibrary();
     InitSound();
+    // A rebuild can take minutes; a stop (a logout) must not wait for it, and
+    // one that came during it must not be left to the event loop, which
+    // would play on.
+    if (stop())
+        return false;
     rebuildLibrary();
+    if (stop())
+        return false;
     UpdateStatusLine();
     PlayNext();
     ShowStartNotice();
+    return true;
 }
 
 void JukeboxPlayer::GuardSaves(InstanceLock lock) {

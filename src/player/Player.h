@@ -62,8 +62,12 @@ class JukeboxPlayer {
 
     // Start-up: seeds the draws, reads the settings and the library file,
     // starts the sound library, rebuilds the library through rebuildLibrary
-    // (the window shows its progress) and starts the first title.
-    void Start(const std::function<void()>& rebuildLibrary);
+    // (the window shows its progress) and starts the first title. When
+    // stopRequested answers true before the rebuild or after it, the start
+    // ends there and returns false: the library stays as loaded or as
+    // rebuilt, and no title starts.
+    bool Start(const std::function<void()>& rebuildLibrary,
+               const std::function<bool()>& stopRequested = {});
 
     void InitSound();
     void PlayTitle(std::int32_t index);

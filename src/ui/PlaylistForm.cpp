@@ -76,14 +76,16 @@ void TPlaylistForm::ConnectControls() {
     ConnectMenuAndKeys();
 }
 
-void TPlaylistForm::FormCreate() {
+bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
     // The rating header takes the width of the scroll bar in use.
     PlaceHeaders();
-    player_.Start([this] { RebuildLibrary(); });
+    const bool started = player_.Start([this] { RebuildLibrary(); }, stopRequested);
     SearchText.clear();
     created_ = true;
     // A port in use is told; the jukebox plays on.
-    guests_->Apply();
+    if (started)
+        guests_->Apply();
+    return started;
 }
 
 void TPlaylistForm::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,8 +59,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     TPlaylistForm();
     ~TPlaylistForm() override;
 
-    // Start-up: settings, library file, sound, rebuild, first title.
-    void FormCreate();
+    // Start-up: settings, library file, sound, rebuild, first title. False
+    // when stopRequested cut it short (JukeboxPlayer::Start).
+    bool FormCreate(const std::function<bool()>& stopRequested = {});
 
     JukeboxPlayer& Player() { return player_; }
     GuestService& Guests() { return *guests_; }

@@ -59,10 +59,29 @@ SignalClose::~SignalClose() {
     }
 }
 
-void SignalClose::Drain() {
+bool SignalClose::Received() {
     char buffer[64];
-    while (::read(fds_[1], buffer, sizeof buffer) > 0) {
-    }
+    while (fds_[1] >= 0 && ::read(fds_[1], buffer, sizeof buffer) > 0)
+        received_ = true;
+    return received_;
+}
+
+void SignalClose::Drain() {
+    if (Received() && !deferred_)
+        CloseWindow();
+}
+
+void SignalClose::Resume() {
+    deferred_ = false;
+    if (Received())
+        QMetaObject::invokeMethod(
+            this, [this] { CloseWindow(); }, Qt::QueuedConnection);
+}
+
+void SignalClose::CloseWindow() {
+    if (closed_)
+        return;
+    closed_ = true;
     // A modal dialog gives way first, so that the window can close.
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (modal == window_ || !modal->close())

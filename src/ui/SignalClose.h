@@ -24,6 +24,17 @@ class SignalClose : public QObject {
     SignalClose(const SignalClose&) = delete;
     SignalClose& operator=(const SignalClose&) = delete;
 
+    // While the window starts (nested event loops run then, and the window is
+    // not shown yet), a signal is only noted: closing the window then would
+    // not end the program. Resume closes it from the event loop when a
+    // signal came meanwhile.
+    void Defer() { deferred_ = true; }
+    void Resume();
+    // A signal has arrived since the construction.
+    bool Received();
+    // Closes the window now, as a signal does; once.
+    void CloseWindow();
+
   private:
     void Drain();
 
@@ -32,6 +43,9 @@ class SignalClose : public QObject {
     QSocketNotifier* notifier_ = nullptr;
     int signals_[8] = {};
     int count_ = 0;
+    bool received_ = false;
+    bool deferred_ = false;
+    bool closed_ = false;
 };
 
 } // namespace zarnu

@@ -82,9 +82,14 @@ int main(int argc, char** argv) {
         // A lock that could not be taken is tried again before each save.
         form.Player().GuardSaves(std::move(lock));
         // A logout, shutdown or kill closes the window as its close box does, so
-        // the votes of the session are written.
+        // the votes of the session are written. One during the start ends it
+        // after the step it came in.
         zarnu::SignalClose signalClose(&form);
-        form.FormCreate();
+        signalClose.Defer();
+        if (!form.FormCreate([&signalClose] { return signalClose.Received(); })) {
+            signalClose.CloseWindow();
+            return form.ExitSaveFailed() ? 1 : 0;
+        }
         // The settings dialog comes after the main window has started, hidden; it
         // is shown centred over the window.
         zarnu::TSettingsForm settings(form, &form);
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
         QObject::connect(&form, &zarnu::TPlaylistForm::closed, &app,
                          [] { QCoreApplication::exit(0); });
         form.show();
+        signalClose.Resume();
         const int status = app.exec();
         // Votes that could not be written are a failure, however the window closed.
         return form.ExitSaveFailed() ? 1 : status;

@@ -663,6 +663,45 @@ TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
     EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
 }
 
+TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
+    fixtures::TempDir folder;
+    std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nSoundOutput=0\n";
+    MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
+    struct Case {
+        const char* when;
+        bool beforeRebuild; // else during it
+        int rebuilds;
+        std::int32_t titles; // as loaded, or as rebuilt
+    };
+    // The file holds three titles; the rebuild finds two of them.
+    const Case cases[] = {{"before the rebuild", true, 0, 3}, {"during the rebuild", false, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        test::StopSound();
+        test::DropLibrary();
+        test::WorkingDirectory cwd(folder.path());
+        bool stop = c.beforeRebuild;
+        int rebuilds = 0;
+        EXPECT_FALSE(player_.Start(
+            [&] {
+                ++rebuilds;
+                test::UseFiles({tones_[0], tones_[1]});
+                stop = true;
+            },
+            [&] { return stop; }));
+        EXPECT_EQ(rebuilds, c.rebuilds);
+        ASSERT_TRUE(MainPlaylist);
+        EXPECT_EQ(MainPlaylist->Count(), c.titles);
+        EXPECT_EQ(CurItem, nullptr);
+        EXPECT_EQ(CurStream, 0u);
+    }
+    test::StopSound();
+    test::DropLibrary();
+    test::WorkingDirectory cwd(folder.path());
+    EXPECT_TRUE(player_.Start([&] { test::UseFiles(tones_); }, [] { return false; }));
+    EXPECT_NE(CurStream, 0u);
+}
+
 TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
     const std::string folder = dir_->file("folder.mp3");
     std::filesystem::create_directory(folder);

@@ -17,12 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zarnu {
 namespace {
@@ -190,6 +197,95 @@ TEST(ZarnuProcess, AFileSizeLimitFailsTheSavesWithoutEndingTheProgram) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".zarnu.pl.tmp"), std::string::npos)
             << entry.path();
+}
+
+// Whether the process catches the signal: its handler is in place.
+bool Catches(qint64 pid, int number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
+}
+
+// The sound output opens its file during the start, after the library file
+// is read and before the rebuild; on a FIFO that open waits for a reader,
+// which holds the start right there while the signal comes.
+TEST(ZarnuProcess, ASignalDuringTheStartEndsItWithTheLibraryIntact) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    fixtures::TempDir dir;
+    const std::vector<std::string> files = test::WriteTones(dir, 3, 5.0);
+    {
+        std::ofstream ini(dir.file("zarnu.ini"));
+        ini << "[zarnu]\nFadeout=1\nSoundOutput=-1\n[IncludeDirs]\nn=1\n1=" << dir.path() << "\n";
+    }
+    const std::int32_t ratings[] = {4, -1, NotRated};
+    const std::int32_t plays[] = {2, 1, 0};
+    {
+        TPlaylist before;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            TPlaylistItem item;
+            InitItem(item);
+            item.FileName = files[i];
+            item.Title = "Titel " + std::to_string(i);
+            item.Rating = ratings[i];
+            item.Plays = plays[i];
+            before.AddItem(item);
+        }
+        before.SaveToFile(dir.file("zarnu.pl"));
+    }
+    const std::string fifo = dir.file("sound.raw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    QProcess zarnu;
+    PrepareIn(zarnu, dir);
+    QProcessEnvironment env = zarnu.processEnvironment();
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", QString::fromStdString(fifo));
+    zarnu.setProcessEnvironment(env);
+    zarnu.start(ZarnuProgram(), {});
+    ASSERT_TRUE(zarnu.waitForStarted(10000));
+    for (int i = 0; i < 1000 && !Catches(zarnu.processId(), SIGTERM); ++i)
+        zarnu.waitForFinished(10);
+    ASSERT_TRUE(Catches(zarnu.processId(), SIGTERM));
+    ::kill(static_cast<pid_t>(zarnu.processId()), SIGTERM);
+
+    // Only now can the output open, and the start go on.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        char buffer[65536];
+        while (fd >= 0 && !done) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 20) > 0 && ::read(fd, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const bool ended = zarnu.waitForFinished(10000);
+    if (!ended) {
+        zarnu.kill();
+        zarnu.waitForFinished(10000);
+    }
+    done = true;
+    reader.join();
+    const std::string told = zarnu.readAllStandardError().toStdString();
+    ASSERT_TRUE(ended) << "played on after the signal\n" << told;
+    EXPECT_EQ(zarnu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zarnu.exitCode(), 0) << told;
+
+    TPlaylist saved;
+    saved.LoadFromFile(dir.file("zarnu.pl"));
+    ASSERT_EQ(saved.Count(), 3);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TPlaylistItem* item = saved.GetItem(saved.FindItem(files[i]));
+        ASSERT_NE(item, nullptr) << files[i];
+        EXPECT_EQ(item->Title, "Titel " + std::to_string(i));
+        EXPECT_EQ(item->Rating, ratings[i]);
+        EXPECT_EQ(item->Plays, plays[i]);
+    }
 }
 
 TEST(ZarnuProcess, ALibraryFileThatCannotBeReadIsReportedAndEndsWithStatusOne) {
