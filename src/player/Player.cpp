@@ -11,6 +11,7 @@
 #include "library/SafetyCopy.h"
 #include "player/InfoNotices.h"
 #include "sound/Sound.h"
+#include "update/Update.h"
 
 #include <algorithm>
 #include <iostream>
@@ -54,7 +55,11 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     // would play on.
     if (stop())
         return false;
-    rebuildLibrary();
+    try {
+        rebuildLibrary();
+    } catch (const RebuildCancelled&) {
+        return false; // the library is the one loaded
+    }
     if (stop())
         return false;
     UpdateStatusLine();

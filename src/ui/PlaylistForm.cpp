@@ -79,7 +79,9 @@ void TPlaylistForm::ConnectControls() {
 bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
     // The rating header takes the width of the scroll bar in use.
     PlaceHeaders();
+    startStop_ = stopRequested;
     const bool started = player_.Start([this] { RebuildLibrary(); }, stopRequested);
+    startStop_ = nullptr;
     SearchText.clear();
     created_ = true;
     // A port in use is told; the jukebox plays on.
@@ -155,8 +157,8 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     player_.FinishTitleReads();
     RebuildOptions options;
     options.released = released;
-    const RebuildStats stats =
-        RunUpdatePlaylist([this](std::int32_t count) { LListRows->ResetRows(count); }, options);
+    const RebuildStats stats = RunUpdatePlaylist(
+        [this](std::int32_t count) { LListRows->ResetRows(count); }, options, startStop_);
     // The caller draws the next title; nothing from before the rebuild may.
     CancelRetry();
     DiscardWaitingInput(*this);

@@ -182,6 +182,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::int32_t barWidth_ = 0;
     bool created_ = false;
     bool exitSaveFailed_ = false;
+    // While the start runs: a stop signal that ends its rebuild early.
+    std::function<bool()> startStop_;
     // The program selects a row (a new title, a re-sort, a match): no LListClick.
     bool selectingRow_ = false;
     // The selection changed since the last mouse press on the list.

@@ -104,8 +104,12 @@ void TUpdateForm::Step() {
         std::swap(FillColor, RestColor);
     }
     const auto now = clock_();
-    if (!painted_ || now - lastPaint_ >= kPaintInterval)
+    const bool paint = !painted_ || now - lastPaint_ >= kPaintInterval;
+    if (paint)
         PaintPie(now);
+    // Often enough for a quick walk too, seldom enough to cost nothing.
+    if (cancelled_ && (paint || ++unchecked_ % kCancelCheckSteps == 0) && cancelled_())
+        throw RebuildCancelled();
 }
 
 void TUpdateForm::RowsReset(std::int32_t count) {
@@ -114,8 +118,9 @@ void TUpdateForm::RowsReset(std::int32_t count) {
 }
 
 RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
-                               const RebuildOptions& options) {
+                               const RebuildOptions& options, std::function<bool()> cancelled) {
     TUpdateForm form(std::move(rowsReset));
+    form.SetCancelCheck(std::move(cancelled));
     struct Current {
         explicit Current(TUpdateForm* form) { UpdateForm = form; }
         ~Current() { UpdateForm = nullptr; }

@@ -66,6 +66,10 @@ class TUpdateForm : public QFrame, public IRebuildObserver {
 
     void Step() override;
     void RowsReset(std::int32_t count) override;
+    // Asked at every painting and every kCancelCheckSteps files; true ends
+    // the rebuild (RebuildCancelled).
+    static constexpr std::uint32_t kCancelCheckSteps = 256;
+    void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
 
   private:
     void PaintPie(std::chrono::steady_clock::time_point now);
@@ -74,6 +78,8 @@ class TUpdateForm : public QFrame, public IRebuildObserver {
     Clock clock_;
     std::chrono::steady_clock::time_point lastPaint_{};
     bool painted_ = false;
+    std::function<bool()> cancelled_;
+    std::uint32_t unchecked_ = 0;
 };
 
 // The progress window while a rebuild runs, else null.
@@ -81,7 +87,9 @@ extern TUpdateForm* UpdateForm;
 
 // UpdatePlaylist behind the progress window: shows it, rebuilds, hands the
 // new row count to rowsReset, and closes the window again.
+// A true `cancelled` ends it early with RebuildCancelled.
 RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
-                               const RebuildOptions& options = {});
+                               const RebuildOptions& options = {},
+                               std::function<bool()> cancelled = {});
 
 } // namespace zarnu

@@ -9,6 +9,10 @@
 
 namespace zarnu {
 
+// Thrown by an observer to end a rebuild early: the library stays as it was
+// before the rebuild.
+struct RebuildCancelled {};
+
 // What the rebuild tells the window: the progress window advances once per
 // accepted file, and the title list gets its rows anew at the end.
 class IRebuildObserver {

@@ -1,6 +1,7 @@
 // Whole runs of titles through the playback and voting logic, on generated
 // files and the silent output, with the window replaced by a fake.
 #include "player/Player.h"
+#include "update/Update.h"
 
 #include "common/Globals.h"
 #include "common/TextFormat.h"
@@ -669,12 +670,15 @@ TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
     MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
     struct Case {
         const char* when;
-        bool beforeRebuild; // else during it
+        bool beforeRebuild;  // else during it
+        bool cancelsRebuild; // the rebuild sees the stop and ends early
         int rebuilds;
         std::int32_t titles; // as loaded, or as rebuilt
     };
     // The file holds three titles; the rebuild finds two of them.
-    const Case cases[] = {{"before the rebuild", true, 0, 3}, {"during the rebuild", false, 1, 2}};
+    const Case cases[] = {{"before the rebuild", true, false, 0, 3},
+                          {"during the rebuild", false, false, 1, 2},
+                          {"ending the rebuild", false, true, 1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
         test::StopSound();
@@ -685,8 +689,10 @@ TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
         EXPECT_FALSE(player_.Start(
             [&] {
                 ++rebuilds;
-                test::UseFiles({tones_[0], tones_[1]});
                 stop = true;
+                if (c.cancelsRebuild)
+                    throw RebuildCancelled();
+                test::UseFiles({tones_[0], tones_[1]});
             },
             [&] { return stop; }));
         EXPECT_EQ(rebuilds, c.rebuilds);

@@ -1,6 +1,7 @@
 // The progress window of the library rebuild, on the offscreen platform.
 #include "ui/UpdateForm.h"
 #include "ui/StatusPie.h"
+#include "update/Update.h"
 
 #include "common/Globals.h"
 #include "common/LoadSave.h"
@@ -219,6 +220,28 @@ TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns) {
         QApplication::topLevelWidgets().isEmpty() ||
         std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                      [](QWidget* w) { return w->windowTitle() == "zarnu::UpdatePlaylist"; }));
+    InitGlobals();
+}
+
+TEST_F(UpdateFormTest, ACancelledRebuildEndsEarlyAndLeavesTheLibraryAsItWas) {
+    fixtures::TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
+    InitGlobals();
+    IncludeDirs = {dir.path()};
+    RunUpdatePlaylist({});
+    ASSERT_EQ(MainPlaylist->Count(), 300);
+    MainPlaylist->GetItem(7)->Rating = 3;
+    for (int i = 300; i < 600; ++i)
+        fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
+    // Asked at paintings and every 256 files: the first time it lets it go on.
+    int asked = 0;
+    EXPECT_THROW(RunUpdatePlaylist({}, {}, [&] { return ++asked > 1; }), RebuildCancelled);
+    EXPECT_EQ(asked, 2) << "the rebuild stops at the first check that says so";
+    EXPECT_EQ(UpdateForm, nullptr);
+    ASSERT_EQ(MainPlaylist->Count(), 300) << "the library before the rebuild";
+    EXPECT_EQ(MainPlaylist->GetItem(7)->Rating, 3);
+    EXPECT_EQ(RunUpdatePlaylist({}, {}, [] { return false; }).files, 600);
     InitGlobals();
 }
 
