@@ -3,6 +3,7 @@
 #include "ui/SettingsForm.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
+#include "player/UserFolders.h"
 #include "player/support/FakeSettingsHost.h"
 #include "player/support/SettingsState.h"
 #include "support/ModalHelper.h"
@@ -478,7 +479,7 @@ TEST_F(SettingsFormTest, PageAndSplitterStayBetweenOpenings) {
 TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
     const std::filesystem::path picked = std::filesystem::path(dir.path()) / "picked";
     std::filesystem::create_directory(picked);
-    // No user folder settings: the chooser starts without a preselection.
+    // No user folder settings: the chooser starts at the home folder.
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     TSettingsForm real{host};
     real.SetConfigFile(config);
@@ -491,7 +492,7 @@ TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
         if (seen == nullptr) {
             return false;
         }
-        EXPECT_EQ(seen->TreePath(), "");
+        EXPECT_EQ(seen->TreePath(), HomeFolder());
         seen->SetTreePath(picked.string());
         seen->BOK->click();
         return true;
