@@ -9,6 +9,7 @@
 #include "support/ModalHelper.h"
 #include "ui/DirSelectForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,17 +445,53 @@ TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
     EXPECT_EQ(SoundRate, 24000); // held in memory
 }
 
-TEST_F(SettingsFormTest, EnterAndEscapePressNeitherButton) {
-    Open();
-    form.ETitleTemplate->setFocus();
-    QTest::keyClicks(form.ETitleTemplate, "x");
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(form.ETitleTemplate, key);
-        QTest::keyClick(&form, key);
-        EXPECT_TRUE(form.isVisible()) << key;
+TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
+    form.Pager->setCurrentWidget(form.PMisc);
+    // Each control that takes the focus, on its page.
+    struct Control {
+        QWidget* widget;
+        QWidget* page;
+    };
+    const auto controls = [this] {
+        return std::vector<Control>{
+            {form.ETitleTemplate, form.PMisc}, {form.EMaxVotings, form.PMisc},
+            {form.CFadeout, form.PMisc},       {form.CRate->lineEdit(), form.PMisc},
+            {form.COutput, form.PMisc},        {form.DInclude, form.PDirs},
+            {form.CGuestVoting, form.PGuests}, {form.EGuestHost, form.PGuests}};
+    };
+    for (std::size_t i = 0; i < controls().size(); ++i) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            test::UseSettings();
+            std::filesystem::remove(config);
+            Open();
+            form.Pager->setCurrentWidget(controls()[i].page);
+            QWidget* control = controls()[i].widget;
+            control->setFocus();
+            SCOPED_TRACE(control->objectName().toStdString() + " " + std::to_string(key));
+            QTest::keyClicks(form.ETitleTemplate, "x");
+            QTest::keyClick(control, key);
+            EXPECT_FALSE(form.isVisible());
+            const bool ok = key != Qt::Key_Escape;
+            EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(std::filesystem::exists(config), ok);
+            EXPECT_EQ(TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
+        }
     }
+}
+
+TEST_F(SettingsFormTest, EnterOnAFocusedButtonPressesThatButton) {
+    Open();
+    form.Pager->setCurrentWidget(form.PDirs);
+    nextFolder = "/srv/neu";
+    form.BAddInclude->setFocus();
+    QTest::keyClick(form.BAddInclude, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Items(form.DInclude).back(), "/srv/neu");
+    form.BCancel->setFocus();
+    QTest::keyClick(form.BCancel, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_FALSE(std::filesystem::exists(config));
-    EXPECT_EQ(TitleTemplate, "$artist - $title");
 }
 
 TEST_F(SettingsFormTest, CloseBoxCancels) {
