@@ -3,9 +3,12 @@
 # PNG pictures of its main window: at its design size (main.png), in the
 # compact layout of 300 x 140 (compact.png), with the statistics shown
 # (statistics.png), with votes given, sorted by rating (rated.png), and the
-# settings dialog (settings.png, settings-folders.png). Then a first start
-# without folders (first-start.png) and a start with an include folder that
-# is missing (missing-folder.png).
+# settings dialog (settings.png, settings-folders.png) and the folder chooser
+# (chooser.png). Then a first start without folders (first-start.png), one
+# whose music folder holds the demo titles (first-start-music.png), and a
+# start with an include folder that is missing (missing-folder.png). The
+# pictures are taken with a home folder of their own, whose music folder
+# (XDG_MUSIC_DIR) is Musik.
 # Usage: scripts/screenshots.sh [FOLDER]  (default BUILD/screenshots)
 # BUILD is the build folder, build unless ZARNU_BUILD_DIR names another.
 set -euo pipefail
@@ -28,15 +31,26 @@ fi
 printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=%s\n' "$work/music" >"$work/zarnu.ini"
 # Each run starts from unvoted titles.
 rm -f "$work/zarnu.pl"
+home=$build/screenshots-home
+rm -rf "$home" && mkdir -p "$home/.config" "$home/Musik" "$home/Dokumente"
+cp -r "$work/music" "$home/Musik/Demo"
+printf 'XDG_MUSIC_DIR="$HOME/Musik"\nXDG_DOCUMENTS_DIR="$HOME/Dokumente"\n' >"$home/.config/user-dirs.dirs"
 shoot() {
   xvfb-run -a -s "-screen 0 1024x768x24" \
-    env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out" "$@"
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \
+    "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out" "$@"
 }
 (cd "$work" && shoot)
 first=$build/screenshots-first-start
 rm -rf "$first" && mkdir -p "$first"
 printf '[zarnu]\nFadeout=0\nSoundOutput=0\n' >"$first/zarnu.ini"
+mv "$home/Musik" "$home/Musik.demo" && mkdir "$home/Musik"
 (cd "$first" && shoot first-start)
+rm -rf "$home/Musik" && mv "$home/Musik.demo" "$home/Musik"
+music=$build/screenshots-first-start-music
+rm -rf "$music" && mkdir -p "$music"
+printf '[zarnu]\nFadeout=0\nSoundOutput=0\n' >"$music/zarnu.ini"
+(cd "$music" && shoot first-start-music)
 missing=$build/screenshots-missing-folder
 rm -rf "$missing" && mkdir -p "$missing"
 printf '[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=2\n1=%s\n2=/media/party\n' "$work/music" >"$missing/zarnu.ini"

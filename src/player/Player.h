@@ -108,6 +108,8 @@ class JukeboxPlayer {
     // A click on the information panel: with no folders set it opens the
     // settings on their page; a message about missing folders goes away.
     void InfoPanelClicked();
+    // The information panel shows the welcome of a start without folders.
+    bool ShowsWelcome() const { return notice_ == Notice::Welcome; }
 
     // Fade-out when the window closes (runs once).
     void FormClose();

@@ -62,10 +62,19 @@ std::optional<std::string> ParseValue(std::string_view value, const std::string&
     return WithoutTrailingSlashes(path);
 }
 
+bool IsFolder(const std::string& path) {
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::is_directory(path, ignored);
+}
+
 } // namespace
 
+std::string HomeFolder() {
+    return WithoutTrailingSlashes(Environment("HOME"));
+}
+
 std::string UserFolder(std::string_view key) {
-    const std::string home = WithoutTrailingSlashes(Environment("HOME"));
+    const std::string home = HomeFolder();
     const std::string fileName = SettingsFile(home);
     if (fileName.empty()) {
         return {};
@@ -97,16 +106,34 @@ std::string UserFolder(std::string_view key) {
     return found;
 }
 
+std::string MusicFolder() {
+    std::string folder = UserFolder("XDG_MUSIC_DIR");
+    return IsFolder(folder) ? folder : std::string();
+}
+
 std::string PreferredStartFolder() {
     std::string folder = UserFolder("XDG_MUSIC_DIR");
     if (folder.empty()) {
         folder = UserFolder("XDG_DOCUMENTS_DIR");
     }
-    std::error_code ignored;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ignored)) {
-        return {};
+    if (IsFolder(folder)) {
+        return folder;
     }
-    return folder;
+    // Without a folder of its own the chooser would open at the root, far
+    // from anything a user keeps.
+    const std::string home = HomeFolder();
+    return IsFolder(home) ? home : std::string();
+}
+
+std::string WithHomeAsTilde(const std::string& path) {
+    const std::string home = HomeFolder();
+    if (home.empty() || home == "/" || path.compare(0, home.size(), home) != 0) {
+        return path;
+    }
+    if (path.size() == home.size()) {
+        return "~";
+    }
+    return path[home.size()] == '/' ? "~" + path.substr(home.size()) : path;
 }
 
 } // namespace zarnu

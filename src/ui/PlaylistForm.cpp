@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "player/GuestService.h"
+#include "player/MusicOffer.h"
 #include "ui/GuestForm.h"
 #include "ui/HeaderPanel.h"
 #include "ui/InputDiscard.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -42,6 +44,7 @@ TPlaylistForm::TPlaylistForm() : player_(*this), guests_(std::make_unique<GuestS
 TPlaylistForm::~TPlaylistForm() {
     // No vote may arrive while the jukebox shuts down.
     delete guestForm_;
+    delete musicLook_;
     guests_.reset();
     // FormDestroy: only a window that started the jukebox owns its state.
     if (created_)
@@ -82,6 +85,8 @@ bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
     startStop_ = stopRequested;
     const bool started = player_.Start([this] { RebuildLibrary(); }, stopRequested);
     startStop_ = nullptr;
+    if (started)
+        LookForMusic();
     SearchText.clear();
     created_ = true;
     // A port in use is told; the jukebox plays on.
@@ -209,6 +214,9 @@ void TPlaylistForm::MGuestsClick() {
 // IPlayerView
 
 void TPlaylistForm::ShowInfo(const InfoPanel& info) {
+    // Whatever replaces the welcome takes its offer away.
+    if (BPlayMusic != nullptr)
+        BPlayMusic->hide();
     GInfo->setTitle(QString::fromStdString(info.caption));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(info.lines.size()));

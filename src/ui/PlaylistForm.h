@@ -23,6 +23,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 
 namespace zarnu {
@@ -30,6 +31,7 @@ namespace zarnu {
 class SeekPanel;
 class StatusLine;
 class GuestService;
+class MusicFolderLook;
 class TGuestForm;
 class TitleListModel;
 class WindowKeys;
@@ -83,6 +85,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     QToolButton* BMenu;
     QGroupBox* GInfo;
     QPlainTextEdit* MInfo;
+    // In the welcome: plays the user's music folder, when it holds audio files.
+    QPushButton* BPlayMusic = nullptr;
     QFrame* PList;
     QFrame* PHeaders;
     HeaderPanel* HTitle;
@@ -152,6 +156,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void ConnectControls();
     void ConnectTitleList();
     void ConnectMenuAndKeys();
+    // The welcome's offer of the music folder (PlaylistFormWelcome.cpp).
+    void LookForMusic();
+    void OfferMusic(bool holdsAudio);
+    void BPlayMusicClick();
 
     // IPlayerView
     void ShowInfo(const InfoPanel& info) override;
@@ -175,8 +183,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
     JukeboxPlayer player_;
     std::unique_ptr<GuestService> guests_;
-    QPointer<TGuestForm> guestForm_; // a window of its own, closed with this one
-    std::string statusText_;         // the status line without the guests' note
+    MusicFolderLook* musicLook_ = nullptr; // off the GUI thread, joined with the window
+    QPointer<TGuestForm> guestForm_;       // a window of its own, closed with this one
+    std::string statusText_;               // the status line without the guests' note
     QTimer retryTimer_;
     std::string elapsedText_;
     std::int32_t barWidth_ = 0;

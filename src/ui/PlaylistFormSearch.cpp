@@ -1,6 +1,7 @@
 // The main window's popup menu, its window-wide keys and the title search.
 #include "ui/PlaylistForm.h"
 
+#include "common/Globals.h"
 #include "player/TitleSearch.h"
 #include "ui/SearchDialogs.h"
 #include "ui/SettingsForm.h"
@@ -23,7 +24,13 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     Keys = new WindowKeys(this);
     connect(Keys, &WindowKeys::findTitle, this, [this] { FindTitle(); });
     connect(Keys, &WindowKeys::findNext, this, [this] { FindNext(); });
-    connect(Keys, &WindowKeys::showSettings, this, [this] { MSettingsClick(); });
+    // With no folder set the welcome text names the folder page for this key.
+    connect(Keys, &WindowKeys::showSettings, this, [this] {
+        if (IncludeDirs.empty())
+            OpenFolderSettings();
+        else
+            MSettingsClick();
+    });
 }
 
 void TPlaylistForm::MSettingsClick() {

@@ -60,7 +60,8 @@ template <class Widget> Widget* Named(Widget* widget, const char* name) {
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* button = Named(new QPushButton(text, parent), name);
-    // Neither button answers Enter or Escape: the edits go over only by a click.
+    // No default button: Enter and Escape are handled in keyPressEvent, and
+    // the buttons keep their look.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -343,10 +344,17 @@ void TSettingsForm::showEvent(QShowEvent* event) {
 }
 
 void TSettingsForm::keyPressEvent(QKeyEvent* event) {
-    // Escape would close the dialog as cancelled; only the buttons and the
-    // close box do that here.
-    if (event->key() == Qt::Key_Escape) {
+    // Controls that take Enter (a list's row, a multi-line text) have used it
+    // before it gets here. A focused button is pressed by it, as by the space
+    // bar; from any other control it is "O&K". Escape cancels (QDialog).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
         event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button != BOK)
+            button->click();
+        else
+            BOKClick();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -46,7 +46,7 @@ TEST_F(UserFoldersTest, DefaultConfigurationFolderIsBelowHome) {
     EXPECT_EQ(UserFolder("XDG_MUSIC_DIR"), home.string() + "/M");
 }
 
-TEST_F(UserFoldersTest, StartFolderIsMusicThenDocumentsIfItExists) {
+TEST_F(UserFoldersTest, StartFolderIsMusicThenDocumentsIfItExistsElseHome) {
     const std::string music = Folder("Musik");
     const std::string documents = Folder("Dokumente");
     struct Case {
@@ -57,15 +57,45 @@ TEST_F(UserFoldersTest, StartFolderIsMusicThenDocumentsIfItExists) {
         {"XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", music},
         {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", documents},
         {"XDG_MUSIC_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", documents},
-        // A music folder that is set but gone does not fall back.
-        {"XDG_MUSIC_DIR=\"$HOME/Weg\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", ""},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Weg\"\n", ""},
-        {"", ""},
+        // A music folder that is set but gone does not fall back to the documents.
+        {"XDG_MUSIC_DIR=\"$HOME/Weg\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", home.string()},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Weg\"\n", home.string()},
+        {"", home.string()},
     };
     for (const Case& c : cases) {
         Settings(c.settings);
         EXPECT_EQ(PreferredStartFolder(), c.start) << c.settings;
     }
     fs::remove(configHome / "user-dirs.dirs");
+    EXPECT_EQ(PreferredStartFolder(), home.string());
+    // Without a home folder there is nothing to start at.
+    fs::remove_all(home);
     EXPECT_EQ(PreferredStartFolder(), "");
+}
+
+TEST_F(UserFoldersTest, MusicFolderIsTheSetOneWhenItExists) {
+    Settings("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+    EXPECT_EQ(MusicFolder(), "");
+    const std::string music = Folder("Musik");
+    EXPECT_EQ(MusicFolder(), music);
+    Settings("XDG_DOCUMENTS_DIR=\"$HOME/Musik\"\n");
+    EXPECT_EQ(MusicFolder(), "");
+}
+
+TEST_F(UserFoldersTest, PathsBelowHomeAreWrittenWithATilde) {
+    const std::string h = home.string();
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {h + "/Musik", "~/Musik"},
+        {h, "~"},
+        {h + "x/Musik", h + "x/Musik"}, // another folder that starts alike
+        {"/srv/musik", "/srv/musik"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithHomeAsTilde(c.path), c.shown) << c.path;
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(WithHomeAsTilde("/srv/musik"), "/srv/musik");
 }

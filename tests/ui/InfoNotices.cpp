@@ -15,6 +15,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -88,6 +89,38 @@ TEST_F(InfoNoticesTest, AFirstStartShowsTheWayAndAClickOpensTheFolderPage) {
     EXPECT_EQ(closer.titles, std::vector<std::string>{"zarnu::Einstellungen"});
     EXPECT_EQ(page, settings.PDirs);
     SettingsForm = nullptr;
+}
+
+TEST_F(InfoNoticesTest, CtrlPOpensTheFolderPageTheWelcomeNamesWhileNoFolderIsSet) {
+    fixtures::TempDir music;
+    WriteTones(music, 1, 2.0);
+    struct Case {
+        std::vector<std::string> includes;
+        bool folderPage;
+    };
+    const Case cases[] = {{{}, true}, {{music.path()}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.includes.size());
+        UseFolder(c.includes);
+        Start();
+        {
+            TSettingsForm settings(*form, &*form);
+            SettingsForm = &settings;
+            settings.Pager->setCurrentWidget(settings.PMisc);
+            QWidget* page = nullptr;
+            ModalCloser closer([&](QWidget* modal) {
+                page = static_cast<TSettingsForm*>(modal)->Pager->currentWidget();
+                static_cast<QDialog*>(modal)->reject();
+            });
+            form->LList->setFocus();
+            QTest::keyClick(form->LList, Qt::Key_P, Qt::ControlModifier);
+            EXPECT_EQ(closer.titles, std::vector<std::string>{"zarnu::Einstellungen"});
+            EXPECT_EQ(page, c.folderPage ? settings.PDirs : settings.PMisc);
+            SettingsForm = nullptr;
+        }
+        form.reset();
+        folder.reset();
+    }
 }
 
 TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {

@@ -3,11 +3,13 @@
 #include "ui/SettingsForm.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
+#include "player/UserFolders.h"
 #include "player/support/FakeSettingsHost.h"
 #include "player/support/SettingsState.h"
 #include "support/ModalHelper.h"
 #include "ui/DirSelectForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,17 +445,53 @@ TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
     EXPECT_EQ(SoundRate, 24000); // held in memory
 }
 
-TEST_F(SettingsFormTest, EnterAndEscapePressNeitherButton) {
-    Open();
-    form.ETitleTemplate->setFocus();
-    QTest::keyClicks(form.ETitleTemplate, "x");
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(form.ETitleTemplate, key);
-        QTest::keyClick(&form, key);
-        EXPECT_TRUE(form.isVisible()) << key;
+TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
+    form.Pager->setCurrentWidget(form.PMisc);
+    // Each control that takes the focus, on its page.
+    struct Control {
+        QWidget* widget;
+        QWidget* page;
+    };
+    const auto controls = [this] {
+        return std::vector<Control>{
+            {form.ETitleTemplate, form.PMisc}, {form.EMaxVotings, form.PMisc},
+            {form.CFadeout, form.PMisc},       {form.CRate->lineEdit(), form.PMisc},
+            {form.COutput, form.PMisc},        {form.DInclude, form.PDirs},
+            {form.CGuestVoting, form.PGuests}, {form.EGuestHost, form.PGuests}};
+    };
+    for (std::size_t i = 0; i < controls().size(); ++i) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            test::UseSettings();
+            std::filesystem::remove(config);
+            Open();
+            form.Pager->setCurrentWidget(controls()[i].page);
+            QWidget* control = controls()[i].widget;
+            control->setFocus();
+            SCOPED_TRACE(control->objectName().toStdString() + " " + std::to_string(key));
+            QTest::keyClicks(form.ETitleTemplate, "x");
+            QTest::keyClick(control, key);
+            EXPECT_FALSE(form.isVisible());
+            const bool ok = key != Qt::Key_Escape;
+            EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(std::filesystem::exists(config), ok);
+            EXPECT_EQ(TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
+        }
     }
+}
+
+TEST_F(SettingsFormTest, EnterOnAFocusedButtonPressesThatButton) {
+    Open();
+    form.Pager->setCurrentWidget(form.PDirs);
+    nextFolder = "/srv/neu";
+    form.BAddInclude->setFocus();
+    QTest::keyClick(form.BAddInclude, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Items(form.DInclude).back(), "/srv/neu");
+    form.BCancel->setFocus();
+    QTest::keyClick(form.BCancel, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_FALSE(std::filesystem::exists(config));
-    EXPECT_EQ(TitleTemplate, "$artist - $title");
 }
 
 TEST_F(SettingsFormTest, CloseBoxCancels) {
@@ -478,7 +516,7 @@ TEST_F(SettingsFormTest, PageAndSplitterStayBetweenOpenings) {
 TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
     const std::filesystem::path picked = std::filesystem::path(dir.path()) / "picked";
     std::filesystem::create_directory(picked);
-    // No user folder settings: the chooser starts without a preselection.
+    // No user folder settings: the chooser starts at the home folder.
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     TSettingsForm real{host};
     real.SetConfigFile(config);
@@ -491,7 +529,7 @@ TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
         if (seen == nullptr) {
             return false;
         }
-        EXPECT_EQ(seen->TreePath(), "");
+        EXPECT_EQ(seen->TreePath(), HomeFolder());
         seen->SetTreePath(picked.string());
         seen->BOK->click();
         return true;

@@ -1,8 +1,10 @@
 // zarnu-screenshots FOLDER [NAME]: starts the jukebox from the working folder,
 // as the program does, and saves PNG pictures of its main window into FOLDER:
 // at its design size, in the compact layout, with the statistics shown, with
-// votes of every kind given and the list sorted by rating, and the settings
-// dialog. With NAME only the window just after its start, as NAME.png.
+// votes of every kind given and the list sorted by rating, the settings
+// dialog and the folder chooser. With NAME only the window just after its
+// start, as NAME.png.
+#include "ui/DirSelectForm.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/WindowFonts.h"
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
     settings.Pager->setCurrentIndex(1);
     ok = SaveWidget(settings, out.filePath("settings-folders.png")) && ok;
     settings.hide();
+
+    // The folder chooser as "Hinzufügen ..." opens it, over the settings dialog.
+    zarnu::TDirSelectForm chooser(&settings);
+    chooser.show();
+    ok = SaveWidget(chooser, out.filePath("chooser.png")) && ok;
+    chooser.hide();
 
     form.close();
     zarnu::PlaylistForm = nullptr;
