@@ -334,7 +334,7 @@ void TPlaylistForm::CancelRetry() {
 }
 
 void TPlaylistForm::Post(std::function<void()> task) {
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    postedTasks_.Post(std::move(task));
 }
 
 } // namespace zarnu

@@ -4,6 +4,7 @@
 #include "player/PlayerView.h"
 #include "player/SettingsHost.h"
 #include "ui/HeaderPanel.h"
+#include "ui/PostedTasks.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -181,6 +182,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void CancelRetry() override;
     void Post(std::function<void()> task) override;
 
+    PostedTasks postedTasks_; // before the player, whose reading thread posts here
     JukeboxPlayer player_;
     std::unique_ptr<GuestService> guests_;
     MusicFolderLook* musicLook_ = nullptr; // off the GUI thread, joined with the window
