@@ -1,17 +1,8 @@
 #include "ui/PostedTasks.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-
 #include <utility>
 
 namespace zarnu {
-
-namespace {
-
-const QEvent::Type kTasksPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-} // namespace
 
 void PostedTasks::Post(std::function<void()> task) {
     bool wake = false;
@@ -20,14 +11,13 @@ void PostedTasks::Post(std::function<void()> task) {
         wake = tasks_.empty();
         tasks_.push_back(std::move(task));
     }
-    // One wake for the tasks that wait: its handler takes them all.
+    // One wake for the tasks that wait: it takes them all. Called by name,
+    // Qt makes the queued call inside itself, out of the posting thread's code.
     if (wake)
-        QCoreApplication::postEvent(this, new QEvent(kTasksPosted));
+        QMetaObject::invokeMethod(this, "RunTasks", Qt::QueuedConnection);
 }
 
-void PostedTasks::customEvent(QEvent*) {
-    // Only the wakes come here; the event itself is not read, since it was
-    // made on the posting thread.
+void PostedTasks::RunTasks() {
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard lock(mutex_);
