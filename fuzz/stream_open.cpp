@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(FSOUND_Stream_Close(stream));
 
-        if (const auto source = zarnu::sound::OpenSource(path.c_str())) {
+        std::unique_ptr<zarnu::sound::Source> source;
+        try {
+            source = zarnu::sound::OpenSource(path.c_str());
+        } catch (const std::exception&) {
+        }
+        if (source) {
             if (auto decoder = zarnu::sound::CreateDecoder(*source, 48000)) {
                 std::vector<float> out;
                 bool more = true;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+
 namespace zarnu {
 
 namespace {
@@ -58,19 +60,40 @@ void Secure(mhd::Response& r, const std::string& guest, bool newGuest) {
                                    "; Path=/; Max-Age=86400; HttpOnly; SameSite=Strict");
 }
 
+// Why the server could not start, in the window's words.
+std::string StartErrorText(const mhd::StartError& error, const mhd::Endpoint& endpoint) {
+    const std::string port = std::to_string(endpoint.port);
+    switch (error.code) {
+    case EADDRINUSE:
+        return "Port " + port + " wird schon verwendet";
+    case EACCES:
+        return "Port " + port + " ist nicht erlaubt";
+    case EADDRNOTAVAIL:
+        return "Adresse " + endpoint.address + " gibt es auf diesem Rechner nicht";
+    case EINVAL:
+        return "Ungültige Adresse " + endpoint.address;
+    default:
+        return "Der Server für die Gäste lässt sich nicht auf " + endpoint.address + ":" + port +
+               " starten: " + error.text;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const GuestBoard& board,
                                                 VoteSink sink, std::string& error) {
     std::unique_ptr<GuestServer> server(new GuestServer(options, board, std::move(sink)));
+    mhd::StartError failure;
     server->daemon_ = mhd::Daemon::Start(
         options.endpoint, options.limits,
-        [s = server.get()](const mhd::Request& request, mhd::Daemon::Reply reply) {
+        [s = server.get()](const mhd::Request& request, mhd::Daemon::Reply reply) noexcept {
             s->Handle(request, std::move(reply));
         },
-        error);
-    if (!server->daemon_)
+        failure);
+    if (!server->daemon_) {
+        error = StartErrorText(failure, options.endpoint);
         return nullptr;
+    }
     return server;
 }
 
@@ -88,7 +111,22 @@ std::uint16_t GuestServer::Port() const noexcept {
     return daemon_ ? daemon_->Port() : 0;
 }
 
-void GuestServer::Handle(const mhd::Request& request, mhd::Daemon::Reply reply) {
+void GuestServer::Handle(const mhd::Request& request, mhd::Daemon::Reply reply) noexcept {
+    // A fault behind one request must neither reach the server's C callback
+    // nor stop it: that request is answered 500 (the first reply counts, so
+    // a request answered before the fault keeps its answer) and the next is
+    // served as usual.
+    try {
+        Route(request, reply);
+    } catch (...) {
+        try {
+            reply(Text(500, "Internal server error\n"));
+        } catch (...) {
+        }
+    }
+}
+
+void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& reply) {
     const std::string cookie = request.Cookie(kCookie).value_or("");
     const bool newGuest = !IsGuestToken(cookie);
     const std::string guest = newGuest ? NewGuestToken() : cookie;
@@ -133,7 +171,7 @@ void GuestServer::Handle(const mhd::Request& request, mhd::Daemon::Reply reply) 
     if (request.path == "/api/vote") {
         if (request.method != "POST")
             return notAllowed("POST");
-        return Vote(request, guest, newGuest, std::move(reply));
+        return Vote(request, guest, newGuest, reply);
     }
     answer(Text(404, "Not found\n"));
 }

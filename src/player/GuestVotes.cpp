@@ -26,7 +26,7 @@ bool GuestVotes::Playing() const {
     return CurItem && CurStream != 0 && !player_.RetryPending();
 }
 
-void GuestVotes::RunEnding() {
+void GuestVotes::RunEnding() noexcept {
     if (CurItem && ballot_.Run() != 0) {
         recent_.insert(recent_.begin(), GuestTitle{CurItem->Title, CurItem->RatingText});
         if (recent_.size() > kRecentTitles)
@@ -35,7 +35,7 @@ void GuestVotes::RunEnding() {
     ballot_.EndRun();
 }
 
-void GuestVotes::RunBegan() {
+void GuestVotes::RunBegan() noexcept {
     ballot_.BeginRun();
     Refresh();
 }

@@ -42,10 +42,10 @@ class GuestVotes : public IPlaybackListener {
 
     std::uint64_t Run() const noexcept { return ballot_.Run(); }
 
-    void PlaybackChanged() override {}
-    void PositionMoved(std::int32_t) override {}
-    void RunEnding() override;
-    void RunBegan() override;
+    void PlaybackChanged() noexcept override {}
+    void PositionMoved(std::int32_t) noexcept override {}
+    void RunEnding() noexcept override;
+    void RunBegan() noexcept override;
 
   private:
     struct Voter {

@@ -129,10 +129,17 @@ std::string PanelText(const InfoPanel& panel) {
     return text;
 }
 
-InfoPanel UnplayablePanel(const std::string& fileName, int soundError) {
-    return {"Datei-Informationen",
-            {"Datei kann nicht abgespielt werden", UnplayableReason(soundError), "", fileName},
-            true};
+InfoPanel UnplayablePanel(const std::string& fileName, int soundError,
+                          const std::string& soundReason) {
+    InfoPanel panel{"Datei-Informationen",
+                    {"Datei kann nicht abgespielt werden", UnplayableReason(soundError)},
+                    true};
+    // The library's own words, untranslated: what a search or a bug report needs.
+    if (!soundReason.empty())
+        panel.lines.push_back("Datei kann nicht geöffnet werden: " + soundReason);
+    panel.lines.push_back("");
+    panel.lines.push_back(fileName);
+    return panel;
 }
 
 } // namespace zarnu

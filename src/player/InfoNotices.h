@@ -30,8 +30,10 @@ InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& c
 // The panel's lines in one, for standard error.
 std::string PanelText(const InfoPanel& panel);
 
-// A title that could not be started, with the sound layer's reason
-// (kSoundErrorNone: it opened but holds no audio to play).
-InfoPanel UnplayablePanel(const std::string& fileName, int soundError);
+// A title that could not be started, with the sound layer's reason: its
+// error code (kSoundErrorNone: it opened but holds no audio to play) and the
+// words of the library that found it (FSOUND_GetErrorReason), if any.
+InfoPanel UnplayablePanel(const std::string& fileName, int soundError,
+                          const std::string& soundReason);
 
 } // namespace zarnu

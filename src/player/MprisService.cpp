@@ -90,7 +90,7 @@ QVariantMap MprisService::ChangedProperties() {
             {QStringLiteral("CanPause"), steer},          {QStringLiteral("CanSeek"), steer}};
 }
 
-void MprisService::PlaybackChanged() {
+void MprisService::PlaybackChanged() noexcept {
     const QVariantMap now = ChangedProperties();
     QVariantMap changed;
     for (auto it = now.begin(); it != now.end(); ++it)
@@ -106,7 +106,7 @@ void MprisService::PlaybackChanged() {
     bus_.send(signal);
 }
 
-void MprisService::PositionMoved(std::int32_t ms) {
+void MprisService::PositionMoved(std::int32_t ms) noexcept {
     emit playerAdaptor_->Seeked(qlonglong{ms} * 1000);
 }
 

@@ -39,8 +39,8 @@ class MprisService : public QObject, public IPlaybackListener {
     QString TrackId() const;
     bool CanSteer() const;
 
-    void PlaybackChanged() override;
-    void PositionMoved(std::int32_t ms) override;
+    void PlaybackChanged() noexcept override;
+    void PositionMoved(std::int32_t ms) noexcept override;
 
   private:
     QVariantMap ChangedProperties();

@@ -237,7 +237,7 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     // A title that cannot sound (no stream, or no length to end it by) would
     // leave the jukebox silent or start the next one from inside this start.
     if (CurStream == 0 || CurLength <= 0) {
-        FailTitle(read.soundError);
+        FailTitle(read.soundError, read.soundReason);
         NotifyChanged();
         return;
     }
@@ -259,13 +259,14 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     NotifyChanged();
 }
 
-void JukeboxPlayer::FailTitle(int soundError) {
+void JukeboxPlayer::FailTitle(int soundError, std::string soundReason) {
     unplayable_.resize(static_cast<std::size_t>(MainPlaylist->Count()));
     if (CurItem->Index >= 0 && CurItem->Index < MainPlaylist->Count())
         unplayable_[static_cast<std::size_t>(CurItem->Index)] = true;
     // No stream: the sound layer said why; a stream without length holds nothing to play.
     if (CurStream != 0) {
         soundError = kSoundErrorNone;
+        soundReason.clear();
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
     }
@@ -276,7 +277,7 @@ void JukeboxPlayer::FailTitle(int soundError) {
     // next draw a moment later; the run ends without a vote and that draw
     // comes from the event loop, so a row of bad files neither nests nor spins.
     view_.ShowTitle(CurItem->Title, "\u2014", "zarnu :: " + CurItem->Title);
-    ShowPanel(UnplayablePanel(CurItem->FileName, soundError));
+    ShowPanel(UnplayablePanel(CurItem->FileName, soundError, soundReason));
     view_.ShowElapsed(FormatDuration(0));
     view_.ShowBar(0);
     retryPending_ = true;

@@ -164,7 +164,7 @@ class JukeboxPlayer {
     void AwaitRead(std::uint64_t id);
     void ShowPanel(const InfoPanel& info);
     void ShowReadPanel(std::uint64_t id, const InfoPanel& info);
-    void FailTitle(int soundError);
+    void FailTitle(int soundError, std::string soundReason);
     void NotifyChanged();
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);

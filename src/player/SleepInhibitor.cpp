@@ -20,7 +20,7 @@ SleepInhibitor::~SleepInhibitor() {
     delete pending_;
 }
 
-void SleepInhibitor::PlaybackChanged() {
+void SleepInhibitor::PlaybackChanged() noexcept {
     wanted_ = player_.PlaybackState() == JukeboxPlayer::State::Playing;
     if (!wanted_) {
         lock_ = QDBusUnixFileDescriptor(); // closing the descriptor gives the lock back

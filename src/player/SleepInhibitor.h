@@ -26,8 +26,8 @@ class SleepInhibitor : public QObject, public IPlaybackListener {
 
     bool Held() const { return lock_.isValid(); }
 
-    void PlaybackChanged() override;
-    void PositionMoved(std::int32_t) override {}
+    void PlaybackChanged() noexcept override;
+    void PositionMoved(std::int32_t) noexcept override {}
 
   private:
     void Take();

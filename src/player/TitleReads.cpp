@@ -62,7 +62,10 @@ void TitleReads::Run() {
         lock.unlock();
         read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode);
         // Thread-local: only this thread can ask why its open failed.
-        read.soundError = read.mode == 2 && read.stream == 0 ? FSOUND_GetError() : kSoundErrorNone;
+        if (read.mode == 2 && read.stream == 0) {
+            read.soundError = FSOUND_GetError();
+            read.soundReason = FSOUND_GetErrorReason();
+        }
         const std::uint64_t id = read.id;
         lock.lock();
         done_.push_back(std::move(read));

@@ -26,6 +26,7 @@ class TitleReads {
         std::vector<std::string> lines;
         TSoundStream stream = 0;          // mode 2: open, owned by whoever takes the read
         int soundError = kSoundErrorNone; // why no stream was opened
+        std::string soundReason;          // and that in the sound layer's words
     };
     // Called on the reading thread once a read is done, so that the owner's
     // thread takes it.

@@ -1,5 +1,6 @@
 #include "sound/Decoder.h"
 
+#include "lib/ffmpeg/Error.h"
 #include "lib/ffmpeg/Resampler.h"
 #include "sound/FormatReader.h"
 #include "sound/MpegDecoder.h"
@@ -96,7 +97,11 @@ class ChainDecoder : public AudioDecoder {
     // Opens the stream next_ and moves next_ on; false when it cannot be read.
     bool OpenNext() {
         const OggLink& link = links_[next_++];
-        reader_ = FormatReader::Open(path_, link.file, "ogg", true);
+        try {
+            reader_ = FormatReader::Open(path_, link.file, "ogg", true);
+        } catch (const ffmpeg::Error&) {
+            reader_ = nullptr;
+        }
         return reader_ != nullptr;
     }
 
@@ -111,14 +116,17 @@ class ChainDecoder : public AudioDecoder {
 } // namespace
 
 std::unique_ptr<AudioDecoder> CreateDecoder(const Source& source, int outputRate) {
-    if (!source.links.empty())
-        return std::make_unique<ChainDecoder>(source, outputRate);
-    if (source.mpeg)
-        return MpegDecoder::Create(source.file, source.mpeg, outputRate);
-    auto reader = FormatReader::Open(source.path, source.file, source.demuxer, true);
-    if (!reader)
+    // The decoding thread has nobody to tell why: the title then plays silence to its end.
+    try {
+        if (!source.links.empty())
+            return std::make_unique<ChainDecoder>(source, outputRate);
+        if (source.mpeg)
+            return MpegDecoder::Create(source.file, source.mpeg, outputRate);
+        return std::make_unique<FormatDecoder>(
+            FormatReader::Open(source.path, source.file, source.demuxer, true), outputRate);
+    } catch (const ffmpeg::Error&) {
         return nullptr;
-    return std::make_unique<FormatDecoder>(std::move(reader), outputRate);
+    }
 }
 
 } // namespace zarnu::sound

@@ -6,21 +6,22 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zarnu::sound {
 
 std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     if (!path)
-        return nullptr;
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument));
     // A FIFO or device with an audio name must not block the caller.
     std::error_code refused;
     UniqueFd fd = OpenRegularFile(path, FileAccess::ReadOnly, refused);
     if (!fd.IsOpen())
-        return nullptr;
+        throw std::system_error(refused);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
-        return nullptr;
+        throw std::system_error(errno, std::generic_category());
     const auto size = static_cast<std::int64_t>(info.st_size);
     return std::unique_ptr<FileReader>(new FileReader(std::move(fd), size));
 }

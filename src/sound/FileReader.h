@@ -12,7 +12,8 @@ namespace zarnu::sound {
 // A regular file opened for reading at given offsets; safe to share between threads.
 class FileReader {
   public:
-    // nullptr when the path is missing, unreadable or not a regular file.
+    // Throws std::system_error with the system's reason when the path is
+    // missing, unreadable or not a regular file.
     static std::unique_ptr<FileReader> Open(const char* path);
     // The bytes [start, start + size) of `whole`, read as a file of their own.
     static std::shared_ptr<const FileReader> Slice(std::shared_ptr<const FileReader> whole,

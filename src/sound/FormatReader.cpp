@@ -1,5 +1,6 @@
 #include "sound/FormatReader.h"
 
+#include "lib/ffmpeg/Error.h"
 #include "lib/ffmpeg/Log.h"
 #include "sound/FileReader.h"
 
@@ -36,8 +37,6 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
                                                  const std::shared_ptr<const FileReader>& file,
                                                  const char* demuxer, bool withDecoder) {
     ffmpeg::QuietLogs();
-    if (!file)
-        return nullptr;
     std::unique_ptr<FormatReader> reader(new FormatReader());
     auto read = [file](std::int64_t offset, std::uint8_t* buffer, std::size_t size) {
         return file->ReadAt(offset, buffer, size);
@@ -46,8 +45,6 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
     auto io = ffmpeg::IoContext::Create(read, canSeek, file->Size());
     reader->format_ = demuxer ? ffmpeg::FormatContext::OpenAs(std::move(io), demuxer, path)
                               : ffmpeg::FormatContext::Open(std::move(io), kFormats, path);
-    if (!reader->format_)
-        return nullptr;
     // Behind the header every frame must come within kFrameSearchBytes of the
     // last; finding the stream's parameters looks for the first.
     reader->format_->Io().SetReadBound(kFrameSearchBytes);
@@ -55,23 +52,19 @@ std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
     // probing packets as well would cost several milliseconds per file.
     reader->stream_ = reader->format_->BestAudioStream();
     if (!Described(reader->format_.get(), reader->stream_)) {
-        if (!reader->format_->FindStreamInfo())
-            return nullptr;
+        reader->format_->FindStreamInfo();
         reader->stream_ = reader->format_->BestAudioStream();
     }
     if (reader->stream_ < 0)
-        return nullptr;
-    if (withDecoder) {
+        throw ffmpeg::Error(AVERROR_STREAM_NOT_FOUND);
+    if (withDecoder)
         reader->codec_ = ffmpeg::CodecContext::ForParameters(reader->Parameters());
-        if (!reader->codec_)
-            return nullptr;
-    }
     // Damaged headers claim rates and channel counts that no resampler can take.
     reader->sampleRate_ =
         reader->codec_ ? reader->codec_->get()->sample_rate : reader->Parameters().sample_rate;
     if (reader->sampleRate_ < kMinRate || reader->sampleRate_ > kMaxRate ||
         reader->Channels() <= 0 || reader->Channels() > kMaxChannels)
-        return nullptr;
+        throw ffmpeg::Error(AVERROR_INVALIDDATA);
     const AVStream* stream = (*reader->format_)->streams[reader->stream_];
     reader->startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     return reader;

@@ -17,7 +17,8 @@ class FileReader;
 class FormatReader {
   public:
     // Opens the demuxer and finds the audio stream, and its decoder when
-    // `withDecoder` says so (Next and Seek need it); nullptr when one fails.
+    // `withDecoder` says so (Next and Seek need it); throws ffmpeg::Error
+    // with FFmpeg's reason when one fails.
     // `demuxer` names the demuxer the file's first bytes called for; nullptr
     // probes among the file types a library holds. Either reads through
     // `file`, the file at `path` opened. Once open, reading gives up where no

@@ -26,8 +26,6 @@ std::unique_ptr<MpegDecoder> MpegDecoder::Create(std::shared_ptr<const FileReade
                                                  int outputRate) {
     ffmpeg::QuietLogs();
     auto codec = ffmpeg::CodecContext::ForCodec(CodecFor(layout->format.layer));
-    if (!codec)
-        return nullptr;
     return std::unique_ptr<MpegDecoder>(
         new MpegDecoder(std::move(file), std::move(layout), std::move(codec), outputRate));
 }

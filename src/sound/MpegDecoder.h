@@ -14,6 +14,7 @@ namespace zarnu::sound {
 // silence, and seeking starts a few frames early to refill the bit reservoir.
 class MpegDecoder : public AudioDecoder {
   public:
+    // Throws ffmpeg::Error when FFmpeg's decoder for the layer cannot open.
     static std::unique_ptr<MpegDecoder> Create(std::shared_ptr<const FileReader> file,
                                                std::shared_ptr<const MpegLayout> layout,
                                                int outputRate);

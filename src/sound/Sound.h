@@ -57,6 +57,11 @@ inline constexpr int kSoundErrorNotAFile = 3; // a folder, pipe or device
 inline constexpr int kSoundErrorRead = 4;     // the file could not be read
 inline constexpr int kSoundErrorFormat = 5;   // no audio that can be decoded
 int FSOUND_GetError();
+// The reason behind FSOUND_GetError in the words of the system or of FFmpeg,
+// which found it (English, e.g. "Invalid data found when processing input"),
+// for the caller to word its message around; empty after an open that gave a
+// stream. Valid until the calling thread's next FSOUND_Stream_Open.
+const char* FSOUND_GetErrorReason();
 int FSOUND_Stream_GetLengthMs(TSoundStream stream);
 bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count);
 // Fields in this order: the container's own tag (Vorbis comments, ASF

@@ -3,22 +3,20 @@
 
 #include "sound/Sound.h"
 
+#include "lib/ffmpeg/Error.h"
 #include "sound/Clock.h"
 #include "sound/Mixer.h"
 #include "sound/Output.h"
 #include "sound/Playback.h"
 #include "sound/Source.h"
-#include "util/UniqueFd.h"
+#include "util/File.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <map>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <system_error>
 
 namespace zarnu::sound {
 
@@ -198,18 +196,38 @@ int FSOUND_GetOutputRate() {
 namespace {
 
 thread_local int lastOpenError = kSoundErrorNone;
+thread_local std::string lastOpenReason;
 
-// Why a file gave no stream, judged after the attempt without blocking on it.
-int OpenFailure(const char* path) {
-    struct stat info {};
-    if (path == nullptr || ::stat(path, &info) != 0)
-        return path != nullptr && errno == EACCES ? kSoundErrorNoAccess : kSoundErrorFileNotFound;
-    if (!S_ISREG(info.st_mode))
+// The error code for a file the system would not open for us.
+int FileFailure(const std::error_code& error) {
+    if (error == zarnu::FileErrc::NotRegularFile || error == std::errc::is_a_directory)
         return kSoundErrorNotAFile;
-    const zarnu::UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return errno == EACCES || errno == EPERM ? kSoundErrorNoAccess : kSoundErrorRead;
-    return kSoundErrorFormat;
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return kSoundErrorNoAccess;
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+        error == std::errc::invalid_argument)
+        return kSoundErrorFileNotFound;
+    return kSoundErrorRead;
+}
+
+// Opens the source, noting why when it gives none.
+std::shared_ptr<const zarnu::sound::Source> OpenNoting(const char* fileName) {
+    try {
+        auto source = zarnu::sound::OpenSource(fileName);
+        lastOpenError = kSoundErrorNone;
+        lastOpenReason.clear();
+        return source;
+    } catch (const std::system_error& e) {
+        lastOpenError = FileFailure(e.code());
+        lastOpenReason = e.code().message();
+    } catch (const zarnu::ffmpeg::Error& e) {
+        lastOpenError = kSoundErrorFormat;
+        lastOpenReason = e.what();
+    } catch (const std::exception& e) {
+        lastOpenError = kSoundErrorRead;
+        lastOpenReason = e.what();
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -218,21 +236,17 @@ int FSOUND_GetError() {
     return lastOpenError;
 }
 
+const char* FSOUND_GetErrorReason() {
+    return lastOpenReason.c_str();
+}
+
 TSoundStream FSOUND_Stream_Open(const char* fileName, unsigned /*mode*/, int /*offset*/,
                                 int /*length*/) {
     // MPEG lengths are always exact (the frame walk costs little), with or without
     // kStreamAccurateLength; the whole file is always opened.
-    std::shared_ptr<const zarnu::sound::Source> source;
-    try {
-        source = zarnu::sound::OpenSource(fileName);
-    } catch (const std::exception&) {
-        source = nullptr;
-    }
-    if (!source) {
-        lastOpenError = OpenFailure(fileName);
+    std::shared_ptr<const zarnu::sound::Source> source = OpenNoting(fileName);
+    if (!source)
         return 0;
-    }
-    lastOpenError = kSoundErrorNone;
     auto stream = std::make_shared<zarnu::sound::Stream>();
     stream->playback = std::make_shared<zarnu::sound::Playback>(source);
     stream->source = std::move(source);

@@ -1,5 +1,6 @@
 #include "sound/Source.h"
 
+#include "lib/ffmpeg/Error.h"
 #include "sound/FileReader.h"
 #include "sound/FormatReader.h"
 #include "sound/MpegScan.h"
@@ -81,6 +82,11 @@ bool DecodableByHeader(FormatReader& reader) {
     return reader.HasDecoder() && (reader.IsPcm() || reader.HasPacket());
 }
 
+// Why DecodableByHeader said no, in FFmpeg's words.
+[[noreturn]] void ThrowUndecodable(const FormatReader& reader) {
+    throw ffmpeg::Error(reader.HasDecoder() ? AVERROR_EOF : AVERROR_DECODER_NOT_FOUND);
+}
+
 // Decodes the first frame, and all of them when the container gives no length.
 bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples) {
     // A file counts as decodable once one frame of it decodes; plain PCM always does.
@@ -99,38 +105,34 @@ bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples) {
 }
 
 // Opens the file through FFmpeg's demuxers; the length comes from the container,
-// or, when it has none, from counting the decoded samples.
-bool OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file,
+// or, when it has none, from counting the decoded samples. Throws ffmpeg::Error
+// when the file holds no audio that decodes.
+void OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file,
                      Container& container, const char* demuxer) {
     // Only a file of a known container gets by without its decoder.
     auto reader = FormatReader::Open(source.path, file, demuxer, !demuxer);
-    if (!reader)
-        return false;
     std::int64_t samples = reader->ContainerSamples();
     // A length beyond what a title can have is no length: the samples are counted.
     if (!SamplesToMs(samples, reader->SampleRate()))
         samples = -1;
-    bool decodable = false;
     if (demuxer && samples > 0) {
-        decodable = DecodableByHeader(*reader);
+        if (!DecodableByHeader(*reader))
+            ThrowUndecodable(*reader);
     } else {
-        if (demuxer) {
+        if (demuxer)
             reader = FormatReader::Open(source.path, file, demuxer, true);
-            if (!reader)
-                return false;
-        }
-        decodable = DecodableByDecoding(*reader, samples);
+        if (!DecodableByDecoding(*reader, samples))
+            throw ffmpeg::Error(AVERROR_INVALIDDATA); // not one frame decodes
     }
     const std::optional<std::int64_t> lengthMs = SamplesToMs(samples, reader->SampleRate());
-    if (!decodable || !lengthMs)
-        return false;
+    if (!lengthMs)
+        throw ffmpeg::Error(AVERROR_INVALIDDATA);
     source.demuxer = demuxer;
     source.file = file;
     source.sampleRate = reader->SampleRate();
     source.channels = reader->Channels();
     source.lengthMs = *lengthMs;
     container = ContainerOf(reader->FormatName());
-    return true;
 }
 
 // A chained Ogg file plays every stream to its end: the length is theirs
@@ -141,8 +143,13 @@ void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) 
     for (const OggLinkBytes& bytes : FindOggChain(*file)) {
         OggLink link;
         link.file = FileReader::Slice(file, bytes.start, bytes.size);
-        auto reader =
-            link.file ? FormatReader::Open(source.path, link.file, "ogg", false) : nullptr;
+        std::unique_ptr<FormatReader> reader;
+        try {
+            if (link.file)
+                reader = FormatReader::Open(source.path, link.file, "ogg", false);
+        } catch (const ffmpeg::Error&) {
+            continue;
+        }
         const std::int64_t samples = reader ? reader->ContainerSamples() : -1;
         const std::optional<std::int64_t> lengthMs =
             reader ? SamplesToMs(samples, reader->SampleRate()) : std::nullopt;
@@ -165,8 +172,6 @@ void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) 
 
 std::unique_ptr<Source> OpenSource(const char* path) {
     std::shared_ptr<const FileReader> file = FileReader::Open(path);
-    if (!file)
-        return nullptr;
     auto source = std::make_unique<Source>();
     source->path = path;
     Container container = Container::Mpeg;
@@ -178,10 +183,10 @@ std::unique_ptr<Source> OpenSource(const char* path) {
         source->lengthMs = mpeg->LengthMs();
         source->mpeg = std::move(mpeg);
         source->file = file;
-    } else if (!OpenWithDemuxer(*source, file, container, DemuxerFor(head))) {
-        return nullptr;
-    } else if (container == Container::Ogg) {
-        AddOggChain(*source, file);
+    } else {
+        OpenWithDemuxer(*source, file, container, DemuxerFor(head));
+        if (container == Container::Ogg)
+            AddOggChain(*source, file);
     }
     source->tags = ReadTagFields(*file, path, container);
     return source;

@@ -36,7 +36,9 @@ struct Source {
     std::vector<TagField> tags;
 };
 
-// nullptr for a file that is missing, unreadable, no regular file, or holds no decodable audio.
+// Opens the file at `path`. Throws, with the reason in the system's or FFmpeg's
+// words: std::system_error for a file that is missing, unreadable or no
+// regular file, ffmpeg::Error for one that holds no decodable audio.
 std::unique_ptr<Source> OpenSource(const char* path);
 
 } // namespace zarnu::sound

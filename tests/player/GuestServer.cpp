@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,8 @@ class GuestServerTest : public ::testing::Test {
     void OnVote(const GuestVoteRequest& r, const GuestServer::Answer& answer) {
         std::lock_guard lock(mutex_);
         votes_.push_back(r);
+        if (failing_)
+            throw std::runtime_error("the vote service failed");
         if (deferred_) {
             waiting_.push_back(answer);
             return;
@@ -111,6 +114,7 @@ class GuestServerTest : public ::testing::Test {
     std::chrono::milliseconds step_ = 1s; // every request a second later: no flood
     std::vector<GuestVoteRequest> votes_;
     bool deferred_ = false;
+    bool failing_ = false; // the vote service throws
     std::vector<GuestServer::Answer> waiting_;
     std::unique_ptr<GuestServer> server_;
     std::uint16_t port_ = 0;
@@ -525,6 +529,23 @@ TEST_F(GuestServerTest, APortInUseIsToldAsSuch) {
     EXPECT_FALSE(second);
     EXPECT_EQ(error, "Port " + std::to_string(port_) + " wird schon verwendet");
     EXPECT_EQ(Status().status, 200);
+}
+
+TEST_F(GuestServerTest, AFailingServiceAnswers500AndTheServerServesOn) {
+    Start();
+    {
+        std::lock_guard lock(mutex_);
+        failing_ = true;
+    }
+    EXPECT_EQ(Vote(R"({"run": 7, "vote": 1})").status, 500);
+    {
+        std::lock_guard lock(mutex_);
+        failing_ = false;
+    }
+    EXPECT_EQ(Status().status, 200);
+    const HttpReply vote = Vote(R"({"run": 7, "vote": 1})");
+    EXPECT_EQ(vote.status, 200) << vote.body;
+    EXPECT_EQ(VoteCalls(), 2u);
 }
 
 } // namespace

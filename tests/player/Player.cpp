@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace zarnu {
@@ -716,18 +717,24 @@ TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
     struct Case {
         std::string file;
         std::string reason;
+        std::string libraryWords; // of the system or of FFmpeg, as they found it
     };
     const Case cases[] = {
-        {dir_->file("gone.mp3"), "Die Datei wurde nicht gefunden."},
-        {folder, "Das ist keine gewöhnliche Datei."},
-        {junk, "Kein lesbares Audioformat."},
+        {dir_->file("gone.mp3"), "Die Datei wurde nicht gefunden.",
+         std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {folder, "Das ist keine gewöhnliche Datei.",
+         std::make_error_code(std::errc::is_a_directory).message()},
+        // Probing ran out of bytes before it could name a format.
+        {junk, "Kein lesbares Audioformat.", "End of file"},
     };
     for (const Case& c : cases) {
         test::UseFiles({c.file});
         player_.PlayNext();
         ASSERT_TRUE(player_.RetryPending()) << c.file;
-        EXPECT_EQ(view_.info.lines, (std::vector<std::string>{"Datei kann nicht abgespielt werden",
-                                                              c.reason, "", c.file}));
+        EXPECT_EQ(view_.info.lines,
+                  (std::vector<std::string>{"Datei kann nicht abgespielt werden", c.reason,
+                                            "Datei kann nicht geöffnet werden: " + c.libraryWords,
+                                            "", c.file}));
         EXPECT_TRUE(view_.info.wrap);
     }
 }

@@ -4,6 +4,7 @@
 // and a file whose decoder cannot start plays as a damaged file, to its end.
 
 #include "fixtures/Fixtures.h"
+#include "lib/ffmpeg/Error.h"
 #include "sound/FileReader.h"
 #include "sound/FormatReader.h"
 #include "sound/Sound.h"
@@ -54,6 +55,16 @@ class OpenRouteTest : public ::testing::Test {
     fixtures::TempDir dir_;
 };
 
+std::unique_ptr<FormatReader> TryOpen(const std::string& path,
+                                      const std::shared_ptr<const FileReader>& file,
+                                      const char* demuxer, bool withDecoder) {
+    try {
+        return FormatReader::Open(path, file, demuxer, withDecoder);
+    } catch (const ffmpeg::Error&) {
+        return nullptr;
+    }
+}
+
 TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem) {
     std::string wma = fixtures::ReadBytes(Tone(Format::Wma, fixtures::TagKind::Asf, "t.wma"));
     // A header object that claims to reach far beyond any file: seeking there
@@ -72,8 +83,8 @@ TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem) {
     for (const auto& [path, demuxer] : cases) {
         const std::shared_ptr<const FileReader> file = FileReader::Open(path.c_str());
         ASSERT_TRUE(file) << path;
-        const auto probed = FormatReader::Open(path, file, nullptr, true);
-        const auto direct = FormatReader::Open(path, file, demuxer, false);
+        const auto probed = TryOpen(path, file, nullptr, true);
+        const auto direct = TryOpen(path, file, demuxer, false);
         ASSERT_EQ(probed != nullptr, direct != nullptr) << path;
         if (!probed)
             continue;

@@ -20,9 +20,12 @@ using fixtures::Format;
 
 // Decodes the whole file as playback would; the count of stereo frames at the file's rate.
 std::int64_t DecodedFrames(const std::string& path) {
-    const auto source = OpenSource(path.c_str());
-    if (!source)
+    std::unique_ptr<Source> source;
+    try {
+        source = OpenSource(path.c_str());
+    } catch (const std::exception&) {
         return -1;
+    }
     auto decoder = CreateDecoder(*source, source->sampleRate);
     if (!decoder)
         return -1;

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 namespace zarnu::test {
 namespace {
@@ -196,8 +197,13 @@ TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) 
     EXPECT_EQ(form->LTitle->text(), title);
     EXPECT_EQ(form->LTotal->text(), QStringLiteral("\u2014"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("zarnu :: ") + title);
+    // The window's words first, then the system's own for the file.
+    const QString why = QString::fromStdString(
+        std::make_error_code(std::errc::no_such_file_or_directory).message());
     EXPECT_TRUE(Memo().startsWith(
-        QStringLiteral("Datei kann nicht abgespielt werden\nDie Datei wurde nicht gefunden.")))
+        QStringLiteral("Datei kann nicht abgespielt werden\nDie Datei wurde nicht gefunden.\n"
+                       "Datei kann nicht geöffnet werden: ") +
+        why + QStringLiteral("\n")))
         << Memo().toStdString();
     // A moment later the next title starts and the panel shows its information.
     ASSERT_TRUE(QTest::qWaitFor([&] { return CurItem != bad && CurStream != 0; }, 2000));

@@ -1,21 +1,22 @@
 #include "lib/ffmpeg/CodecContext.h"
 
+#include "lib/ffmpeg/Error.h"
+
 namespace zarnu::ffmpeg {
 
 std::unique_ptr<CodecContext> CodecContext::OpenWith(const AVCodec* codec,
                                                      const AVCodecParameters* parameters) {
     if (!codec)
-        return nullptr;
+        throw Error(AVERROR_DECODER_NOT_FOUND);
     AVCodecContext* raw = avcodec_alloc_context3(codec);
     if (!raw)
-        return nullptr;
+        throw Error(AVERROR(ENOMEM));
     std::unique_ptr<CodecContext> context(new CodecContext(raw));
-    if (parameters && avcodec_parameters_to_context(raw, parameters) < 0)
-        return nullptr;
+    if (parameters)
+        Check(avcodec_parameters_to_context(raw, parameters));
     // Playback costs a fraction of one core; extra decoder threads would only add latency.
     raw->thread_count = 1;
-    if (avcodec_open2(raw, codec, nullptr) < 0)
-        return nullptr;
+    Check(avcodec_open2(raw, codec, nullptr));
     return context;
 }
 

@@ -11,7 +11,7 @@ namespace zarnu::ffmpeg {
 // An opened decoder (AVCodecContext), single-threaded.
 class CodecContext {
   public:
-    // A decoder for the stream parameters; nullptr when FFmpeg has none or it fails to open.
+    // A decoder for the stream parameters; throws Error when FFmpeg has none or it fails to open.
     static std::unique_ptr<CodecContext> ForParameters(const AVCodecParameters& parameters);
     static std::unique_ptr<CodecContext> ForCodec(AVCodecID codec);
     ~CodecContext();

@@ -1,5 +1,7 @@
 #include "lib/ffmpeg/FormatContext.h"
 
+#include "lib/ffmpeg/Error.h"
+
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -18,7 +20,7 @@ struct Options {
 AVFormatContext* AllocateFor(const IoContext& io) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
-        return nullptr;
+        throw Error(AVERROR(ENOMEM));
     context->pb = io.get();
     context->probesize = FormatContext::kProbeBytes;
     context->format_probesize = FormatContext::kProbeBytes;
@@ -30,16 +32,14 @@ AVFormatContext* AllocateFor(const IoContext& io) {
 
 std::unique_ptr<FormatContext> FormatContext::Open(std::unique_ptr<IoContext> io,
                                                    const char* formats, const std::string& name) {
-    if (!io)
-        return nullptr;
     Options options;
     av_dict_set(&options.dict, "format_whitelist", formats, 0);
     AVFormatContext* context = AllocateFor(*io);
-    if (!context)
-        return nullptr;
     // On failure avformat_open_input frees the context, but not the I/O it was given.
-    if (avformat_open_input(&context, name.c_str(), nullptr, &options.dict) < 0)
-        return nullptr;
+    const int result = avformat_open_input(&context, name.c_str(), nullptr, &options.dict);
+    // A file that probes as none of the listed formats is refused as an invalid
+    // argument; for its reader that means its data is of no format it reads.
+    Check(result == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : result);
     std::unique_ptr<FormatContext> opened(new FormatContext(context));
     opened->io_ = std::move(io);
     return opened;
@@ -58,14 +58,11 @@ std::unique_ptr<FormatContext> FormatContext::OpenAs(std::unique_ptr<IoContext> 
             it = found.emplace(format, av_find_input_format(format)).first;
         demuxer = it->second;
     }
-    if (!demuxer || !io)
-        return nullptr;
+    if (!demuxer)
+        throw Error(AVERROR_DEMUXER_NOT_FOUND);
     AVFormatContext* context = AllocateFor(*io);
-    if (!context)
-        return nullptr;
     // On failure avformat_open_input frees the context, but not the I/O it was given.
-    if (avformat_open_input(&context, name.c_str(), demuxer, nullptr) < 0)
-        return nullptr;
+    Check(avformat_open_input(&context, name.c_str(), demuxer, nullptr));
     std::unique_ptr<FormatContext> opened(new FormatContext(context));
     opened->io_ = std::move(io);
     return opened;
@@ -75,8 +72,8 @@ FormatContext::~FormatContext() {
     avformat_close_input(&context_);
 }
 
-bool FormatContext::FindStreamInfo() {
-    return avformat_find_stream_info(context_, nullptr) >= 0;
+void FormatContext::FindStreamInfo() {
+    Check(avformat_find_stream_info(context_, nullptr));
 }
 
 int FormatContext::BestAudioStream() const {

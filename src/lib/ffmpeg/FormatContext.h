@@ -25,14 +25,15 @@ class FormatContext {
                                                const std::string& name);
     // Opens the file `name` read through `io` with the demuxer named `format`,
     // without probing: probing tries every demuxer FFmpeg has, which costs more
-    // than reading most headers.
+    // than reading most headers. Throws Error as Open does.
     static std::unique_ptr<FormatContext> OpenAs(std::unique_ptr<IoContext> io, const char* format,
                                                  const std::string& name);
     ~FormatContext();
     FormatContext(const FormatContext&) = delete;
     FormatContext& operator=(const FormatContext&) = delete;
 
-    bool FindStreamInfo();
+    // Reads packets until every stream is described; throws Error when that fails.
+    void FindStreamInfo();
     // Index of the best audio stream, -1 when there is none.
     int BestAudioStream() const;
     const char* FormatName() const;

@@ -1,5 +1,7 @@
 #include "lib/ffmpeg/IoContext.h"
 
+#include "lib/ffmpeg/Error.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -22,12 +24,12 @@ std::unique_ptr<IoContext> IoContext::Create(ReadAtFunction read, CanSeekFunctio
     std::unique_ptr<IoContext> io(new IoContext(std::move(read), std::move(canSeek), size));
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer)
-        return nullptr;
+        throw Error(AVERROR(ENOMEM));
     io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &IoContext::Read, nullptr,
                                       &IoContext::Seek);
     if (!io->context_) {
         av_free(buffer);
-        return nullptr;
+        throw Error(AVERROR(ENOMEM));
     }
     return io;
 }

@@ -22,7 +22,7 @@ using CanSeekFunction = std::function<bool(std::int64_t offset)>;
 // Seeking behaves as on FFmpeg's file protocol, which sets the handle's position.
 class IoContext {
   public:
-    // nullptr when out of memory.
+    // Throws Error when out of memory.
     static std::unique_ptr<IoContext> Create(ReadAtFunction read, CanSeekFunction canSeek,
                                              std::int64_t size);
     ~IoContext();

@@ -4,6 +4,7 @@
 #include "lib/microhttpd/Listener.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <microhttpd.h>
@@ -44,6 +45,13 @@ Response Unavailable() {
     Response r;
     r.status = 503;
     r.body = "Shutting down\n";
+    return r;
+}
+
+Response InternalError() {
+    Response r;
+    r.status = 500;
+    r.body = "Internal server error\n";
     return r;
 }
 
@@ -190,10 +198,15 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
     auto pending = std::make_shared<Pending>();
     pending->connection = connection;
     call.pending = pending;
-    handler(request, [weak = weak_from_this(), pending](Response r) {
-        if (auto self = weak.lock())
-            self->Answer(pending, std::move(r));
-    });
+    try {
+        handler(request, [weak = weak_from_this(), pending](Response r) {
+            if (auto self = weak.lock())
+                self->Answer(pending, std::move(r));
+        });
+    } catch (...) {
+        // A handler that fails answers 500, unless it answered before.
+        Answer(pending, InternalError());
+    }
 
     std::unique_lock lock(mutex);
     if (pending->answered || stopping) {
@@ -251,44 +264,62 @@ void Daemon::State::Stop() {
 
 namespace {
 
+// libmicrohttpd's callbacks: no exception may unwind through the library.
+// What still fails (out of memory) closes the connection: MHD_NO, or no call.
+
 MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                    const char* version, const char* data, std::size_t* size, void** context) {
-    return static_cast<Daemon::State*>(cls)->Access(connection, url, method, version, data, size,
-                                                    context);
+                    const char* version, const char* data, std::size_t* size,
+                    void** context) noexcept {
+    try {
+        return static_cast<Daemon::State*>(cls)->Access(connection, url, method, version, data,
+                                                        size, context);
+    } catch (...) {
+        return MHD_NO;
+    }
 }
 
-void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
-    auto& slot = static_cast<Daemon::State*>(cls)->calls[connection];
-    slot = MakeCall(uri ? uri : "");
-    return slot.get();
+void* OnUri(void* cls, const char* uri, MHD_Connection* connection) noexcept {
+    try {
+        auto& slot = static_cast<Daemon::State*>(cls)->calls[connection];
+        slot = MakeCall(uri ? uri : "");
+        return slot.get();
+    } catch (...) {
+        return nullptr; // OnAccess makes the call then
+    }
 }
 
 void OnCompleted(void* cls, MHD_Connection* connection, void** context,
-                 MHD_RequestTerminationCode) {
+                 MHD_RequestTerminationCode) noexcept {
     // The call itself goes with the next request or with the connection.
     *context = nullptr;
-    static_cast<Daemon::State*>(cls)->watch.Restart(connection);
+    try {
+        static_cast<Daemon::State*>(cls)->watch.Restart(connection);
+    } catch (...) {
+    }
 }
 
 void OnConnection(void* cls, MHD_Connection* connection, void**,
-                  MHD_ConnectionNotificationCode code) {
+                  MHD_ConnectionNotificationCode code) noexcept {
     auto* state = static_cast<Daemon::State*>(cls);
     ConnectionWatch& watch = state->watch;
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (info)
-            watch.Opened(connection, info->connect_fd);
-    } else {
-        watch.Closed(connection);
-        state->calls.erase(connection);
+    try {
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            if (info)
+                watch.Opened(connection, info->connect_fd);
+        } else {
+            watch.Closed(connection);
+            state->calls.erase(connection);
+        }
+    } catch (...) {
     }
 }
 
 } // namespace
 
 std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& limits,
-                                      Handler handler, std::string& error) {
+                                      Handler handler, StartError& error) {
     Listener listener(endpoint.address, endpoint.port);
     if (!listener.Valid()) {
         error = listener.Error();
@@ -302,6 +333,7 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
     const std::uint16_t port = listener.Port();
     // poll, not epoll: with epoll a connection that waited at the connection
     // limit was not taken up when places became free.
+    errno = 0;
     state->daemon = MHD_start_daemon(
         MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
         state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(), MHD_OPTION_CONNECTION_LIMIT,
@@ -312,7 +344,8 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
         OnConnection, state.get(), MHD_OPTION_END);
     if (!state->daemon) {
         // The socket may have been closed by the failed start: it is left alone.
-        error = "Der Server für die Gäste lässt sich nicht starten";
+        const int code = errno != 0 ? errno : EIO;
+        error = {code, std::strerror(code)};
         return nullptr;
     }
     std::unique_ptr<Daemon> d(new Daemon);

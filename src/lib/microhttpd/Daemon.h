@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/microhttpd/Listener.h"
 #include "lib/microhttpd/Message.h"
 
 #include <chrono>
@@ -37,9 +38,9 @@ class Daemon {
     // Runs on the daemon's thread.
     using Handler = std::function<void(const Request&, Reply)>;
 
-    // Binds and starts; nullptr with a German reason in error on failure.
+    // Binds and starts; nullptr with the reason in error on failure.
     static std::unique_ptr<Daemon> Start(const Endpoint& endpoint, const Limits& limits,
-                                         Handler handler, std::string& error);
+                                         Handler handler, StartError& error);
     // Answers requests still waiting with 503 and stops the thread.
     ~Daemon();
     Daemon(const Daemon&) = delete;

@@ -11,18 +11,8 @@ namespace zarnu::mhd {
 
 namespace {
 
-std::string BindError(int error, const std::string& address, std::uint16_t port) {
-    const std::string where = address + ":" + std::to_string(port);
-    switch (error) {
-    case EADDRINUSE:
-        return "Port " + std::to_string(port) + " wird schon verwendet";
-    case EACCES:
-        return "Port " + std::to_string(port) + " ist nicht erlaubt";
-    case EADDRNOTAVAIL:
-        return "Adresse " + address + " gibt es auf diesem Rechner nicht";
-    default:
-        return "Kann " + where + " nicht öffnen: " + std::strerror(error);
-    }
+StartError SystemError(int code) {
+    return {code, std::strerror(code)};
 }
 
 } // namespace
@@ -32,19 +22,19 @@ Listener::Listener(const std::string& address, std::uint16_t port) {
     in.sin_family = AF_INET;
     in.sin_port = htons(port);
     if (inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
-        error_ = "Ungültige Adresse " + address;
+        error_ = SystemError(EINVAL);
         return;
     }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        error_ = BindError(errno, address, port);
+        error_ = SystemError(errno);
         return;
     }
     // A restart must not wait for the previous run's connections to time out.
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 || listen(fd, 64) != 0) {
-        error_ = BindError(errno, address, port);
+        error_ = SystemError(errno);
         close(fd);
         return;
     }

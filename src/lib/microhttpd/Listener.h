@@ -5,19 +5,26 @@
 
 namespace zarnu::mhd {
 
+// Why a server could not start: the errno code (EINVAL for an address that is
+// no IPv4 address) and the system's words for it.
+struct StartError {
+    int code = 0;
+    std::string text;
+};
+
 // A listening TCP socket of our own, so a port in use is told as such rather
 // than as a general start failure.
 class Listener {
   public:
     // Binds address:port (port 0: any free one); on failure Valid() is false
-    // and Error() says why, in German.
+    // and Error() says why.
     Listener(const std::string& address, std::uint16_t port);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
     bool Valid() const noexcept { return fd_ >= 0; }
-    const std::string& Error() const noexcept { return error_; }
+    const StartError& Error() const noexcept { return error_; }
     std::uint16_t Port() const noexcept { return port_; }
     // Hands the socket over to whoever closes it from now on.
     int Release() noexcept;
@@ -25,7 +32,7 @@ class Listener {
   private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
-    std::string error_;
+    StartError error_;
 };
 
 } // namespace zarnu::mhd
