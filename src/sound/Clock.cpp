@@ -1,42 +1,30 @@
 #include "sound/Clock.h"
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace zarnu::sound {
 
 namespace {
 
-struct NowState {
-    std::mutex mutex;
-    std::shared_ptr<const std::function<Clock::time_point()>> now;
-};
+using NowFunction = std::function<Clock::time_point()>;
 
-// Never destroyed: the sound layer's own state, a static too, still asks for
-// the time while it stops the output and ends its threads at exit, and it may
-// have been created before this.
-NowState& State() {
-    static NowState* const state = new NowState;
-    return *state;
-}
+// A plain pointer, so that reading it is one atomic load. Never destroyed as a
+// static: the sound layer's own state still asks for the time while it stops
+// the output and ends its threads at exit.
+std::atomic<const NowFunction*> nowFunction{nullptr};
 
 } // namespace
 
 Clock::time_point Now() {
-    NowState& state = State();
-    std::shared_ptr<const std::function<Clock::time_point()>> now;
-    {
-        std::lock_guard lock(state.mutex);
-        now = state.now;
-    }
+    const NowFunction* now = nowFunction.load(std::memory_order_acquire);
     return now ? (*now)() : Clock::now();
 }
 
 void SetNowFunction(std::function<Clock::time_point()> now) {
-    NowState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.now =
-        now ? std::make_shared<const std::function<Clock::time_point()>>(std::move(now)) : nullptr;
+    auto next = now ? std::make_unique<const NowFunction>(std::move(now)) : nullptr;
+    std::unique_ptr<const NowFunction> previous(
+        nowFunction.exchange(next.release(), std::memory_order_acq_rel));
 }
 
 } // namespace zarnu::sound

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "sound/Clock.h"
+#include "sound/HeardPosition.h"
+#include "sound/Realtime.h"
 #include "sound/RingBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace zarnu::sound {
@@ -14,9 +16,9 @@ namespace zarnu::sound {
 struct Source;
 
 // The play state of one stream. On a device it decodes on a thread of its own
-// into a ring buffer of half a second, which the output's callback drains; on
-// the silent output its position runs on the clock alone. The calling thread
-// never waits for decoding.
+// half a second ahead into a ring buffer, which the output's callback
+// drains without a lock; on the silent output its position runs on the clock
+// alone. The calling thread never waits for decoding.
 class Playback {
   public:
     explicit Playback(std::shared_ptr<const Source> source);
@@ -33,9 +35,13 @@ class Playback {
     // The position being heard, in ms; the length once the end has been reached.
     std::int64_t Time() const;
     void SetVolume(int volume);
+    // Ends the decoding thread and lets go of the file, for a stream that is
+    // closed while a callback may still hold it: it then mixes nothing more.
+    void EndDecoding();
 
-    // On the output's thread: adds up to `frames` frames to `out`.
-    void Mix(float* out, int frames, Clock::time_point now);
+    // On the output's thread, one call at a time: adds up to `frames` frames
+    // to `out`; whether the stream is playing. Takes no lock and allocates nothing.
+    bool Mix(float* out, int frames, Clock::time_point now) noexcept;
 
   private:
     enum class Mode { Idle, OnClock, OnDevice };
@@ -43,31 +49,42 @@ class Playback {
     void SeekLocked(std::int64_t ms, Clock::time_point now);
     void DecodeLoop();
 
-    const std::shared_ptr<const Source> source_;
+    std::shared_ptr<const Source> source_; // let go of by EndDecoding
     const std::int64_t length_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    // Between the control thread and the decoding thread; the callback never takes it.
+    mutable CheckedMutex mutex_;
+    std::condition_variable_any wake_;
     std::thread thread_;
     bool quit_ = false;
     Mode mode_ = Mode::Idle;
     bool playing_ = false;
     int outputRate_ = 0;
-    float gain_ = 1.0f;
     std::int64_t baseMs_ = 0;       // position at the last seek, start or stop
     Clock::time_point startedAt_{}; // silent clock: when it ran on from baseMs_
-
-    // Between the decoding thread and the output; a seek begins a new generation.
-    RingBuffer ring_;
-    std::uint64_t generation_ = 0;
-    bool seekPending_ = true;
+    std::uint32_t generation_ = 0;  // of the last seek
+    bool seekPending_ = true;       // for the decoding thread
     std::int64_t seekMs_ = 0;
-    bool decoderEnded_ = false;
+
+    // Made by the first start on a device, before the decoding thread and the
+    // callback see it; never replaced, as the stream never changes its rate.
+    std::unique_ptr<RingBuffer> ring_;
+    // Read by the callback: what it may play and how loud.
+    std::atomic<bool> sounding_{false};
+    std::atomic<float> gain_{1.0f};
+    std::atomic<std::uint32_t> wanted_{0}; // generation of the last seek
+    // Written by the decoding thread: the generation whose frames it writes
+    // (low 16 bits) and the ring's write position where they begin (the
+    // rest), one value so that both are seen together; and the generation
+    // whose last frame is in the ring.
+    std::atomic<std::uint64_t> mark_{0};
+    std::atomic<std::uint32_t> ended_{0};
+    // The callback's own: frames handed over in `mixGeneration_`; and what it
+    // publishes of them for the position.
+    std::uint32_t mixGeneration_ = 0;
+    std::int64_t consumed_ = 0;
     bool finished_ = false;
-    std::int64_t consumed_ = 0;       // frames handed to the output since the last seek
-    std::int64_t consumedBefore_ = 0; // ... before the last callback
-    std::int64_t lastMix_ = 0;        // frames of the last callback
-    Clock::time_point lastMixAt_{};
+    HeardPosition heard_;
 };
 
 } // namespace zarnu::sound

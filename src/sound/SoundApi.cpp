@@ -8,6 +8,7 @@
 #include "sound/Mixer.h"
 #include "sound/Output.h"
 #include "sound/Playback.h"
+#include "sound/Realtime.h"
 #include "sound/Source.h"
 #include "util/File.h"
 
@@ -32,7 +33,7 @@ class Layer {
   public:
     ~Layer() { Close(); }
 
-    std::mutex setupMutex; // output and mixer
+    CheckedMutex setupMutex; // output and mixer
     Output output;
     Mixer mixer;
 
@@ -105,7 +106,7 @@ class Layer {
     }
 
   private:
-    std::mutex streamsMutex_;
+    CheckedMutex streamsMutex_;
     std::map<TSoundStream, std::shared_ptr<Stream>> streams_;
     TSoundStream lastHandle_ = 0;
     int lastChannel_ = 0;
@@ -309,10 +310,7 @@ bool FSOUND_Stream_Stop(TSoundStream stream) {
     const auto found = layer.Find(stream);
     if (!found)
         return false;
-    {
-        std::lock_guard lock(layer.setupMutex);
-        layer.mixer.Remove(found->playback.get());
-    }
+    // It stays in the mixer, silent, which so follows a seek made while it is stopped.
     found->playback->Stop();
     layer.SetChannel(*found, 0);
     return true;
@@ -340,7 +338,10 @@ bool FSOUND_Stream_Close(TSoundStream stream) {
         std::lock_guard lock(layer.setupMutex);
         layer.mixer.Remove(found->playback.get());
     }
-    return true; // the last reference ends the decoding thread here
+    // A callback may still mix it until the mixer frees the list it was in;
+    // the decoding thread and the file end now.
+    found->playback->EndDecoding();
+    return true;
 }
 
 bool FSOUND_SetVolume(int channel, int volume) {

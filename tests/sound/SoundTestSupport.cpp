@@ -48,6 +48,27 @@ std::string WavOfSegments(const std::vector<Segment>& segments, int rate) {
     return wav + samples;
 }
 
+std::string ConstantStereoWav(std::int16_t left, std::int16_t right, int frames, int rate) {
+    std::string samples;
+    for (int i = 0; i < frames; ++i) {
+        Put16(samples, static_cast<std::uint16_t>(left));
+        Put16(samples, static_cast<std::uint16_t>(right));
+    }
+    std::string wav = "RIFF";
+    Put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
+    wav += "WAVEfmt ";
+    Put32(wav, 16);
+    Put16(wav, 1); // PCM
+    Put16(wav, 2); // stereo
+    Put32(wav, static_cast<std::uint32_t>(rate));
+    Put32(wav, static_cast<std::uint32_t>(rate * 4));
+    Put16(wav, 4);
+    Put16(wav, 16);
+    wav += "data";
+    Put32(wav, static_cast<std::uint32_t>(samples.size()));
+    return wav + samples;
+}
+
 std::vector<float> ReadCapture(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

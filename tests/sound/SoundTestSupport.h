@@ -74,6 +74,10 @@ struct Segment {
 };
 std::string WavOfSegments(const std::vector<Segment>& segments, int rate);
 
+// A 16-bit PCM WAV file, stereo, every frame holding the same two samples:
+// what it sounds as tells the channels apart.
+std::string ConstantStereoWav(std::int16_t left, std::int16_t right, int frames, int rate);
+
 // The captured output of SDL's disk driver: interleaved float stereo.
 std::vector<float> ReadCapture(const std::string& path);
 

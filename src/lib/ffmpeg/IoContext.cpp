@@ -40,7 +40,7 @@ IoContext::~IoContext() {
     avio_context_free(&context_);
 }
 
-int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) {
+int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) noexcept {
     auto* io = static_cast<IoContext*>(opaque);
     if (size <= 0 || io->position_ >= io->size_)
         return AVERROR_EOF;
@@ -50,7 +50,12 @@ int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) {
             return AVERROR_EOF;
         wanted = std::min(wanted, io->bound_ - io->sinceProgress_);
     }
-    const std::size_t got = io->read_(io->position_, buffer, static_cast<std::size_t>(wanted));
+    std::size_t got = 0;
+    try {
+        got = io->read_(io->position_, buffer, static_cast<std::size_t>(wanted));
+    } catch (...) {
+        return AVERROR(EIO);
+    }
     if (got == 0)
         return AVERROR_EOF;
     io->position_ += static_cast<std::int64_t>(got);
@@ -58,7 +63,7 @@ int IoContext::Read(void* opaque, std::uint8_t* buffer, int size) {
     return static_cast<int>(got);
 }
 
-std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence) {
+std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence) noexcept {
     auto* io = static_cast<IoContext*>(opaque);
     std::int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
@@ -76,9 +81,14 @@ std::int64_t IoContext::Seek(void* opaque, std::int64_t offset, int whence) {
     default:
         return AVERROR(EINVAL);
     }
-    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset) ||
-        !io->canSeek_(base + offset))
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset))
         return AVERROR(EINVAL);
+    try {
+        if (!io->canSeek_(base + offset))
+            return AVERROR(EINVAL);
+    } catch (...) {
+        return AVERROR(EIO);
+    }
     io->position_ = base + offset;
     return io->position_;
 }

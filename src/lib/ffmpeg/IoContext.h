@@ -44,8 +44,9 @@ class IoContext {
   private:
     IoContext(ReadAtFunction read, CanSeekFunction canSeek, std::int64_t size)
         : read_(std::move(read)), canSeek_(std::move(canSeek)), size_(size) {}
-    static int Read(void* opaque, std::uint8_t* buffer, int size);
-    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+    // FFmpeg's callbacks: nothing unwinds through FFmpeg, a throw reads as an I/O error.
+    static int Read(void* opaque, std::uint8_t* buffer, int size) noexcept;
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) noexcept;
 
     ReadAtFunction read_;
     CanSeekFunction canSeek_;

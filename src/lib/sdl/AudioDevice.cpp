@@ -38,11 +38,16 @@ void AudioDevice::Start() {
     SDL_PauseAudioDevice(id_, 0);
 }
 
-void AudioDevice::Fill(void* self, std::uint8_t* stream, int bytes) {
+void AudioDevice::Fill(void* self, std::uint8_t* stream, int bytes) noexcept {
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
     auto* device = static_cast<AudioDevice*>(self);
-    device->callback_(reinterpret_cast<float*>(stream),
-                      bytes / static_cast<int>(2 * sizeof(float)));
+    try {
+        device->callback_(reinterpret_cast<float*>(stream),
+                          bytes / static_cast<int>(2 * sizeof(float)));
+    } catch (...) {
+        // Nothing may unwind into SDL's thread: this buffer stays silent.
+        std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    }
 }
 
 } // namespace zarnu::sdl

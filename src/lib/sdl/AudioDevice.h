@@ -11,7 +11,8 @@ namespace zarnu::sdl {
 // that runs on SDL's audio thread.
 class AudioDevice {
   public:
-    // Fills `frames` stereo frames at `out` (already silent).
+    // Fills `frames` stereo frames at `out` (already silent); what it throws
+    // leaves the buffer silent.
     using Callback = std::function<void(float* out, int frames)>;
 
     // Opens the named device of the running driver (nullptr: its default) at
@@ -28,7 +29,7 @@ class AudioDevice {
 
   private:
     explicit AudioDevice(Callback callback) : callback_(std::move(callback)) {}
-    static void Fill(void* self, std::uint8_t* stream, int bytes);
+    static void Fill(void* self, std::uint8_t* stream, int bytes) noexcept;
 
     Callback callback_;
     std::uint32_t id_ = 0;
