@@ -34,6 +34,7 @@ struct Source {
     // rate and channel count; empty for any other file. The length is theirs together.
     std::vector<OggLink> links;
     std::vector<TagField> tags;
+    Container container = Container::Other; // where the tags were read from
 };
 
 // nullptr for a file that is missing, unreadable, no regular file, or holds no decodable audio.
