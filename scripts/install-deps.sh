@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/deps.txt that are not installed yet.
+# Installs the Debian packages Zarnu needs that are not installed yet.
+# Usage: scripts/install-deps.sh run|test [--list]
+#   run:  what building and running needs (scripts/deps.txt)
+#   test: that and what the tests need (scripts/deps-test.txt), the locales
+#         the suite runs in and the browser test's driver
+#   --list: prints the packages of the choice and installs nothing
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/deps.txt")
+case "${1:-}" in
+run) lists=("$here/deps.txt") ;;
+test) lists=("$here/deps.txt" "$here/deps-test.txt") ;;
+*)
+  echo "usage: $0 run|test [--list]" >&2
+  exit 2
+  ;;
+esac
+choice=$1
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
+if [ "${2:-}" = --list ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
@@ -10,12 +28,13 @@ done
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 # Debian's nodejs comes without npm; another build of nodejs may bring its own.
-command -v npm >/dev/null || missing+=(npm)
+[ "$choice" = run ] || command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+[ "$choice" = test ] || exit 0
 # The locales scripts/test.sh runs the suite in besides C: German writes a
 # decimal comma, Turkish folds "I" to a dotless "ı".
 regenerate=0

@@ -5,7 +5,7 @@
 # Usage: scripts/package.sh   (prints the path of the .deb on its last line)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 out=build-package
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARNU_BENCH=OFF >/dev/null
 cmake --build "$out" -j "${JOBS:-4}" --target zarnu zarnu-tool zarnu_data

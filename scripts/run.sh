@@ -4,7 +4,7 @@
 # zarnu.ini and zarnu.pl. The demo music is written there on the first start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target zarnu zarnu-demo zarnu-tool
 work=build/demo-jukebox

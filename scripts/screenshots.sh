@@ -13,7 +13,7 @@
 # BUILD is the build folder, build unless ZARNU_BUILD_DIR names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 build=$(realpath -m "${ZARNU_BUILD_DIR:-build}")
 if [ "$build" = "$PWD/build" ]; then
   cmake --preset default >/dev/null

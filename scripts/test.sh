@@ -13,7 +13,7 @@ case "${1:-}" in
   exit 2
   ;;
 esac
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 cmake --preset "$preset" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 # The tests need no display and no sound device.

@@ -99,7 +99,7 @@ std::vector<TagField> ReadTagFields(TSoundStream stream) {
 }
 
 TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode,
-                            bool& opened) {
+                            bool& opened, TemplateSlots* slotsRead) {
     const TSoundStream stream =
         FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
     opened = stream != 0;
@@ -112,6 +112,8 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
 
     const std::vector<TagField> fields = ReadTagFields(stream);
     const TemplateSlots slots = DescribeTagFields(fields, lines);
+    if (slotsRead != nullptr)
+        *slotsRead = slots;
     if (AnySlotFilled(slots))
         item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
                                         slots[6]);
@@ -124,7 +126,10 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
 } // namespace
 
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
-                           std::vector<std::string>* lines, std::uint8_t mode) {
+                           std::vector<std::string>* lines, std::uint8_t mode,
+                           TemplateSlots* slots) {
+    if (slots != nullptr)
+        *slots = {};
     if (item == nullptr)
         return 0;
     std::string before = item->Title;
@@ -146,7 +151,7 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
         return 0;
     }
     bool opened = false;
-    const TSoundStream stream = ReadSoundRoute(*item, lines, mode, opened);
+    const TSoundStream stream = ReadSoundRoute(*item, lines, mode, opened, slots);
     // A title drawn or clicked while its file is out of reach (a drive
     // unplugged) keeps what the library knows of it, if anything.
     if (!opened && mode != 0 && !before.empty())

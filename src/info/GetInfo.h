@@ -1,5 +1,6 @@
 #pragma once
 
+#include "info/TagDescription.h"
 #include "library/PlaylistItem.h"
 #include "sound/Sound.h"
 
@@ -18,7 +19,10 @@ namespace zarnu {
 // titles and description lines are always valid UTF-8 (invalid bytes in file
 // names or tags become U+FFFD). In modes 1 and 2 a file that cannot be opened
 // leaves a title that is not empty as it was; in mode 0 the title is at least the file name.
+// When `slots` is given, it receives the tag values the title was made of
+// (all empty when the file was read by the own route or not at all).
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
-                           std::vector<std::string>* lines, std::uint8_t mode);
+                           std::vector<std::string>* lines, std::uint8_t mode,
+                           TemplateSlots* slots = nullptr);
 
 } // namespace zarnu

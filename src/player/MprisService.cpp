@@ -18,6 +18,12 @@ namespace {
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
+// File names are bytes; the URL carries them percent-encoded.
+QString FileUrl(const std::string& fileName) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(fileName));
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 MprisService::MprisService(JukeboxPlayer& player, QDBusConnection bus)
@@ -75,11 +81,19 @@ QVariantMap MprisService::Metadata() const {
     if (!CanSteer())
         return metadata;
     metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(CurItem->Title));
-    // File names are bytes; the URL carries them percent-encoded.
-    const QString path = QFile::decodeName(QByteArray::fromStdString(CurItem->FileName));
-    metadata.insert(QStringLiteral("xesam:url"),
-                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    metadata.insert(QStringLiteral("xesam:url"), FileUrl(CurItem->FileName));
     metadata.insert(QStringLiteral("mpris:length"), qlonglong{CurLength} * 1000);
+    // What the title lacks stays out of the map: a panel shows no empty line for it.
+    const MprisDetails& details = player_.CurrentDetails();
+    if (!details.artist.empty())
+        metadata.insert(QStringLiteral("xesam:artist"),
+                        QStringList{QString::fromStdString(details.artist)});
+    if (!details.album.empty())
+        metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(details.album));
+    if (details.trackNumber)
+        metadata.insert(QStringLiteral("xesam:trackNumber"), int{*details.trackNumber});
+    if (!details.pictureFile.empty())
+        metadata.insert(QStringLiteral("mpris:artUrl"), FileUrl(details.pictureFile));
     return metadata;
 }
 

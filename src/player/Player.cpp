@@ -156,6 +156,7 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     }
     CurItem = MainPlaylist ? MainPlaylist->GetItem(index) : nullptr;
     CurLength = 0;
+    details_ = {};
     if (!CurItem) {
         CurChannel = 0;
         NotifyChanged();
@@ -229,6 +230,7 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     startRead_ = 0;
     TakeReadItem(read.item, *CurItem);
     CurStream = read.stream;
+    details_ = std::move(read.details);
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
     UpdateStatusLine();

@@ -143,6 +143,10 @@ class JukeboxPlayer {
     // paused, where resuming goes back to the paused position).
     void SeekTo(std::int32_t ms);
 
+    // The current title's artist, album, track and picture, as its start read
+    // them; empty while no title plays.
+    const MprisDetails& CurrentDetails() const { return details_; }
+
     // Listeners are told from the thread that drives the player; they must
     // outlive it or be removed first.
     void AddListener(IPlaybackListener& listener);
@@ -197,6 +201,7 @@ class JukeboxPlayer {
     std::vector<IPlaybackListener*> listeners_;
     static inline std::chrono::milliseconds defaultReadWait_ = kReadWait;
     std::chrono::milliseconds readWait_ = defaultReadWait_;
+    MprisDetails details_;
     std::uint64_t startRead_ = 0;   // the read of the title being started
     bool selectOnStart_ = false;    // its row is selected once it plays
     std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for

@@ -60,12 +60,15 @@ void TitleReads::Run() {
         Read read = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
-        read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode);
+        TemplateSlots tags;
+        read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode, &tags);
         // Thread-local: only this thread can ask why its open failed.
         if (read.mode == 2 && read.stream == 0) {
             read.soundError = FSOUND_GetError();
             read.soundReason = FSOUND_GetErrorReason();
         }
+        if (read.stream != 0)
+            read.details = ReadMprisDetails(tags, read.stream, read.item.FileName);
         const std::uint64_t id = read.id;
         lock.lock();
         done_.push_back(std::move(read));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PlaylistItem.h"
+#include "player/MprisDetails.h"
 #include "sound/Sound.h"
 
 #include <chrono>
@@ -27,6 +28,7 @@ class TitleReads {
         TSoundStream stream = 0;          // mode 2: open, owned by whoever takes the read
         int soundError = kSoundErrorNone; // why no stream was opened
         std::string soundReason;          // and that in the sound layer's words
+        MprisDetails details;             // mode 2 with a stream: for the media controls
     };
     // Called on the reading thread once a read is done, so that the owner's
     // thread takes it.

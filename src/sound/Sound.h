@@ -80,6 +80,14 @@ bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
 #include <functional>
 #include <string>
 
+namespace zarnu::sound {
+
+// The bytes of the picture the stream's tags embed (the front cover among
+// several), read from its file on the calling thread; empty when there is none.
+std::string EmbeddedPicture(TSoundStream stream);
+
+} // namespace zarnu::sound
+
 // Hooks for tests of the sound layer and of its callers.
 namespace zarnu::sound::testing {
 

@@ -5,6 +5,7 @@
 
 #include "lib/ffmpeg/Error.h"
 #include "sound/Clock.h"
+#include "sound/EmbeddedPicture.h"
 #include "sound/Mixer.h"
 #include "sound/Output.h"
 #include "sound/Playback.h"
@@ -135,6 +136,15 @@ void SetClock(std::function<std::chrono::steady_clock::time_point()> now) {
 }
 
 } // namespace testing
+
+std::string EmbeddedPicture(TSoundStream stream) {
+    // The stream keeps its file open: the picture is read from it, under no lock.
+    const auto found = TheLayer().Find(stream);
+    if (!found || !found->source->file)
+        return {};
+    const Source& source = *found->source;
+    return ReadEmbeddedPicture(*source.file, source.path.c_str(), source.container);
+}
 
 } // namespace zarnu::sound
 

@@ -189,6 +189,7 @@ std::unique_ptr<Source> OpenSource(const char* path) {
             AddOggChain(*source, file);
     }
     source->tags = ReadTagFields(*file, path, container);
+    source->container = container;
     return source;
 }
 

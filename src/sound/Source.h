@@ -34,6 +34,7 @@ struct Source {
     // rate and channel count; empty for any other file. The length is theirs together.
     std::vector<OggLink> links;
     std::vector<TagField> tags;
+    Container container = Container::Other; // where the tags were read from
 };
 
 // Opens the file at `path`. Throws, with the reason in the system's or FFmpeg's
