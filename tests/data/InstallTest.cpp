@@ -78,14 +78,39 @@ TEST_F(Installed, HoldsTheProgramsAndEveryDesktopFile) {
 }
 
 TEST_F(Installed, ManualPagesFormatWithoutWarnings) {
+    // The German pages format cleanly on a terminal without umlauts too.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const char* page : {"zarnu", "zarnu-tool"}) {
+            const std::string file = Path(std::string("share/man/man1/") + page + ".1.gz");
+            const auto run = RunCommand(
+                {"man", "--warnings", "-l", file},
+                {"", {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}, {"LC_ALL", locale}}});
+            EXPECT_EQ(run.status, 0) << page << run.err;
+            EXPECT_EQ(run.err, "") << page << " " << locale;
+            if (std::string(locale) == "C")
+                continue;
+            for (const char* heading : {"\nBEZEICHNUNG\n", "\nÜBERSICHT\n", "\nBESCHREIBUNG\n",
+                                        "\nEXIT-STATUS\n", "\nSIEHE AUCH\n"})
+                EXPECT_NE(run.out.find(heading), std::string::npos) << page << heading;
+        }
+    }
+}
+
+TEST_F(Installed, ManualPagesGiveWhatisTheirLineAndTellTheKeys) {
+    // mandb reads the German name section as it reads NAME.
     for (const char* page : {"zarnu", "zarnu-tool"}) {
         const std::string file = Path(std::string("share/man/man1/") + page + ".1.gz");
-        const auto run = RunCommand({"man", "--warnings", "-l", file},
-                                    {"", {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}});
-        EXPECT_EQ(run.status, 0) << page << run.err;
-        EXPECT_EQ(run.err, "") << page;
-        EXPECT_NE(run.out.find("SYNOPSIS"), std::string::npos) << page;
+        const auto whatis = RunCommand({"lexgrog", file}, {"", {{"LC_ALL", "C.UTF-8"}}});
+        EXPECT_EQ(whatis.status, 0) << whatis.Output();
+        EXPECT_NE(whatis.out.find(": \"" + std::string(page) + " - "), std::string::npos)
+            << whatis.out;
     }
+    const auto run =
+        RunCommand({"man", "-l", Path("share/man/man1/zarnu.1.gz")},
+                   {"", {{"MANWIDTH", "200"}, {"MAN_KEEP_FORMATTING", ""}, {"LC_ALL", "C.UTF-8"}}});
+    for (const char* text : {"\nTASTEN\n", "\nUMGEBUNG\n", "Strg+P", "Gesamtstatistik",
+                             "Gäste-Abstimmung", "GuestQuorum", "XDG_STATE_HOME"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
 TEST_F(Installed, DesktopEntryValidatesAndStartsInTheUserDataFolder) {
