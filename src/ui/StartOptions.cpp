@@ -43,14 +43,23 @@ bool AsksHelpOrVersion(const std::vector<std::string>& args) {
 }
 
 std::string StartUsage() {
-    return "usage: zarnu [FOLDER]\n"
+    return "Aufruf: zarnu [ORDNER]\n"
            "       zarnu --user-data\n"
-           "Plays the title library of the working folder (its zarnu.ini and zarnu.pl).\n"
-           "  FOLDER        the working folder; the folder it is started in when left out\n"
-           "  --user-data   $XDG_DATA_HOME/zarnu (~/.local/share/zarnu when unset) as the\n"
-           "                working folder, created when it is missing\n"
-           "  -h, --help    this help\n"
-           "  -v, --version the version\n";
+           "Spielt die Titelbibliothek des Arbeitsordners (seine zarnu.ini und zarnu.pl).\n"
+           "  ORDNER        der Arbeitsordner; ohne ihn der Ordner, in dem zarnu startet\n"
+           "  --user-data   $XDG_DATA_HOME/zarnu (~/.local/share/zarnu, wenn nicht gesetzt)\n"
+           "                als Arbeitsordner, angelegt, wenn er fehlt\n"
+           "  -h, --help    diese Hilfe\n"
+           "  -v, --version die Version\n"
+           "Tasten im Hauptfenster:\n"
+           "  Strg+F        Titel suchen\n"
+           "  F3            Weitersuchen\n"
+           "  Strg+P        Einstellungen\n"
+           "  Eingabe       den gewählten Titel spielen\n"
+           "  Alt+F4        Programm beenden\n"
+           "Ein Klick auf die Statuszeile zeigt die Gesamtstatistik; Gäste stimmen per\n"
+           "Handy ab, wenn es die Einstellungen (Seite „Gäste“) erlauben. Mehr in\n"
+           "zarnu(1).\n";
 }
 
 std::string UserDataFolder(const Environment& environment) {

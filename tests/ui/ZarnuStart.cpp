@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace zarnu {
 namespace {
@@ -81,11 +82,11 @@ TEST(ZarnuStart, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
         std::string expected;
     };
     const Case cases[] = {
-        {{"--help"}, "usage: zarnu [FOLDER]"},
+        {{"--help"}, "Aufruf: zarnu [ORDNER]"},
         {{"-h"}, "--user-data"},
         {{"--version"}, "zarnu " ZARNU_VERSION "\n"},
         {{"-v"}, "zarnu " ZARNU_VERSION "\n"},
-        {{"--user-data", "--help"}, "usage: zarnu [FOLDER]"},
+        {{"--user-data", "--help"}, "Aufruf: zarnu [ORDNER]"},
     };
     for (const Case& c : cases) {
         const Finished run = RunZarnu(cwd.path(), c.args, env, 10000);
@@ -95,6 +96,22 @@ TEST(ZarnuStart, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
         EXPECT_EQ(run.err, "") << c.args.join(' ').toStdString();
     }
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}
+
+TEST(ZarnuStart, HelpTellsTheKeysOfTheMainWindowInGerman) {
+    fixtures::TempDir cwd;
+    const Finished run = RunZarnu(cwd.path(), {"--help"}, JukeboxEnvironment(), 10000);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Each key with the menu entry it runs, on a line of its own.
+    for (const char* key : {"Strg\\+F +Titel suchen", "F3 +Weitersuchen", "Strg\\+P +Einstellungen",
+                            "Eingabe +den gewählten Titel spielen", "Alt\\+F4 +Programm beenden"})
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  ") + key + "\n")))
+            << key << "\n"
+            << run.out;
+    for (const char* english : {"usage", "Ctrl", "folder", "this help"})
+        EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
+    EXPECT_NE(run.out.find("Gesamtstatistik"), std::string::npos);
+    EXPECT_NE(run.out.find("zarnu(1)"), std::string::npos);
 }
 
 TEST(ZarnuStart, WrongCommandLinesEndWithAMessageAndTouchNothing) {
