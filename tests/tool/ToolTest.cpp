@@ -276,6 +276,12 @@ TEST_F(ToolTest, HelpListsTheCommands) {
         for (const char* name : {"dump", "build", "order", "stats", "relocate"})
             EXPECT_NE(result.out.find("zarnu-tool " + std::string(name) + " "), std::string::npos)
                 << name;
+        // The commands keep their names; what they do is told in German.
+        for (const char* text : {"Aufruf: zarnu-tool BEFEHL [ARGUMENTE]\n", "Befehle:\n",
+                                 "stats [DATEI]                Statuszeile und Gesamtstatistik",
+                                 "relocate [DATEI] ALT NEU ", "die Bibliothek als JSON"})
+            EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+        EXPECT_EQ(result.out.find("usage"), std::string::npos) << result.out;
     }
 }
 
@@ -307,13 +313,13 @@ TEST_F(ToolTest, ErrorsAreOneLineAndAFailureStatus) {
         {{"relocate", "/a", "/b"}, 1, "cannot open zarnu.pl: No such file or directory"},
         {{"dump", "folder.pl"}, 1, "cannot open folder.pl: Is a directory"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
-        {{"dump", "a", "b"}, 2, "usage: zarnu-tool dump [FILE]"},
-        {{"stats", "a", "b"}, 2, "usage: zarnu-tool stats [FILE]"},
-        {{"order"}, 2, "usage: zarnu-tool order [FILE] title|rating"},
+        {{"dump", "a", "b"}, 2, "Aufruf: zarnu-tool dump [DATEI]"},
+        {{"stats", "a", "b"}, 2, "Aufruf: zarnu-tool stats [DATEI]"},
+        {{"order"}, 2, "Aufruf: zarnu-tool order [DATEI] title|rating"},
         {{"order", "zarnu.pl", "size"}, 2, "unknown order 'size'"},
-        {{"relocate", "/a"}, 2, "usage: zarnu-tool relocate [FILE] OLD NEW"},
+        {{"relocate", "/a"}, 2, "Aufruf: zarnu-tool relocate [DATEI] ALT NEU"},
         {{"relocate", "", "/b"}, 2, "empty folder name"},
-        {{"build"}, 2, "usage: zarnu-tool build JSON [FILE]"},
+        {{"build"}, 2, "Aufruf: zarnu-tool build JSON [DATEI]"},
         {{"build", "missing.json"}, 1, "cannot open missing.json: No such file or directory"},
         {{"build", "truncated.json"}, 1, "bad JSON in truncated.json: "},
         {{"build", "badutf8.json"}, 1, "bad JSON in badutf8.json: "},

@@ -54,10 +54,14 @@ void KeepIfDamaged(const std::string& fileName) {
 
 } // namespace
 
+std::string UsageText(const std::string& usage) {
+    return "Aufruf: zarnu-tool " + usage;
+}
+
 void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max,
                 const std::string& usage) {
     if (args.size() < min || args.size() > max)
-        throw UsageError("usage: zarnu-tool " + usage);
+        throw UsageError(UsageText(usage));
 }
 
 TPlaylist LoadLibrary(const std::string& fileName) {

@@ -15,7 +15,11 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws UsageError "usage: zarnu-tool USAGE" unless min <= args.size() <= max.
+// "Aufruf: zarnu-tool USAGE": the start of every usage message. Only the
+// usage and help texts speak German; scripts match the other messages.
+std::string UsageText(const std::string& usage);
+
+// Throws UsageError UsageText(usage) unless min <= args.size() <= max.
 void ExpectArgs(const std::vector<std::string>& args, std::size_t min, std::size_t max,
                 const std::string& usage);
 

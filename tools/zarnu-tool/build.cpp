@@ -52,7 +52,7 @@ std::string Text(const json& item, std::size_t i, const char* key, bool required
 }
 
 int Build(const std::vector<std::string>& args) {
-    ExpectArgs(args, 1, 2, "build JSON [FILE]");
+    ExpectArgs(args, 1, 2, "build JSON [DATEI]");
     const std::string fileName = args.size() == 2 ? args[1] : LibraryFileName;
 
     json input;
@@ -89,7 +89,8 @@ int Build(const std::vector<std::string>& args) {
 
 const CommandRegistrar registrar(
     {"build",
-     "build JSON [FILE]            library file from {\"items\": [...]}; JSON - is standard input",
+     "build JSON [DATEI]           Bibliotheksdatei aus {\"items\": [...]}; JSON - ist die "
+     "Standardeingabe",
      Build});
 
 } // namespace

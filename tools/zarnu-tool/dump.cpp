@@ -13,7 +13,7 @@ namespace zarnu::tool {
 namespace {
 
 int Dump(const std::vector<std::string>& args) {
-    ExpectArgs(args, 0, 1, "dump [FILE]");
+    ExpectArgs(args, 0, 1, "dump [DATEI]");
     const TPlaylist list = LoadLibrary(args.empty() ? LibraryFileName : args[0]);
 
     // Strings go out as valid UTF-8 whatever the file holds.
@@ -43,7 +43,7 @@ int Dump(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistrar registrar({"dump", "dump [FILE]                  the library as JSON",
+const CommandRegistrar registrar({"dump", "dump [DATEI]                 die Bibliothek als JSON",
                                   Dump});
 
 } // namespace

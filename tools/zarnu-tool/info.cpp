@@ -17,7 +17,7 @@
 namespace zarnu::tool {
 namespace {
 
-constexpr const char* kUsage = "info [--mode 0|1] [--template TEMPLATE] AUDIOFILE";
+constexpr const char* kUsage = "info [--mode 0|1] [--template VORLAGE] AUDIODATEI";
 
 // The extension as the library scan passes it: with its dot, in lower case.
 std::string LowerExtension(const std::string& path) {
@@ -58,11 +58,11 @@ int Info(const std::vector<std::string>& args) {
         } else if (fileName.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
             fileName = args[i];
         } else {
-            throw UsageError(std::string("usage: zarnu-tool ") + kUsage);
+            throw UsageError(UsageText(kUsage));
         }
     }
     if (fileName.empty())
-        throw UsageError(std::string("usage: zarnu-tool ") + kUsage);
+        throw UsageError(UsageText(kUsage));
 
     struct stat status {};
     if (::stat(fileName.c_str(), &status) != 0)
@@ -91,7 +91,7 @@ int Info(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar registrar(
-    {"info", "info [OPTIONS] AUDIOFILE     title, length, description (--mode 0|1, --template T)",
+    {"info", "info [OPTIONEN] AUDIODATEI   Titel, Länge, Beschreibung (--mode 0|1, --template V)",
      Info});
 
 } // namespace

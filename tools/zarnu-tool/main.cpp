@@ -22,12 +22,12 @@ void PrintUsage(std::ostream& out) {
     std::vector<Command> sorted = Commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
-    out << "usage: zarnu-tool COMMAND [ARGUMENTS]\n"
-           "FILE is the library file, \"zarnu.pl\" of the current folder when left out.\n"
-           "commands:\n";
+    out << "Aufruf: zarnu-tool BEFEHL [ARGUMENTE]\n"
+           "DATEI ist die Bibliotheksdatei, ohne Angabe \"zarnu.pl\" im aktuellen Ordner.\n"
+           "Befehle:\n";
     for (const Command& c : sorted)
         out << "  zarnu-tool " << c.usage << '\n';
-    out << "  zarnu-tool help\n";
+    out << "  zarnu-tool help                         diese Liste der Befehle\n";
 }
 
 int Run(int argc, char** argv) {

@@ -12,7 +12,7 @@
 namespace zarnu::tool {
 namespace {
 
-constexpr const char* Usage = "order [FILE] title|rating";
+constexpr const char* Usage = "order [DATEI] title|rating";
 
 int Order(const std::vector<std::string>& args) {
     ExpectArgs(args, 1, 2, Usage);
@@ -25,8 +25,8 @@ int Order(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistrar
-    registrar({"order", "order [FILE] title|rating    display order as library positions", Order});
+const CommandRegistrar registrar(
+    {"order", "order [DATEI] title|rating   Anzeigereihenfolge als Bibliothekspositionen", Order});
 
 } // namespace
 } // namespace zarnu::tool

@@ -35,7 +35,8 @@ int Prune(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar registrar(
-    {"prune", "prune                        rebuild zarnu.pl, dropping the titles it keeps aside",
+    {"prune",
+     "prune                        zarnu.pl neu aufbauen, beiseite gelegte Titel verwerfen",
      Prune});
 
 } // namespace

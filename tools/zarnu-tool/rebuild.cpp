@@ -113,7 +113,7 @@ RebuildOptions ParseOptions(const std::vector<std::string>& args, const std::str
             options.workers = ParseWorkers(args[++i]);
             workersGiven = true;
         } else {
-            throw UsageError("usage: zarnu-tool " + usage);
+            throw UsageError(UsageText(usage));
         }
     }
     return options;
@@ -162,8 +162,8 @@ int Rebuild(const std::vector<std::string>& args) {
 
 const CommandRegistrar
     registrar({"rebuild",
-               "rebuild [--workers N] [--full] rebuild zarnu.pl from the folders of zarnu.ini "
-               "(--full: read unchanged files too)",
+               "rebuild [--workers N] [--full] zarnu.pl aus den Ordnern von zarnu.ini neu "
+               "aufbauen (--full: auch unveränderte Dateien lesen)",
                Rebuild});
 
 } // namespace

@@ -11,13 +11,13 @@
 namespace zarnu::tool {
 namespace {
 
-constexpr const char* Usage = "relocate [FILE] OLD NEW";
+constexpr const char* Usage = "relocate [DATEI] ALT NEU";
 
 // "/music/" and "/music" name the same folder; "/" becomes "", so that the
 // root's files ("/a.mp3") still begin with folder + "/".
 std::string FolderArgument(std::string folder) {
     if (folder.empty())
-        throw UsageError("empty folder name; usage: zarnu-tool " + std::string(Usage));
+        throw UsageError("empty folder name; " + UsageText(Usage));
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder;
@@ -64,10 +64,9 @@ int Relocate(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistrar
-    registrar({"relocate",
-               "relocate [FILE] OLD NEW      move titles below folder OLD to NEW (keeps FILE.bak)",
-               Relocate});
+const CommandRegistrar registrar(
+    {"relocate", "relocate [DATEI] ALT NEU     Titel unter Ordner ALT nach NEU (behält DATEI.bak)",
+     Relocate});
 
 } // namespace
 } // namespace zarnu::tool

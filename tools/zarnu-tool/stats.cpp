@@ -11,7 +11,7 @@ namespace zarnu::tool {
 namespace {
 
 int Stats(const std::vector<std::string>& args) {
-    ExpectArgs(args, 0, 1, "stats [FILE]");
+    ExpectArgs(args, 0, 1, "stats [DATEI]");
     const TPlaylist list = LoadLibrary(args.empty() ? LibraryFileName : args[0]);
     std::cout << StatusLineText(list) << '\n';
     for (const std::string& line : StatisticsLines(list))
@@ -20,7 +20,7 @@ int Stats(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar
-    registrar({"stats", "stats [FILE]                 status line and statistics", Stats});
+    registrar({"stats", "stats [DATEI]                Statuszeile und Gesamtstatistik", Stats});
 
 } // namespace
 } // namespace zarnu::tool
