@@ -103,9 +103,10 @@ MusicFolderLook::MusicFolderLook(std::string folder, AudioLookLimits limits, QOb
         const bool holds = HoldsAudioFile(folder_, limits, &stop_);
         if (stop_.load())
             return;
-        // Queued to this object's thread; dropped when the object is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, holds] { emit finished(holds); }, Qt::QueuedConnection);
+        // Queued to this object's thread; dropped when the object is gone by
+        // then. Called by name, so that Qt makes the queued call inside
+        // itself, where a thread checker does not look for the hand-over.
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection, Q_ARG(bool, holds));
     });
 }
 

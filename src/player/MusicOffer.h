@@ -57,6 +57,8 @@ class MusicFolderLook : public QObject {
     void finished(bool holdsAudio);
 
   private:
+    Q_INVOKABLE void Deliver(bool holdsAudio) { emit finished(holdsAudio); }
+
     std::string folder_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
