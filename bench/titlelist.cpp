@@ -81,7 +81,8 @@ void PaintScreenful(QPainter& painter, const RowPainter& rows, int firstRow) {
     for (int r = 0; r < ScreenRows; ++r) {
         const QRect rect(0, r * TitleListDelegate::RowHeight, ListWidth,
                          TitleListDelegate::RowHeight);
-        rows.paint(painter, rect, TitleForRow((firstRow + r) % Titles), Background, Text);
+        const TitleRow row = MakeTitleRow(*TitleForRow((firstRow + r) % Titles));
+        rows.paint(painter, rect, &row, Background, Text);
     }
 }
 

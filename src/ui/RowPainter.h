@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TitleRow.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -11,8 +13,6 @@ class QRect;
 
 namespace zarnu {
 
-struct TPlaylistItem;
-
 // Draws one row of the title list: title, length, and either "nicht bewertet"
 // or the rating text with its bar. Keeps the font's metrics so that a row
 // costs only its own texts; rebuild it when the list font changes.
@@ -23,10 +23,10 @@ class RowPainter {
     const QFont& font() const { return font_; }
 
     // Paints into rect (a Qt rectangle: right() and bottom() inclusive) with the
-    // row state's background brush and text colour. A null item leaves the
+    // row state's background brush and text colour. A null row leaves the
     // background only.
-    void paint(QPainter& painter, const QRect& rect, const TPlaylistItem* item,
-               const QBrush& background, const QColor& text) const;
+    void paint(QPainter& painter, const QRect& rect, const TitleRow* row, const QBrush& background,
+               const QColor& text) const;
 
   private:
     // Draws text with its top at y, on an opaque cell of the background brush.

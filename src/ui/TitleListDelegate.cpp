@@ -1,7 +1,5 @@
 #include "ui/TitleListDelegate.h"
 
-#include "library/PlaylistItem.h"
-
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -23,7 +21,10 @@ void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor& text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
-    const auto* item = index.data(TitleListModel::ItemRole).value<const TPlaylistItem*>();
+    const QVariant value = index.data(TitleListModel::TitleRowRole);
+    const auto* item = value.metaType() == QMetaType::fromType<TitleRow>()
+                           ? static_cast<const TitleRow*>(value.constData())
+                           : nullptr;
     const QRect& row = option.rect;
     if (row.width() >= 2 * kRatingArea) {
         rowPainter_->paint(*painter, row, item, background, text);

@@ -10,8 +10,7 @@
 
 namespace zarnu {
 
-// Paints the rows of LList from the title the model gives for the index
-// (TitleListModel::ItemRole).
+// Paints the rows of LList from the TitleRow the model gives for the index.
 class TitleListDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:

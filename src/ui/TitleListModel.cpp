@@ -41,8 +41,8 @@ QVariant TitleListModel::data(const QModelIndex& index, int role) const {
     }
     const TPlaylistItem* item = TitleForRow(index.row());
     switch (role) {
-    case ItemRole:
-        return QVariant::fromValue(item);
+    case TitleRowRole:
+        return item ? QVariant::fromValue(MakeTitleRow(*item)) : QVariant();
     case Qt::DisplayRole:
         return item ? QVariant(QString::fromStdString(item->Title)) : QVariant();
     case Qt::ToolTipRole:

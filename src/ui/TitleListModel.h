@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TitleRow.h"
+
 #include <QAbstractListModel>
 
 #include <cstdint>
@@ -14,9 +16,11 @@ struct TPlaylistItem;
 class TitleListModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    // The row's library title as a const TPlaylistItem* (null for none): what
-    // the delegate paints from.
-    static constexpr int ItemRole = Qt::UserRole;
+    enum Role {
+        // The row's TitleRow, what the delegate paints; no value for a row
+        // that leads to no title.
+        TitleRowRole = Qt::UserRole + 1,
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -37,8 +37,15 @@ TEST_F(TitleListModelTest, RowsAnswerWithTheTitleOfTheirViewOrderEntry) {
     EXPECT_EQ(Text(0, Qt::DisplayRole), "Gamma");
     EXPECT_EQ(Text(1, Qt::DisplayRole), "Alpha");
     EXPECT_EQ(Text(2, Qt::DisplayRole), "Beta");
-    EXPECT_EQ(model_.index(2).data(TitleListModel::ItemRole).value<const TPlaylistItem*>(),
-              MainPlaylist->GetItem(1));
+    const TPlaylistItem* beta = MainPlaylist->GetItem(1);
+    const QVariant value = model_.index(2).data(TitleListModel::TitleRowRole);
+    ASSERT_EQ(value.metaType(), QMetaType::fromType<TitleRow>());
+    const TitleRow row = value.value<TitleRow>();
+    EXPECT_EQ(row.title, "Beta");
+    EXPECT_EQ(row.lengthText, QString::fromStdString(beta->LengthText));
+    EXPECT_EQ(row.ratingText, QString::fromStdString(beta->RatingText));
+    EXPECT_EQ(row.rating, 2);
+    EXPECT_EQ(row.plays, 1);
     // A re-sort changes what the rows answer without a reset.
     SetSortOrder(0);
     EXPECT_EQ(Text(0, Qt::DisplayRole), "Alpha");
@@ -58,8 +65,7 @@ TEST_F(TitleListModelTest, RowsWithoutATitleAnswerNothing) {
     for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
         EXPECT_FALSE(model_.index(2).data(role).isValid()) << role;
     }
-    EXPECT_EQ(model_.index(2).data(TitleListModel::ItemRole).value<const TPlaylistItem*>(),
-              nullptr);
+    EXPECT_FALSE(model_.index(2).data(TitleListModel::TitleRowRole).isValid());
     EXPECT_FALSE(model_.index(0).data(Qt::DecorationRole).isValid());
 }
 
