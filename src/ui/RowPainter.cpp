@@ -41,6 +41,28 @@ void RowPainter::drawText(QPainter& painter, int x, int y, const QString& text, 
 
 void RowPainter::paint(QPainter& painter, const QRect& rect, const TitleRow* row,
                        const QBrush& background, const QColor& text) const {
+    if (rect.width() >= 2 * kRatingArea) {
+        paintFull(painter, rect, row, background, text);
+        return;
+    }
+    // Too narrow for the title beside length and rating: the title keeps the
+    // left half, painted as in a row whose title ends there, and the right
+    // half shows as much of the rating area as fits, from its right.
+    const int half = rect.width() / 2;
+    painter.save();
+    painter.setClipRect(QRect(rect.x(), rect.y(), half, rect.height()), Qt::IntersectClip);
+    paintFull(painter, QRect(rect.x(), rect.y(), half + kRatingArea, rect.height()), row,
+              background, text);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(QRect(rect.x() + half, rect.y(), rect.width() - half, rect.height()),
+                        Qt::IntersectClip);
+    paintFull(painter, rect, row, background, text);
+    painter.restore();
+}
+
+void RowPainter::paintFull(QPainter& painter, const QRect& rect, const TitleRow* row,
+                           const QBrush& background, const QColor& text) const {
     // Row geometry in exclusive edges.
     const int left = rect.x();
     const int top = rect.y();

@@ -18,17 +18,24 @@ namespace zarnu {
 // costs only its own texts; rebuild it when the list font changes.
 class RowPainter {
   public:
+    // What a row shows right of its title: the length and the rating.
+    static constexpr int kRatingArea = 154;
+
     explicit RowPainter(const QFont& font);
 
     const QFont& font() const { return font_; }
 
     // Paints into rect (a Qt rectangle: right() and bottom() inclusive) with the
     // row state's background brush and text colour. A null row leaves the
-    // background only.
+    // background only. A row narrower than twice the rating area keeps its
+    // left half for the title.
     void paint(QPainter& painter, const QRect& rect, const TitleRow* row, const QBrush& background,
                const QColor& text) const;
 
   private:
+    // The row laid out for rect's full width.
+    void paintFull(QPainter& painter, const QRect& rect, const TitleRow* row,
+                   const QBrush& background, const QColor& text) const;
     // Draws text with its top at y, on an opaque cell of the background brush.
     void drawText(QPainter& painter, int x, int y, const QString& text, int width,
                   const QBrush& background) const;

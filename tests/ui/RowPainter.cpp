@@ -287,3 +287,59 @@ TEST(RowPainter, LongTitleEndsInAnEllipsisBeforeTheLength) {
 
 } // namespace
 } // namespace zarnu
+
+namespace {
+
+// A row painted at rect into an image wide enough for a full-width row that
+// ends where a narrow one does.
+QImage PaintAt(const TitleRow& row, const QRect& rect) {
+    QImage image(2 * Row.width() + 9, 48, QImage::Format_RGB32);
+    image.fill(Outside);
+    QPainter painter(&image);
+    RowPainter(WindowFont())
+        .paint(painter, rect, &row, QBrush(QColor(Background)), QColor(TextColour));
+    return image;
+}
+
+// Columns [x1, x2) of the row's lines in a and b are the same.
+void ExpectSameColumns(const QImage& a, const QImage& b, int x1, int x2) {
+    for (int y = T; y < B; ++y) {
+        for (int x = x1; x < x2; ++x) {
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "column " << x << ", row T+" << y - T;
+        }
+    }
+}
+
+} // namespace
+
+TEST(RowPainter, ANarrowRowKeepsItsLeftHalfForTheTitleAndShowsTheRatingAtItsRight) {
+    // Below twice the rating area (308 px) the title would have no room: the
+    // left half shows the title, the right half the rating area as a wide row
+    // shows it, from its right edge.
+    const TitleRow row = Item(std::string(80, 'W'), " 3:45", 2, 1, "+2/1");
+    const TitleRow otherTitle = Item("Hx", " 3:45", 2, 1, "+2/1");
+    const TitleRow otherRating = Item(std::string(80, 'W'), " 3:45", -3, 4, "-3/4");
+    const int left = Row.width(); // a wide row ending where the narrow one ends fits left of it
+    for (int width : {307, 300, 250, 200, 150, 100}) {
+        SCOPED_TRACE(width);
+        const QRect narrow(left, T, width, Row.height());
+        const int half = width / 2;
+        const int right = left + width;
+        const QImage image = PaintAt(row, narrow);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!narrow.contains(x, y)) {
+                    ASSERT_EQ(image.pixel(x, y), Outside) << x << "," << y;
+                }
+            }
+        }
+        const QImage wide = PaintAt(row, QRect(right - Row.width(), T, Row.width(), Row.height()));
+        ExpectSameColumns(image, wide, left + half, right);
+        EXPECT_TRUE(AnyText(image, left + 3, left + 10)) << "the title's start shows";
+        // The title changes the left half only, the rating the right half only.
+        ExpectSameColumns(image, PaintAt(otherTitle, narrow), left + half, right);
+        ExpectSameColumns(image, PaintAt(otherRating, narrow), left, left + half);
+        EXPECT_NE(image.copy(left, T, half, Row.height()),
+                  PaintAt(otherTitle, narrow).copy(left, T, half, Row.height()));
+    }
+}
