@@ -6,6 +6,7 @@
 #include "player/TitleSearch.h"
 #include "ui/RowPainter.h"
 #include "ui/TitleListDelegate.h"
+#include "ui/TitleListView.h"
 #include "ui/WindowFonts.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ struct ListFixture {
 
     TitleListModel model;
     TitleListDelegate delegate;
-    QListView view;
+    TitleListView view;
     QImage image;
 };
 
