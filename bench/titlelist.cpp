@@ -154,7 +154,7 @@ void BM_HeaderClick_ResortAndRepaint(benchmark::State& state) {
     const auto order = static_cast<std::uint8_t>(state.range(0));
     for (auto _ : state) {
         SetSortOrder(order);
-        list.view.viewport()->update();
+        list.model.OrderChanged();
         list.Repaint();
     }
     SetSortOrder(0);
