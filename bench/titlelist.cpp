@@ -6,6 +6,7 @@
 #include "player/TitleSearch.h"
 #include "ui/RowPainter.h"
 #include "ui/TitleListDelegate.h"
+#include "ui/TitleListView.h"
 #include "ui/WindowFonts.h"
 
 #include <QApplication>
@@ -81,7 +82,8 @@ void PaintScreenful(QPainter& painter, const RowPainter& rows, int firstRow) {
     for (int r = 0; r < ScreenRows; ++r) {
         const QRect rect(0, r * TitleListDelegate::RowHeight, ListWidth,
                          TitleListDelegate::RowHeight);
-        rows.paint(painter, rect, TitleForRow((firstRow + r) % Titles), Background, Text);
+        const TitleRow row = MakeTitleRow(*TitleForRow((firstRow + r) % Titles));
+        rows.paint(painter, rect, &row, Background, Text);
     }
 }
 
@@ -130,7 +132,7 @@ struct ListFixture {
 
     TitleListModel model;
     TitleListDelegate delegate;
-    QListView view;
+    TitleListView view;
     QImage image;
 };
 
@@ -152,7 +154,7 @@ void BM_HeaderClick_ResortAndRepaint(benchmark::State& state) {
     const auto order = static_cast<std::uint8_t>(state.range(0));
     for (auto _ : state) {
         SetSortOrder(order);
-        list.view.viewport()->update();
+        list.model.OrderChanged();
         list.Repaint();
     }
     SetSortOrder(0);

@@ -234,7 +234,7 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
     UpdateStatusLine();
-    view_.RepaintList();
+    view_.TitleChanged(CurItem->Index);
     CurLength = CurItem->Length;
     // A title that cannot sound (no stream, or no length to end it by) would
     // leave the jukebox silent or start the next one from inside this start.
@@ -401,7 +401,7 @@ void JukeboxPlayer::Vote(std::int32_t v) {
     playCounted_ = true;
     VoteCount += 1;
     autoSave_.VoteChanged();
-    view_.RepaintList();
+    view_.TitleChanged(CurItem->Index);
     if (v <= 0) {
         // The run is over: a crash from here on loses at most a few minutes of votes.
         autoSave_.RunCompleted();
@@ -415,7 +415,7 @@ void JukeboxPlayer::GuestVote(std::int32_t v) {
     ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
     autoSave_.VoteChanged();
-    view_.RepaintList();
+    view_.TitleChanged(CurItem->Index);
 }
 
 void JukeboxPlayer::EndRunForGuests() {
@@ -459,7 +459,7 @@ void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
         return;
     }
     UpdateStatusLine();
-    view_.RepaintList();
+    view_.TitleChanged(ViewOrder[row]);
 }
 
 void JukeboxPlayer::FinishInfo(TitleReads::Read& read) {
@@ -470,7 +470,7 @@ void JukeboxPlayer::FinishInfo(TitleReads::Read& read) {
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
     // The title's length may have changed.
     UpdateStatusLine();
-    view_.RepaintList();
+    view_.TitleChanged(read.item.Index);
 }
 
 void JukeboxPlayer::UpdateStatusLine() {

@@ -35,7 +35,9 @@ class IPlayerView {
     // The track's inner width: the bar of a title played to its end.
     virtual std::int32_t TrackWidth() const = 0;
     virtual void ShowStatusLine(const std::string& text) = 0;
-    virtual void RepaintList() = 0;
+    // The title at library position index shows other texts or votes: the
+    // list draws its row anew.
+    virtual void TitleChanged(std::int32_t index) = 0;
     virtual void SelectRow(std::int32_t row) = 0;
     virtual void ShowPaused(bool paused) = 0;
     // Window opacity 0 (transparent) .. 255 (opaque), for the fade-out.

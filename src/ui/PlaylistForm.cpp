@@ -121,7 +121,6 @@ void TPlaylistForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TPlaylistForm::FormResize() {
-    RepaintList();
     GInfo->setVisible(height() >= kInfoPanelHeight);
     const bool wide = width() >= kWideTitleWidth;
     LTitle->setVisible(wide);
@@ -280,8 +279,8 @@ void TPlaylistForm::ShowStatusLine(const std::string& text) {
     Stats->setText(QString::fromStdString(shown));
 }
 
-void TPlaylistForm::RepaintList() {
-    LList->viewport()->update();
+void TPlaylistForm::TitleChanged(std::int32_t index) {
+    LListRows->TitleChanged(index);
 }
 
 void TPlaylistForm::SelectRow(std::int32_t row) {

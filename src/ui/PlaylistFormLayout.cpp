@@ -11,6 +11,7 @@
 #include "ui/StatusLine.h"
 #include "ui/TitleListDelegate.h"
 #include "ui/TitleListModel.h"
+#include "ui/TitleListView.h"
 #include "ui/WindowFonts.h"
 
 #include <QGroupBox>
@@ -166,7 +167,7 @@ void TPlaylistForm::BuildControls() {
     PlaceHeaders();
     listLayout->addWidget(PHeaders);
 
-    LList = new QListView(PList);
+    LList = new TitleListView(PList);
     LList->setObjectName("LList");
     LList->setFrameShape(QFrame::NoFrame);
     LList->setUniformItemSizes(true);

@@ -78,7 +78,7 @@ void TPlaylistForm::HClick(int tag) {
     const std::int32_t lib =
         row >= 0 && static_cast<std::size_t>(row) < ViewOrder.size() ? ViewOrder[row] : -1;
     SetSortOrder(static_cast<std::uint8_t>(tag));
-    RepaintList();
+    LListRows->OrderChanged();
     // The same title stays selected in its new row; its file is not read again.
     if (lib >= 0) {
         const int newRow = RowOfTitle(lib);

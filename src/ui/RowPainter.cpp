@@ -39,8 +39,30 @@ void RowPainter::drawText(QPainter& painter, int x, int y, const QString& text, 
     painter.drawText(QPoint(x, y + metrics_.ascent()), text);
 }
 
-void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem* item,
+void RowPainter::paint(QPainter& painter, const QRect& rect, const TitleRow* row,
                        const QBrush& background, const QColor& text) const {
+    if (rect.width() >= 2 * kRatingArea) {
+        paintFull(painter, rect, row, background, text);
+        return;
+    }
+    // Too narrow for the title beside length and rating: the title keeps the
+    // left half, painted as in a row whose title ends there, and the right
+    // half shows as much of the rating area as fits, from its right.
+    const int half = rect.width() / 2;
+    painter.save();
+    painter.setClipRect(QRect(rect.x(), rect.y(), half, rect.height()), Qt::IntersectClip);
+    paintFull(painter, QRect(rect.x(), rect.y(), half + kRatingArea, rect.height()), row,
+              background, text);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(QRect(rect.x() + half, rect.y(), rect.width() - half, rect.height()),
+                        Qt::IntersectClip);
+    paintFull(painter, rect, row, background, text);
+    painter.restore();
+}
+
+void RowPainter::paintFull(QPainter& painter, const QRect& rect, const TitleRow* row,
+                           const QBrush& background, const QColor& text) const {
     // Row geometry in exclusive edges.
     const int left = rect.x();
     const int top = rect.y();
@@ -52,19 +74,19 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.fillRect(rect, background);
-    if (item == nullptr) {
+    if (row == nullptr) {
         painter.restore();
         return;
     }
     painter.setFont(font_);
     painter.setPen(text);
 
-    const QString length = QString::fromUtf8(item->LengthText);
+    const QString& length = row->lengthText;
     const int lengthWidth = metrics_.horizontalAdvance(length);
     // A long title ends in "…" a few pixels before the length text.
     const int titleClipRight = std::min(right - 154, right - 149 - lengthWidth - 4);
     if (titleClipRight > left + 3) {
-        const QString whole = QString::fromUtf8(item->Title);
+        const QString& whole = row->title;
         const QString cut = metrics_.elidedText(whole, Qt::ElideRight, titleClipRight - left - 3);
         // Where not even one character fits beside the ellipsis, the start shows instead.
         const QString title = cut == QStringLiteral("\u2026") ? whole : cut;
@@ -77,7 +99,7 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
 
     drawText(painter, right - 149 - lengthWidth, textTop, length, lengthWidth, background);
 
-    if (item->Rating == NotRated) {
+    if (row->rating == NotRated) {
         // Centred in the last 144 px; the halving truncates like the row's own arithmetic.
         drawText(painter, right - (notRatedWidth_ + 144) / 2, textTop, notRatedText_,
                  notRatedWidth_, background);
@@ -85,9 +107,8 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
         return;
     }
 
-    const QString rating = QString::fromUtf8(item->RatingText);
-    const int ratingWidth = metrics_.horizontalAdvance(rating);
-    drawText(painter, right - 3 - ratingWidth, textTop, rating, ratingWidth, background);
+    const int ratingWidth = metrics_.horizontalAdvance(row->ratingText);
+    drawText(painter, right - 3 - ratingWidth, textTop, row->ratingText, ratingWidth, background);
 
     // Frame: silver outline on columns right-144 .. right-49, rows top+1 .. bottom-2.
     fillSpan(painter, right - 144, top + 1, right - 48, bottom - 1, FrameOutline);
@@ -96,10 +117,10 @@ void RowPainter::paint(QPainter& painter, const QRect& rect, const TPlaylistItem
     // 48 px stand for an average of one vote per play. The product is formed in
     // 64 bits: a large vote sum must clamp, not wrap.
     const std::int64_t q =
-        static_cast<std::int64_t>(item->Rating) * 48 / std::max<std::int32_t>(item->Plays, 1);
-    if (item->Rating == 0) {
+        static_cast<std::int64_t>(row->rating) * 48 / std::max<std::int32_t>(row->plays, 1);
+    if (row->rating == 0) {
         fillSpan(painter, right - 96, top + 2, right - 95, bottom - 1, FrameOutline);
-    } else if (item->Rating > 0) {
+    } else if (row->rating > 0) {
         fillSpan(painter, right - 96, top + 2, std::min<std::int64_t>(right - 95 + q, right - 49),
                  bottom - 2, PositiveBar);
     } else {

@@ -1,7 +1,5 @@
 #include "ui/TitleListDelegate.h"
 
-#include "library/PlaylistItem.h"
-
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -23,26 +21,11 @@ void TitleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor& text =
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
-    const auto* item = index.data(TitleListModel::ItemRole).value<const TPlaylistItem*>();
-    const QRect& row = option.rect;
-    if (row.width() >= 2 * kRatingArea) {
-        rowPainter_->paint(*painter, row, item, background, text);
-    } else {
-        // Too narrow for the title beside length and rating: the title keeps
-        // the left half, painted as in a row whose title ends there, and the
-        // right half shows as much of the rating area as fits, from its right.
-        const int half = row.width() / 2;
-        painter->save();
-        painter->setClipRect(QRect(row.x(), row.y(), half, row.height()), Qt::IntersectClip);
-        rowPainter_->paint(*painter, QRect(row.x(), row.y(), half + kRatingArea, row.height()),
-                           item, background, text);
-        painter->restore();
-        painter->save();
-        painter->setClipRect(QRect(row.x() + half, row.y(), row.width() - half, row.height()),
-                             Qt::IntersectClip);
-        rowPainter_->paint(*painter, row, item, background, text);
-        painter->restore();
-    }
+    const QVariant row = index.data(TitleListModel::TitleRowRole);
+    const auto* shown = row.metaType() == QMetaType::fromType<TitleRow>()
+                            ? static_cast<const TitleRow*>(row.constData())
+                            : nullptr;
+    rowPainter_->paint(*painter, option.rect, shown, background, text);
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -5,19 +5,16 @@
 
 #include <QStyledItemDelegate>
 
-#include <cstdint>
 #include <optional>
 
 namespace zarnu {
 
-// Paints the rows of LList from the title the model gives for the index
-// (TitleListModel::ItemRole).
+// Paints the rows of LList through the RowPainter, from the TitleRow the model
+// gives for the index, in the list's colours for the row's state.
 class TitleListDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
     static constexpr int RowHeight = 16;
-    // What a row shows right of its title: the length and the rating.
-    static constexpr int kRatingArea = 154;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -3,6 +3,8 @@
 #include "common/Globals.h"
 #include "library/PlaylistItem.h"
 
+#include <algorithm>
+
 namespace zarnu {
 
 const TPlaylistItem* TitleForRow(int row) {
@@ -41,8 +43,8 @@ QVariant TitleListModel::data(const QModelIndex& index, int role) const {
     }
     const TPlaylistItem* item = TitleForRow(index.row());
     switch (role) {
-    case ItemRole:
-        return QVariant::fromValue(item);
+    case TitleRowRole:
+        return item ? QVariant::fromValue(MakeTitleRow(*item)) : QVariant();
     case Qt::DisplayRole:
         return item ? QVariant(QString::fromStdString(item->Title)) : QVariant();
     case Qt::ToolTipRole:
@@ -57,6 +59,22 @@ void TitleListModel::ResetRows(std::int32_t count) {
     beginResetModel();
     rows_ = count > 0 ? count : 0;
     endResetModel();
+}
+
+void TitleListModel::TitleChanged(std::int32_t libIndex) {
+    const std::size_t shown = std::min(static_cast<std::size_t>(rows_), ViewOrder.size());
+    for (std::size_t row = 0; row < shown; ++row) {
+        if (ViewOrder[row] == libIndex) {
+            const QModelIndex changed = index(static_cast<int>(row));
+            emit dataChanged(changed, changed);
+        }
+    }
+}
+
+void TitleListModel::OrderChanged() {
+    if (rows_ > 0) {
+        emit dataChanged(index(0), index(rows_ - 1));
+    }
 }
 
 } // namespace zarnu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TitleRow.h"
+
 #include <QAbstractListModel>
 
 #include <cstdint>
@@ -10,13 +12,16 @@ struct TPlaylistItem;
 
 // The rows of the title list: as many as the library has titles, holding no
 // data of their own. Row r shows the library title ViewOrder[r], looked up
-// when the row is asked for, so a re-sort needs no reset.
+// when the row is asked for. The model tells its views which rows changed, so
+// they repaint those and nothing else.
 class TitleListModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    // The row's library title as a const TPlaylistItem* (null for none): what
-    // the delegate paints from.
-    static constexpr int ItemRole = Qt::UserRole;
+    enum Role {
+        // The row's TitleRow, what the delegate paints; no value for a row
+        // that leads to no title.
+        TitleRowRole = Qt::UserRole + 1,
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -27,6 +32,11 @@ class TitleListModel : public QAbstractListModel {
 
     // Clears the list and gives it count empty rows (after a library rebuild).
     void ResetRows(std::int32_t count);
+    // The title at library position libIndex shows other texts or votes: the
+    // rows that show it change.
+    void TitleChanged(std::int32_t libIndex);
+    // ViewOrder was sorted anew: any row may show another title.
+    void OrderChanged();
 
   private:
     int rows_ = 0;

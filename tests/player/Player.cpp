@@ -631,6 +631,15 @@ TEST_F(PlayerTest, ALaterStartOrPanelSupersedesWhatAnEarlierReadFinds) {
     EXPECT_NEAR(Item(0)->Length, 1500, 30) << "what a superseded read found still counts";
 }
 
+TEST_F(PlayerTest, TheViewIsToldTheLibraryPositionOfEachChangedTitle) {
+    ViewOrder = {2, 0, 1}; // rows and library positions differ
+    player_.PlayTitle(1);  // its texts are read again
+    player_.Vote(1);
+    player_.GuestVote(-1);
+    player_.ShowTitleInfo(0); // row 0 shows title 2
+    EXPECT_EQ(view_.changedTitles, (std::vector<std::int32_t>{1, 1, 1, 2}));
+}
+
 TEST_F(PlayerTest, NoRowOrARowBeyondTheListShowsNothing) {
     const InfoPanel before = view_.info;
     for (std::int32_t row : {-1, 3, 100}) {

@@ -36,18 +36,13 @@ QFont WindowFont() {
     return font;
 }
 
-TPlaylistItem Item(std::string title, std::string length, std::int32_t rating, std::int32_t plays,
-                   std::string ratingText) {
-    TPlaylistItem item;
-    item.Title = std::move(title);
-    item.LengthText = std::move(length);
-    item.Rating = rating;
-    item.Plays = plays;
-    item.RatingText = std::move(ratingText);
-    return item;
+TitleRow Item(const std::string& title, const std::string& length, std::int32_t rating,
+              std::int32_t plays, const std::string& ratingText) {
+    return {QString::fromStdString(title), QString::fromStdString(length),
+            QString::fromStdString(ratingText), rating, plays};
 }
 
-QImage Paint(const TPlaylistItem* item, QRgb background = Background, QRgb text = TextColour) {
+QImage Paint(const TitleRow* item, QRgb background = Background, QRgb text = TextColour) {
     QImage image(Row.x() + Row.width() + 9, 48, QImage::Format_RGB32);
     image.fill(Outside);
     QPainter painter(&image);
@@ -131,7 +126,7 @@ TEST(RowPainter, NullItemPaintsBackgroundOnly) {
 }
 
 TEST(RowPainter, NeverVotedShowsNichtBewertetCentredInTheLast144Pixels) {
-    const TPlaylistItem item = Item("Song", " 3:45", NotRated, 0, "---");
+    const TitleRow item = Item("Song", " 3:45", NotRated, 0, "---");
     const QImage image = Paint(&item);
     ExpectOutsideUntouched(image);
 
@@ -179,7 +174,7 @@ TEST(RowPainter, RatingBarsAndClamps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TPlaylistItem item = Item("Song", " 3:45", c.rating, c.plays, c.text);
+        const TitleRow item = Item("Song", " 3:45", c.rating, c.plays, c.text);
         const QImage image = Paint(&item);
         ExpectOutsideUntouched(image);
         ExpectFrame(image, c.bar);
@@ -188,7 +183,7 @@ TEST(RowPainter, RatingBarsAndClamps) {
 }
 
 TEST(RowPainter, RatingTextEndsAtRightMinus3) {
-    const TPlaylistItem item = Item("Song", " 3:45", 3, 2, "+3/2");
+    const TitleRow item = Item("Song", " 3:45", 3, 2, "+3/2");
     const QImage image = Paint(&item);
     const int w = QFontMetrics(WindowFont()).horizontalAdvance(QStringLiteral("+3/2"));
     EXPECT_FALSE(AnyText(image, R - 48, R - 3 - w));
@@ -197,7 +192,7 @@ TEST(RowPainter, RatingTextEndsAtRightMinus3) {
 }
 
 TEST(RowPainter, LengthEndsAtRightMinus149) {
-    const TPlaylistItem item = Item("", " 3:45", NotRated, 0, "---");
+    const TitleRow item = Item("", " 3:45", NotRated, 0, "---");
     const QImage image = Paint(&item);
     const int w = QFontMetrics(WindowFont()).horizontalAdvance(QStringLiteral(" 3:45"));
     EXPECT_FALSE(AnyText(image, L, R - 149 - w));
@@ -206,7 +201,7 @@ TEST(RowPainter, LengthEndsAtRightMinus149) {
 }
 
 TEST(RowPainter, LongTitleIsClippedAtRightMinus154) {
-    const TPlaylistItem item = Item(std::string(80, 'W'), "", NotRated, 0, "---");
+    const TitleRow item = Item(std::string(80, 'W'), "", NotRated, 0, "---");
     const QImage image = Paint(&item);
     ExpectOutsideUntouched(image);
     EXPECT_TRUE(AnyText(image, L + 3, L + 10));
@@ -217,7 +212,7 @@ TEST(RowPainter, LongTitleIsClippedAtRightMinus154) {
 
 TEST(RowPainter, TitleStartsAtLeftPlus3WithItsTopAtTopPlus1) {
     const QString title = QStringLiteral("Hxl");
-    const TPlaylistItem item = Item(title.toStdString(), "", NotRated, 0, "---");
+    const TitleRow item = Item(title.toStdString(), "", NotRated, 0, "---");
     const QImage image = Paint(&item);
     const QFontMetrics metrics(WindowFont());
     // Where the glyphs' ink must be with the text cell's top-left at (L+3, T+1).
@@ -240,8 +235,8 @@ TEST(RowPainter, TitleStartsAtLeftPlus3WithItsTopAtTopPlus1) {
 TEST(RowPainter, LengthTextCellCoversTheTitleBeneathIt) {
     // Texts are drawn on opaque cells of the row background: the length text
     // hides the clipped title's tail under its cell.
-    const TPlaylistItem both = Item(std::string(80, 'W'), " 3:45", NotRated, 0, "---");
-    const TPlaylistItem lengthOnly = Item("", " 3:45", NotRated, 0, "---");
+    const TitleRow both = Item(std::string(80, 'W'), " 3:45", NotRated, 0, "---");
+    const TitleRow lengthOnly = Item("", " 3:45", NotRated, 0, "---");
     const QImage a = Paint(&both);
     const QImage b = Paint(&lengthOnly);
     const int w = QFontMetrics(WindowFont()).horizontalAdvance(QStringLiteral(" 3:45"));
@@ -257,7 +252,7 @@ TEST(RowPainter, LengthTextCellCoversTheTitleBeneathIt) {
 TEST(RowPainter, UsesTheGivenStateColours) {
     const QRgb selection = qRgb(48, 140, 198);
     const QRgb highlighted = qRgb(255, 255, 255);
-    const TPlaylistItem item = Item("Song", " 3:45", NotRated, 0, "---");
+    const TitleRow item = Item("Song", " 3:45", NotRated, 0, "---");
     const QImage image = Paint(&item, selection, highlighted);
     EXPECT_EQ(image.pixel(L, T), selection);
     EXPECT_EQ(image.pixel(R - 1, B - 1), selection);
@@ -276,7 +271,7 @@ namespace {
 
 TEST(RowPainter, LongTitleEndsInAnEllipsisBeforeTheLength) {
     const std::string title(80, 'W');
-    const TPlaylistItem item = Item(title, " 3:45", NotRated, 0, "---");
+    const TitleRow item = Item(title, " 3:45", NotRated, 0, "---");
     const QImage image = Paint(&item);
     const QFontMetrics metrics(WindowFont());
     const int w = metrics.horizontalAdvance(QStringLiteral(" 3:45"));
@@ -286,9 +281,65 @@ TEST(RowPainter, LongTitleEndsInAnEllipsisBeforeTheLength) {
     const QString cut =
         metrics.elidedText(QString::fromStdString(title), Qt::ElideRight, lengthStart - 4 - L - 3);
     ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
-    const TPlaylistItem shown = Item(cut.toStdString(), " 3:45", NotRated, 0, "---");
+    const TitleRow shown = Item(cut.toStdString(), " 3:45", NotRated, 0, "---");
     EXPECT_EQ(image, Paint(&shown));
 }
 
 } // namespace
 } // namespace zarnu
+
+namespace {
+
+// A row painted at rect into an image wide enough for a full-width row that
+// ends where a narrow one does.
+QImage PaintAt(const TitleRow& row, const QRect& rect) {
+    QImage image(2 * Row.width() + 9, 48, QImage::Format_RGB32);
+    image.fill(Outside);
+    QPainter painter(&image);
+    RowPainter(WindowFont())
+        .paint(painter, rect, &row, QBrush(QColor(Background)), QColor(TextColour));
+    return image;
+}
+
+// Columns [x1, x2) of the row's lines in a and b are the same.
+void ExpectSameColumns(const QImage& a, const QImage& b, int x1, int x2) {
+    for (int y = T; y < B; ++y) {
+        for (int x = x1; x < x2; ++x) {
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << "column " << x << ", row T+" << y - T;
+        }
+    }
+}
+
+} // namespace
+
+TEST(RowPainter, ANarrowRowKeepsItsLeftHalfForTheTitleAndShowsTheRatingAtItsRight) {
+    // Below twice the rating area (308 px) the title would have no room: the
+    // left half shows the title, the right half the rating area as a wide row
+    // shows it, from its right edge.
+    const TitleRow row = Item(std::string(80, 'W'), " 3:45", 2, 1, "+2/1");
+    const TitleRow otherTitle = Item("Hx", " 3:45", 2, 1, "+2/1");
+    const TitleRow otherRating = Item(std::string(80, 'W'), " 3:45", -3, 4, "-3/4");
+    const int left = Row.width(); // a wide row ending where the narrow one ends fits left of it
+    for (int width : {307, 300, 250, 200, 150, 100}) {
+        SCOPED_TRACE(width);
+        const QRect narrow(left, T, width, Row.height());
+        const int half = width / 2;
+        const int right = left + width;
+        const QImage image = PaintAt(row, narrow);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!narrow.contains(x, y)) {
+                    ASSERT_EQ(image.pixel(x, y), Outside) << x << "," << y;
+                }
+            }
+        }
+        const QImage wide = PaintAt(row, QRect(right - Row.width(), T, Row.width(), Row.height()));
+        ExpectSameColumns(image, wide, left + half, right);
+        EXPECT_TRUE(AnyText(image, left + 3, left + 10)) << "the title's start shows";
+        // The title changes the left half only, the rating the right half only.
+        ExpectSameColumns(image, PaintAt(otherTitle, narrow), left + half, right);
+        ExpectSameColumns(image, PaintAt(otherRating, narrow), left, left + half);
+        EXPECT_NE(image.copy(left, T, half, Row.height()),
+                  PaintAt(otherTitle, narrow).copy(left, T, half, Row.height()));
+    }
+}

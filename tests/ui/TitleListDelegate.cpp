@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace zarnu;
 
 namespace {
@@ -52,7 +54,9 @@ class TitleListDelegateTest : public testing::Test {
         image.fill(Qt::magenta);
         QPainter painter(&image);
         const QPalette palette = view_.palette();
-        RowPainter(font_).paint(painter, QRect(0, 0, 465, 16), item,
+        const std::optional<TitleRow> row =
+            item ? std::optional(MakeTitleRow(*item)) : std::nullopt;
+        RowPainter(font_).paint(painter, QRect(0, 0, 465, 16), row ? &*row : nullptr,
                                 palette.brush(QPalette::Active, background),
                                 palette.color(QPalette::Active, text));
         return image;

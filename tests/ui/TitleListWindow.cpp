@@ -3,6 +3,8 @@
 #include "ui/PlaylistForm.h"
 
 #include "common/Statistics.h"
+#include "player/support/WorkingDirectory.h"
+#include "support/OnScreen.h"
 #include "support/WindowTesting.h"
 #include "ui/HeaderPanel.h"
 #include "ui/StatusLine.h"
@@ -12,9 +14,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace zarnu {
 namespace {
@@ -176,6 +183,78 @@ TEST_F(TitleListWindowTest, EnterAndDoubleClickPlayTheTitleOfTheSelectedRow) {
     EXPECT_EQ(CurItem, MainPlaylist->GetItem(ViewOrder[2]));
     EXPECT_EQ(form().SelectedRow(), 2);
     EXPECT_NE(CurChannel, 0);
+}
+
+// The first and last row of each dataChanged the spy saw, in order.
+std::vector<std::pair<int, int>> ChangedRows(const QSignalSpy& spy) {
+    std::vector<std::pair<int, int>> rows;
+    for (const QList<QVariant>& signal : spy)
+        rows.emplace_back(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
+    return rows;
+}
+
+TEST_F(TitleListWindowTest, APlayAndAVoteChangeTheRowOfTheirTitleAndNoOther) {
+    MaxVotings = 5;
+    QSignalSpy changed(form().LListRows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(form().LListRows, &QAbstractItemModel::modelReset);
+    const int delta = test::RowOf("Delta.wav");
+    ASSERT_EQ(delta, 3);
+
+    form().PlayTitle(0); // Delta
+    ASSERT_EQ(CurItem, MainPlaylist->GetItem(0));
+    // The tone ends after 0.3 s, and the next title's start repaints rows of its own.
+    form().UpdateTimer->stop();
+    EXPECT_EQ(ChangedRows(changed), (std::vector<std::pair<int, int>>{{delta, delta}}));
+
+    // The list shows the new rating by itself: nothing repaints it by hand.
+    QWidget& viewport = *form().LList->viewport();
+    const QRect row = form().LList->visualRect(form().LListRows->index(delta));
+    QApplication::processEvents(); // the list lays its new rows out
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::OnScreen(viewport, row) == test::Repainted(viewport, row); }));
+    const QImage before = test::OnScreen(viewport, row);
+    changed.clear();
+    form().BVoteUp->click(); // a mouse click would move the focus, which repaints the list
+    ASSERT_EQ(CurItem->Rating, 3);
+    EXPECT_EQ(ChangedRows(changed), (std::vector<std::pair<int, int>>{{delta, delta}}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::OnScreen(viewport, row) == test::Repainted(viewport, row); }));
+    EXPECT_NE(test::OnScreen(viewport, row), before);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(TitleListWindowTest, AHeaderClickShowsTheNewOrderByItself) {
+    QWidget& viewport = *form().LList->viewport();
+    const QRect rows = viewport.rect();
+    QApplication::processEvents(); // the list lays its new rows out
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::OnScreen(viewport, rows) == test::Repainted(viewport, rows); }));
+    const QImage byTitle = test::OnScreen(viewport, rows);
+    QTest::mouseClick(form().HRating, Qt::LeftButton);
+    ASSERT_EQ(SortOrder, 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::OnScreen(viewport, rows) == test::Repainted(viewport, rows); }));
+    EXPECT_NE(test::OnScreen(viewport, rows), byTitle);
+}
+
+TEST_F(TitleListWindowTest, ARebuildResetsTheListToItsNewTitles) {
+    // The library file written after the rebuild goes there.
+    fixtures::TempDir home;
+    test::WorkingDirectory inHome(home.path());
+    IncludeDirs = {dir_.path()};
+    QSignalSpy changed(form().LListRows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(form().LListRows, &QAbstractItemModel::modelReset);
+    test::ClickRow(form(), 1);
+    ASSERT_EQ(form().SelectedRow(), 1);
+    changed.clear();
+    form().RebuildLibrary();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(form().LListRows->rowCount(), MainPlaylist->Count());
+    EXPECT_EQ(MainPlaylist->Count(), 4);
+    EXPECT_EQ(form().SelectedRow(), -1);
+    IncludeDirs.clear();
+    form_.reset(); // its writer finishes while the working folder is in force
 }
 
 } // namespace

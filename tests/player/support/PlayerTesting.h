@@ -107,6 +107,7 @@ class FakeView : public IPlayerView {
     bool timer = false;
     int titleShows = 0;
     int listRepaints = 0;
+    std::vector<std::int32_t> changedTitles; // library positions, in the order told
     std::vector<int> opacities;
     std::optional<std::chrono::milliseconds> retry;
     int retryRequests = 0;
@@ -124,7 +125,10 @@ class FakeView : public IPlayerView {
     void ShowBar(std::int32_t width) override { bar = width; }
     std::int32_t TrackWidth() const override { return trackWidth; }
     void ShowStatusLine(const std::string& text) override { status = text; }
-    void RepaintList() override { ++listRepaints; }
+    void TitleChanged(std::int32_t index) override {
+        ++listRepaints;
+        changedTitles.push_back(index);
+    }
     void SelectRow(std::int32_t row) override { selectedRow = row; }
     void ShowPaused(bool p) override { paused = p; }
     void SetOpacity(int opacity) override { opacities.push_back(opacity); }

@@ -36,12 +36,8 @@ std::uint16_t FreeLoopbackPort() {
 
 // The rating as the window's list tells it for the row of this title.
 QString ListRating(TPlaylistForm& form, const TPlaylistItem* item) {
-    for (int row = 0; row < form.LListRows->rowCount({}); ++row) {
-        const QModelIndex index = form.LListRows->index(row);
-        if (index.data(TitleListModel::ItemRole).value<const TPlaylistItem*>() == item)
-            return index.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1);
-    }
-    return {};
+    const QModelIndex index = form.LListRows->index(RowOfTitle(item->Index));
+    return index.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1);
 }
 
 TEST(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
