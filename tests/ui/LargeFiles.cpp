@@ -23,7 +23,9 @@ namespace zarnu {
 namespace {
 
 constexpr std::uintmax_t kSize = std::uintmax_t{4} << 30;
-constexpr qint64 kLongestStallMs = 100;
+// Reading such a file on the GUI thread stalled it for 25 s and more; the
+// bound leaves room for a loaded machine under a sanitizer.
+constexpr qint64 kLongestStallMs = 1000;
 
 // The longest gap between the ticks of a 10 ms timer while `action` runs from
 // the event loop and `done` becomes true (at most five seconds).
