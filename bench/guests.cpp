@@ -8,12 +8,12 @@
 // it) polls for one second instead of ten.
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
+#include "guests/GuestBoard.h"
+#include "guests/GuestPage.h"
+#include "guests/GuestServer.h"
+#include "guests/GuestService.h"
+#include "guests/support/HttpClient.h"
 #include "lib/microhttpd/Listener.h"
-#include "player/GuestBoard.h"
-#include "player/GuestPage.h"
-#include "player/GuestServer.h"
-#include "player/GuestService.h"
-#include "player/support/HttpClient.h"
 #include "player/support/PlayerTesting.h"
 #include "ui/PlaylistForm.h"
 

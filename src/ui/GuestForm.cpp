@@ -1,6 +1,6 @@
 #include "ui/GuestForm.h"
 
-#include "player/GuestService.h"
+#include "guests/GuestService.h"
 #include "ui/QrView.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/PlaylistForm.h"
 
 #include "common/Globals.h"
-#include "player/GuestService.h"
+#include "guests/GuestService.h"
 #include "player/MusicOffer.h"
 #include "ui/GuestForm.h"
 #include "ui/HeaderPanel.h"

@@ -2,9 +2,9 @@
 #include "ui/SettingsForm.h"
 
 #include "common/Globals.h"
-#include "player/GuestAddress.h"
-#include "player/GuestBallot.h"
-#include "player/GuestToken.h"
+#include "guests/GuestAddress.h"
+#include "guests/GuestBallot.h"
+#include "guests/GuestToken.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

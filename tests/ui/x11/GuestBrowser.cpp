@@ -3,8 +3,8 @@
 // driven headless (tests/browser/guests.mjs) voting on the page it opens.
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
+#include "guests/GuestService.h"
 #include "lib/microhttpd/Listener.h"
-#include "player/GuestService.h"
 #include "player/support/WorkingDirectory.h"
 #include "sound/Sound.h"
 #include "ui/GuestForm.h"

@@ -1,4 +1,4 @@
-#include "player/GuestAddress.h"
+#include "guests/GuestAddress.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

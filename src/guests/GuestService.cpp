@@ -1,8 +1,8 @@
-#include "player/GuestService.h"
+#include "guests/GuestService.h"
 
 #include "common/Globals.h"
-#include "player/GuestAddress.h"
-#include "player/GuestToken.h"
+#include "guests/GuestAddress.h"
+#include "guests/GuestToken.h"
 
 #include <chrono>
 #include <random>

@@ -1,4 +1,4 @@
-#include "player/GuestVotes.h"
+#include "guests/GuestVotes.h"
 
 #include "common/Globals.h"
 #include "player/Player.h"

@@ -1,4 +1,4 @@
-#include "player/GuestToken.h"
+#include "guests/GuestToken.h"
 
 #include <array>
 #include <cstddef>

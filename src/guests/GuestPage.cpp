@@ -1,4 +1,4 @@
-#include "player/GuestPage.h"
+#include "guests/GuestPage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/RateLimit.h"
+#include "guests/RateLimit.h"
 
 namespace zarnu {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/LoadSave.h"
-#include "player/GuestBoard.h"
-#include "player/GuestServer.h"
-#include "player/GuestVotes.h"
+#include "guests/GuestBoard.h"
+#include "guests/GuestServer.h"
+#include "guests/GuestVotes.h"
 
 #include <QObject>
 #include <QTimer>

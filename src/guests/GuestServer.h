@@ -1,7 +1,7 @@
 #pragma once
 
+#include "guests/RateLimit.h"
 #include "lib/microhttpd/Daemon.h"
-#include "player/RateLimit.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "player/GuestServer.h"
+#include "guests/GuestServer.h"
 
-#include "player/GuestBoard.h"
-#include "player/GuestPage.h"
-#include "player/GuestToken.h"
+#include "guests/GuestBoard.h"
+#include "guests/GuestPage.h"
+#include "guests/GuestToken.h"
 
 #include <nlohmann/json.hpp>
 

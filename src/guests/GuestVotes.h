@@ -1,8 +1,8 @@
 #pragma once
 
-#include "player/GuestBallot.h"
-#include "player/GuestBoard.h"
-#include "player/GuestServer.h"
+#include "guests/GuestBallot.h"
+#include "guests/GuestBoard.h"
+#include "guests/GuestServer.h"
 #include "player/PlaybackListener.h"
 
 #include <chrono>

@@ -1,12 +1,12 @@
 // The rules of the guests' votes as a table: each case plays one run of a
 // title with votes from phones and from the window's buttons mixed.
-#include "player/GuestVotes.h"
+#include "guests/GuestVotes.h"
 
 #include "common/Globals.h"
 #include "library/Random.h"
 #include "player/Player.h"
-#include "support/PlayerTesting.h"
-#include "support/TitleLibrary.h"
+#include "player/support/PlayerTesting.h"
+#include "player/support/TitleLibrary.h"
 
 #include <gtest/gtest.h>
 

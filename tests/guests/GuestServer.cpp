@@ -1,10 +1,10 @@
 // The guests' server through a real socket: the access code, the paths, the
 // answers, and every limit a stranger on the party's network could push.
-#include "player/GuestServer.h"
+#include "guests/GuestServer.h"
 
-#include "player/GuestBallot.h"
-#include "player/GuestBoard.h"
-#include "player/GuestPage.h"
+#include "guests/GuestBallot.h"
+#include "guests/GuestBoard.h"
+#include "guests/GuestPage.h"
 #include "support/HttpClient.h"
 
 #include <gtest/gtest.h>

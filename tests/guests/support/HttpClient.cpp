@@ -1,4 +1,4 @@
-#include "player/support/HttpClient.h"
+#include "guests/support/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

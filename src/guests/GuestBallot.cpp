@@ -1,4 +1,4 @@
-#include "player/GuestBallot.h"
+#include "guests/GuestBallot.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "player/GuestBoard.h"
+#include "guests/GuestBoard.h"
 
 namespace zarnu {
 
