@@ -1,6 +1,6 @@
-#include "info/MP3Tags.h"
+#include "tag/MP3Tags.h"
 
-#include "sound/MpegScan.h"
+#include "tag/MpegScan.h"
 #include "util/File.h"
 #include "util/Id3v1Field.h"
 #include "util/UniqueFd.h"
@@ -155,14 +155,13 @@ bool ReadTail(int fd, off_t size, TID3v1Tag& tag) {
 
 // The length of a file that begins with ID3v2 tags, from the first frame
 // behind them.
-bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
-                     sound::Id3v2Start& id3v2) {
-    const sound::ReadAtFunction read = [fd](std::int64_t offset, std::uint8_t* out,
-                                            std::size_t count) -> std::size_t {
+bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag, tag::Id3v2Start& id3v2) {
+    const tag::ReadAtFunction read = [fd](std::int64_t offset, std::uint8_t* out,
+                                          std::size_t count) -> std::size_t {
         const ssize_t got = ReadAt(fd, out, count, static_cast<off_t>(offset));
         return got < 0 ? 0 : static_cast<std::size_t>(got);
     };
-    id3v2 = sound::ReadId3v2Start(read, size);
+    id3v2 = tag::ReadId3v2Start(read, size);
     if (!ReadTail(fd, size, tag))
         return false;
     const std::int64_t audioEnd = size - (tag.Present ? 128 : 0);
@@ -174,10 +173,10 @@ bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
     std::memcpy(info.Header, frame, sizeof info.Header);
     info.FileSize = Saturated(audioEnd - id3v2.audioStart);
     DecodeMpegHeader(frame[0], frame[1], frame[2], frame[3], info);
-    const std::optional<sound::MpegHeader> header = sound::ParseMpegHeader(frame);
+    const std::optional<tag::MpegHeader> header = tag::ParseMpegHeader(frame);
     if (!info.Valid || !header || header->frameBytes > got)
         return true;
-    const std::optional<sound::MpegInfoFrame> infoFrame = sound::ParseInfoFrame(frame, *header);
+    const std::optional<tag::MpegInfoFrame> infoFrame = tag::ParseInfoFrame(frame, *header);
     const std::int64_t samples = infoFrame ? infoFrame->Samples(*header) : -1;
     if (samples < 0)
         return true;
@@ -191,7 +190,7 @@ bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
 } // namespace
 
 bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
-                  sound::Id3v2Start* id3v2) {
+                  tag::Id3v2Start* id3v2) {
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
@@ -209,7 +208,7 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
     if (ReadAt(file.Get(), head, sizeof head, 0) < 0)
         return false;
     if (std::memcmp(head, "ID3", 3) == 0) {
-        sound::Id3v2Start start;
+        tag::Id3v2Start start;
         const bool read = ReadBehindId3v2(file.Get(), size, info, tag, id3v2 ? *id3v2 : start);
         if (!read) {
             info.Valid = false;

@@ -1,12 +1,12 @@
-#include "sound/MpegScan.h"
+#include "tag/MpegScan.h"
 
-#include "sound/FileReader.h"
-#include "sound/SampleTime.h"
+#include "tag/FileReader.h"
+#include "tag/SampleTime.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -265,4 +265,4 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     return layout;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag
