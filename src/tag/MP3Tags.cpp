@@ -1,6 +1,7 @@
 #include "tag/MP3Tags.h"
 
 #include "tag/MpegScan.h"
+#include "tag/MpegTables.h"
 #include "util/File.h"
 #include "util/Id3v1Field.h"
 #include "util/UniqueFd.h"
@@ -19,29 +20,7 @@
 namespace zarnu {
 namespace {
 
-// kbit/s by group (MPEG 1 / MPEG 2 and 2.5), layer column (I, II, III) and
-// index. Index 15 is forbidden and reads as 65535.
-constexpr std::uint16_t kBitrates[2][3][16] = {
-    {
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 65535},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 65535},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 65535},
-    },
-    {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 65535},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
-    },
-};
-
-// Hz by version (0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1) and index.
-constexpr std::uint16_t kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0},
-    {44100, 48000, 32000, 0},
-    {22050, 24000, 16000, 0},
-    {44100, 48000, 32000, 0},
-};
-
+// The bit rate that stands for the forbidden index.
 constexpr std::uint16_t kForbiddenBitrate = 65535;
 
 // Rounds to the nearest integer, halves to the even neighbour, whatever the
@@ -86,8 +65,16 @@ void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
     const int group = (info.Version == 3 || info.Version == 1) ? 0 : 1;
     const int column =
         info.Layer == 4 ? 2 : info.Layer - 1; // the reserved layer reads as layer III
-    info.Bitrate = kBitrates[group][column][b2 >> 4];
-    info.SampleRate = kSampleRates[info.Version][(b2 >> 2) & 3];
+    const int bitrateIndex = b2 >> 4;
+    const int rateIndex = (b2 >> 2) & 3;
+    info.Bitrate =
+        bitrateIndex == tag::kForbiddenBitrateIndex
+            ? kForbiddenBitrate
+            : static_cast<std::uint16_t>(tag::kMpegBitrates[group][column][bitrateIndex]);
+    info.SampleRate =
+        rateIndex == tag::kReservedSampleRateIndex
+            ? 0
+            : static_cast<std::uint16_t>(tag::kMpegSampleRates[info.Version][rateIndex]);
     info.PaddingBit = (b2 >> 1) & 1;
     info.Private = b2 & 1;
     info.ChannelMode = b3 >> 6;
