@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the own MPEG header, ID3v2 and ID3v1 reader: as a
 // header with any file size, as a tag block, as ID3v2 tags in memory and as a
 // whole file.
-#include "info/MP3Tags.h"
-#include "sound/Id3v2Reader.h"
+#include "tag/Id3v2Reader.h"
+#include "tag/MP3Tags.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
@@ -50,16 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(IsValidUtf8(*text));
     }
     {
-        const zarnu::sound::ReadAtFunction read = [&](std::int64_t offset, std::uint8_t* out,
-                                                      std::size_t count) -> std::size_t {
+        const zarnu::tag::ReadAtFunction read = [&](std::int64_t offset, std::uint8_t* out,
+                                                    std::size_t count) -> std::size_t {
             if (offset < 0 || static_cast<std::uint64_t>(offset) >= size)
                 return 0;
             const std::size_t n = std::min(count, size - static_cast<std::size_t>(offset));
             std::memcpy(out, data + offset, n);
             return n;
         };
-        const sound::Id3v2Start start =
-            sound::ReadId3v2Start(read, static_cast<std::int64_t>(size));
+        const tag::Id3v2Start start = tag::ReadId3v2Start(read, static_cast<std::int64_t>(size));
         Check(start.audioStart >= 0 && start.audioStart <= static_cast<std::int64_t>(size));
         for (const std::string& slot : start.slots)
             Check(IsValidUtf8(slot));
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TMpegInfo info;
     TID3v1Tag tag;
-    sound::Id3v2Start start;
+    tag::Id3v2Start start;
     Check(ReadMpegFile(ScratchFile(), info, tag, &start));
     Check(!tag.Present || size > 128);
     const auto audio = static_cast<std::int64_t>(size) - start.audioStart - (tag.Present ? 128 : 0);

@@ -1,9 +1,9 @@
 #include "info/GetInfo.h"
 
 #include "common/TextFormat.h"
-#include "info/MP3Tags.h"
 #include "info/TagDescription.h"
 #include "info/TitleTemplate.h"
+#include "tag/MP3Tags.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ void MergeId3v1(const TID3v1Tag& tag, TemplateSlots& slots) {
 void ReadOwnRoute(TPlaylistItem& item) {
     TMpegInfo info;
     TID3v1Tag tag;
-    sound::Id3v2Start id3v2;
+    tag::Id3v2Start id3v2;
     ReadMpegFile(item.FileName, info, tag, &id3v2);
     if (info.Valid && info.HasDuration) {
         item.Length = info.Duration;

@@ -1,7 +1,7 @@
 #include "info/TitleTemplate.h"
 
 #include "common/Globals.h"
-#include "info/GenreTable.h"
+#include "tag/GenreTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "sound/EmbeddedPicture.h"
 
-#include "sound/FileReader.h"
-#include "sound/TagStream.h"
+#include "tag/FileReader.h"
+#include "tag/TagStream.h"
 
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -53,7 +53,7 @@ void OfferXiph(TagLib::Ogg::XiphComment* comment, Choice& choice) {
         choice.Offer(static_cast<int>(picture->type()), picture->data());
 }
 
-void OfferOgg(TagStream& stream, Choice& choice) {
+void OfferOgg(tag::TagStream& stream, Choice& choice) {
     if (TagLib::Ogg::Vorbis::File vorbis(&stream, false); vorbis.isValid()) {
         OfferXiph(vorbis.tag(), choice);
         return;
@@ -80,32 +80,33 @@ void OfferAsf(TagLib::ASF::Tag* tag, Choice& choice) {
 
 } // namespace
 
-std::string ReadEmbeddedPicture(const FileReader& file, const char* path, Container container) {
+std::string ReadEmbeddedPicture(const tag::FileReader& file, const char* path,
+                                tag::Container container) {
     Choice choice;
-    TagStream stream(file, path);
+    tag::TagStream stream(file, path);
     switch (container) {
-    case Container::Mpeg: {
+    case tag::Container::Mpeg: {
         TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (mpeg.isOpen() && mpeg.hasID3v2Tag())
             OfferId3v2(mpeg.ID3v2Tag(), choice);
         break;
     }
-    case Container::Ogg:
+    case tag::Container::Ogg:
         OfferOgg(stream, choice);
         break;
-    case Container::Asf: {
+    case tag::Container::Asf: {
         TagLib::ASF::File asf(&stream, false);
         if (asf.isValid())
             OfferAsf(asf.tag(), choice);
         break;
     }
-    case Container::Wav: {
+    case tag::Container::Wav: {
         TagLib::RIFF::WAV::File wav(&stream, false);
         if (wav.isValid() && wav.hasID3v2Tag())
             OfferId3v2(wav.ID3v2Tag(), choice);
         break;
     }
-    case Container::Other:
+    case tag::Container::Other:
         break;
     }
     return choice.Take();

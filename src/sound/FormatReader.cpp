@@ -2,7 +2,7 @@
 
 #include "lib/ffmpeg/Error.h"
 #include "lib/ffmpeg/Log.h"
-#include "sound/FileReader.h"
+#include "tag/FileReader.h"
 
 #include <map>
 #include <mutex>
@@ -34,7 +34,7 @@ bool Described(const ffmpeg::FormatContext* format, int index) {
 } // namespace
 
 std::unique_ptr<FormatReader> FormatReader::Open(const std::string& path,
-                                                 const std::shared_ptr<const FileReader>& file,
+                                                 const std::shared_ptr<const tag::FileReader>& file,
                                                  const char* demuxer, bool withDecoder) {
     ffmpeg::QuietLogs();
     std::unique_ptr<FormatReader> reader(new FormatReader());

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
-namespace zarnu::sound {
-
+namespace zarnu::tag {
 class FileReader;
+} // namespace zarnu::tag
+
+namespace zarnu::sound {
 
 // Decoded frames of the audio stream of a file that FFmpeg's demuxers read
 // (Ogg, ASF, WAV, and MPEG audio the own frame walk did not take).
@@ -24,7 +26,7 @@ class FormatReader {
     // `file`, the file at `path` opened. Once open, reading gives up where no
     // frame follows within a few hundred kilobytes.
     static std::unique_ptr<FormatReader> Open(const std::string& path,
-                                              const std::shared_ptr<const FileReader>& file,
+                                              const std::shared_ptr<const tag::FileReader>& file,
                                               const char* demuxer, bool withDecoder);
     // Whether FFmpeg has a decoder for the stream; cheap, opens nothing.
     bool HasDecoder() const;

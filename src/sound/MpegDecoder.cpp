@@ -21,8 +21,8 @@ AVCodecID CodecFor(int layer) {
 
 } // namespace
 
-std::unique_ptr<MpegDecoder> MpegDecoder::Create(std::shared_ptr<const FileReader> file,
-                                                 std::shared_ptr<const MpegLayout> layout,
+std::unique_ptr<MpegDecoder> MpegDecoder::Create(std::shared_ptr<const tag::FileReader> file,
+                                                 std::shared_ptr<const tag::MpegLayout> layout,
                                                  int outputRate) {
     ffmpeg::QuietLogs();
     auto codec = ffmpeg::CodecContext::ForCodec(CodecFor(layout->format.layer));
@@ -30,8 +30,8 @@ std::unique_ptr<MpegDecoder> MpegDecoder::Create(std::shared_ptr<const FileReade
         new MpegDecoder(std::move(file), std::move(layout), std::move(codec), outputRate));
 }
 
-MpegDecoder::MpegDecoder(std::shared_ptr<const FileReader> file,
-                         std::shared_ptr<const MpegLayout> layout,
+MpegDecoder::MpegDecoder(std::shared_ptr<const tag::FileReader> file,
+                         std::shared_ptr<const tag::MpegLayout> layout,
                          std::unique_ptr<ffmpeg::CodecContext> codec, int outputRate)
     : file_(std::move(file)), layout_(std::move(layout)), window_(*file_, 64 * 1024),
       codec_(std::move(codec)), resampler_(outputRate) {
@@ -68,7 +68,7 @@ bool MpegDecoder::Read(std::vector<float>& out) {
 
     int decoded = 0;
     const std::uint8_t* head = window_.At(offset, 4);
-    const auto header = head ? ParseMpegHeader(head) : std::nullopt;
+    const auto header = head ? tag::ParseMpegHeader(head) : std::nullopt;
     const std::uint8_t* bytes =
         header ? window_.At(offset, static_cast<std::size_t>(header->frameBytes)) : nullptr;
     if (bytes && av_new_packet(packet_.get(), header->frameBytes) == 0) {

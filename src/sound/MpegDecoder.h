@@ -4,8 +4,8 @@
 #include "lib/ffmpeg/Frame.h"
 #include "lib/ffmpeg/Resampler.h"
 #include "sound/Decoder.h"
-#include "sound/FileReader.h"
-#include "sound/MpegScan.h"
+#include "tag/FileReader.h"
+#include "tag/MpegScan.h"
 
 namespace zarnu::sound {
 
@@ -15,24 +15,25 @@ namespace zarnu::sound {
 class MpegDecoder : public AudioDecoder {
   public:
     // Throws ffmpeg::Error when FFmpeg's decoder for the layer cannot open.
-    static std::unique_ptr<MpegDecoder> Create(std::shared_ptr<const FileReader> file,
-                                               std::shared_ptr<const MpegLayout> layout,
+    static std::unique_ptr<MpegDecoder> Create(std::shared_ptr<const tag::FileReader> file,
+                                               std::shared_ptr<const tag::MpegLayout> layout,
                                                int outputRate);
 
     bool Read(std::vector<float>& out) override;
     void Seek(std::int64_t ms) override;
 
   private:
-    MpegDecoder(std::shared_ptr<const FileReader> file, std::shared_ptr<const MpegLayout> layout,
+    MpegDecoder(std::shared_ptr<const tag::FileReader> file,
+                std::shared_ptr<const tag::MpegLayout> layout,
                 std::unique_ptr<ffmpeg::CodecContext> codec, int outputRate);
     // Emits the part of [from, from + count) inside the audio proper; from
     // `frame` at `first`, or silence without one.
     void Emit(std::int64_t from, int count, const AVFrame* frame, int first,
               std::vector<float>& out);
 
-    std::shared_ptr<const FileReader> file_;
-    std::shared_ptr<const MpegLayout> layout_;
-    WindowReader window_;
+    std::shared_ptr<const tag::FileReader> file_;
+    std::shared_ptr<const tag::MpegLayout> layout_;
+    tag::WindowReader window_;
     std::unique_ptr<ffmpeg::CodecContext> codec_;
     ffmpeg::Packet packet_;
     ffmpeg::Frame frame_;

@@ -11,6 +11,7 @@
 #include "sound/Playback.h"
 #include "sound/Realtime.h"
 #include "sound/Source.h"
+#include "tag/TagFields.h"
 #include "util/File.h"
 
 #include <algorithm>
@@ -276,6 +277,11 @@ bool FSOUND_Stream_GetNumTagFields(TSoundStream stream, int* count) {
     *count = static_cast<int>(found->source->tags.size());
     return true;
 }
+
+// The readers' field kinds are the codes this interface reports.
+static_assert(zarnu::tag::kTagVorbis == kTagVorbis && zarnu::tag::kTagId3v1 == kTagId3v1 &&
+              zarnu::tag::kTagId3v2 == kTagId3v2 && zarnu::tag::kTagOther == kTagOther &&
+              zarnu::tag::kTagAsf == kTagAsf);
 
 bool FSOUND_Stream_GetTagField(TSoundStream stream, int index, int* kind, const char** name,
                                const char** value, int* length) {

@@ -1,11 +1,11 @@
 #include "sound/Source.h"
 
 #include "lib/ffmpeg/Error.h"
-#include "sound/FileReader.h"
 #include "sound/FormatReader.h"
-#include "sound/MpegScan.h"
-#include "sound/OggChain.h"
-#include "sound/SampleTime.h"
+#include "tag/FileReader.h"
+#include "tag/MpegScan.h"
+#include "tag/OggChain.h"
+#include "tag/SampleTime.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +24,7 @@ struct Head {
     std::uint8_t bytes[512] = {};
     std::size_t size = 0;
 
-    explicit Head(const FileReader& file) : size(file.ReadAt(0, bytes, sizeof bytes)) {}
+    explicit Head(const tag::FileReader& file) : size(file.ReadAt(0, bytes, sizeof bytes)) {}
 };
 
 // Files that begin like another container are never taken for MPEG audio, even
@@ -61,17 +61,17 @@ const char* DemuxerFor(const Head& head) {
     return nullptr;
 }
 
-Container ContainerOf(const char* formatName) {
+tag::Container ContainerOf(const char* formatName) {
     const std::string name = formatName;
     if (name == "mp3")
-        return Container::Mpeg;
+        return tag::Container::Mpeg;
     if (name == "ogg")
-        return Container::Ogg;
+        return tag::Container::Ogg;
     if (name == "asf")
-        return Container::Asf;
+        return tag::Container::Asf;
     if (name == "wav")
-        return Container::Wav;
-    return Container::Other;
+        return tag::Container::Wav;
+    return tag::Container::Other;
 }
 
 // Whether the file holds decodable audio, decided without its decoder: the
@@ -107,13 +107,13 @@ bool DecodableByDecoding(FormatReader& reader, std::int64_t& samples) {
 // Opens the file through FFmpeg's demuxers; the length comes from the container,
 // or, when it has none, from counting the decoded samples. Throws ffmpeg::Error
 // when the file holds no audio that decodes.
-void OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& file,
-                     Container& container, const char* demuxer) {
+void OpenWithDemuxer(Source& source, const std::shared_ptr<const tag::FileReader>& file,
+                     tag::Container& container, const char* demuxer) {
     // Only a file of a known container gets by without its decoder.
     auto reader = FormatReader::Open(source.path, file, demuxer, !demuxer);
     std::int64_t samples = reader->ContainerSamples();
     // A length beyond what a title can have is no length: the samples are counted.
-    if (!SamplesToMs(samples, reader->SampleRate()))
+    if (!tag::SamplesToMs(samples, reader->SampleRate()))
         samples = -1;
     if (demuxer && samples > 0) {
         if (!DecodableByHeader(*reader))
@@ -124,7 +124,7 @@ void OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
         if (!DecodableByDecoding(*reader, samples))
             throw ffmpeg::Error(AVERROR_INVALIDDATA); // not one frame decodes
     }
-    const std::optional<std::int64_t> lengthMs = SamplesToMs(samples, reader->SampleRate());
+    const std::optional<std::int64_t> lengthMs = tag::SamplesToMs(samples, reader->SampleRate());
     if (!lengthMs)
         throw ffmpeg::Error(AVERROR_INVALIDDATA);
     source.demuxer = demuxer;
@@ -137,12 +137,12 @@ void OpenWithDemuxer(Source& source, const std::shared_ptr<const FileReader>& fi
 
 // A chained Ogg file plays every stream to its end: the length is theirs
 // together. Streams that FFmpeg cannot read are left out.
-void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) {
+void AddOggChain(Source& source, const std::shared_ptr<const tag::FileReader>& file) {
     std::vector<OggLink> links;
     std::int64_t startMs = 0;
-    for (const OggLinkBytes& bytes : FindOggChain(*file)) {
+    for (const tag::OggLinkBytes& bytes : tag::FindOggChain(*file)) {
         OggLink link;
-        link.file = FileReader::Slice(file, bytes.start, bytes.size);
+        link.file = tag::FileReader::Slice(file, bytes.start, bytes.size);
         std::unique_ptr<FormatReader> reader;
         try {
             if (link.file)
@@ -152,7 +152,7 @@ void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) 
         }
         const std::int64_t samples = reader ? reader->ContainerSamples() : -1;
         const std::optional<std::int64_t> lengthMs =
-            reader ? SamplesToMs(samples, reader->SampleRate()) : std::nullopt;
+            reader ? tag::SamplesToMs(samples, reader->SampleRate()) : std::nullopt;
         // Damaged headers must not add up past what a length can hold.
         if (!lengthMs || *lengthMs > INT32_MAX - startMs || !DecodableByHeader(*reader))
             continue;
@@ -171,12 +171,12 @@ void AddOggChain(Source& source, const std::shared_ptr<const FileReader>& file) 
 } // namespace
 
 std::unique_ptr<Source> OpenSource(const char* path) {
-    std::shared_ptr<const FileReader> file = FileReader::Open(path);
+    std::shared_ptr<const tag::FileReader> file = tag::FileReader::Open(path);
     auto source = std::make_unique<Source>();
     source->path = path;
-    Container container = Container::Mpeg;
+    tag::Container container = tag::Container::Mpeg;
     const Head head(*file);
-    std::unique_ptr<MpegLayout> mpeg = IsOtherContainer(head) ? nullptr : ScanMpeg(*file);
+    std::unique_ptr<tag::MpegLayout> mpeg = IsOtherContainer(head) ? nullptr : tag::ScanMpeg(*file);
     if (mpeg && mpeg->Samples() > 0) {
         source->sampleRate = mpeg->format.sampleRate;
         source->channels = mpeg->format.channels;
@@ -185,10 +185,10 @@ std::unique_ptr<Source> OpenSource(const char* path) {
         source->file = file;
     } else {
         OpenWithDemuxer(*source, file, container, DemuxerFor(head));
-        if (container == Container::Ogg)
+        if (container == tag::Container::Ogg)
             AddOggChain(*source, file);
     }
-    source->tags = ReadTagFields(*file, path, container);
+    source->tags = tag::ReadTagFields(*file, path, container);
     source->container = container;
     return source;
 }

@@ -2,7 +2,7 @@
 // hold, tags land where they belong.
 #include "fixtures/Fixtures.h"
 
-#include "info/MP3Tags.h"
+#include "tag/MP3Tags.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
-#include "info/MP3Tags.h"
 #include "info/SoundSession.h"
+#include "tag/MP3Tags.h"
 
 #include <gtest/gtest.h>
 

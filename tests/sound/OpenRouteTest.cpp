@@ -5,11 +5,11 @@
 
 #include "fixtures/Fixtures.h"
 #include "lib/ffmpeg/Error.h"
-#include "sound/FileReader.h"
 #include "sound/FormatReader.h"
 #include "sound/Sound.h"
 #include "sound/SoundTestSupport.h"
-#include "sound/TagStream.h"
+#include "tag/FileReader.h"
+#include "tag/TagStream.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ class OpenRouteTest : public ::testing::Test {
 };
 
 std::unique_ptr<FormatReader> TryOpen(const std::string& path,
-                                      const std::shared_ptr<const FileReader>& file,
+                                      const std::shared_ptr<const tag::FileReader>& file,
                                       const char* demuxer, bool withDecoder) {
     try {
         return FormatReader::Open(path, file, demuxer, withDecoder);
@@ -81,7 +81,7 @@ TEST_F(OpenRouteTest, KnownContainersOpenAsProbingOpensThem) {
         {dir_.file("huge.wma"), "asf"},
     };
     for (const auto& [path, demuxer] : cases) {
-        const std::shared_ptr<const FileReader> file = FileReader::Open(path.c_str());
+        const std::shared_ptr<const tag::FileReader> file = tag::FileReader::Open(path.c_str());
         ASSERT_TRUE(file) << path;
         const auto probed = TryOpen(path, file, nullptr, true);
         const auto direct = TryOpen(path, file, demuxer, false);
@@ -103,9 +103,9 @@ TEST_F(OpenRouteTest, TagStreamReadsAndSeeksAsTagLibsFileStream) {
         bytes[i] = static_cast<char>(i * 7 + 3);
     const std::string path = dir_.file("bytes.bin");
     ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
-    const auto file = FileReader::Open(path.c_str());
+    const auto file = tag::FileReader::Open(path.c_str());
     ASSERT_TRUE(file);
-    TagStream own(*file, path);
+    tag::TagStream own(*file, path);
     TagLib::FileStream reference(path.c_str(), true);
     ASSERT_TRUE(reference.isOpen());
     EXPECT_EQ(own.length(), reference.length());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/Id3v2Reader.h"
+#include "tag/Id3v2Reader.h"
 
 #include <cstdint>
 #include <string>
@@ -53,7 +53,7 @@ struct TID3v1Tag {
 // title's exact length from it and FileSize the bytes from the frame on;
 // otherwise Duration is the estimate over those bytes, less an ID3v1 tag.
 bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
-                  sound::Id3v2Start* id3v2 = nullptr);
+                  tag::Id3v2Start* id3v2 = nullptr);
 // Decodes the header bytes; the duration is derived from info.FileSize, which
 // must be set first. With an invalid sync only the header fields change.
 void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 // Reads up to `size` bytes at `offset` into `out`; returns how many were read.
 using ReadAtFunction =
@@ -42,4 +42,4 @@ std::string Id3v2CommentText(std::string_view content);
 // Undoes unsynchronisation: every 0xFF 0x00 becomes 0xFF.
 std::string RemoveUnsynchronisation(std::string_view bytes);
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

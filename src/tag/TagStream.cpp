@@ -1,13 +1,13 @@
-#include "sound/TagStream.h"
+#include "tag/TagStream.h"
 
-#include "sound/FileReader.h"
+#include "tag/FileReader.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -78,4 +78,4 @@ void TagStream::seek(long offset, Position p) {
         position_ = base + offset;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -1,8 +1,8 @@
-#include "sound/SampleTime.h"
+#include "tag/SampleTime.h"
 
 #include <limits>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 std::optional<std::int64_t> SamplesToMs(std::int64_t samples, std::int64_t rate) noexcept {
     constexpr std::int64_t kMaxMs = std::numeric_limits<std::int32_t>::max();
@@ -18,4 +18,4 @@ std::optional<std::int64_t> SamplesToMs(std::int64_t samples, std::int64_t rate)
     return ms;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -5,9 +5,16 @@
 #include <string_view>
 #include <vector>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 class FileReader;
+
+// Where a field was read; the sound library reports these codes as its tag kinds.
+inline constexpr int kTagVorbis = 0;
+inline constexpr int kTagId3v1 = 1;
+inline constexpr int kTagId3v2 = 2;
+inline constexpr int kTagOther = 4; // APE, RIFF INFO, ...
+inline constexpr int kTagAsf = 5;
 
 // One tag field as the stream reports it; name and value are UTF-8 without zero bytes.
 struct TagField {
@@ -34,4 +41,4 @@ std::vector<TagField> ParseId3v1(const std::uint8_t* block);
 // their stored order, names in capitals.
 std::vector<TagField> ParseVorbisComments(std::string_view block);
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -1,4 +1,4 @@
-#include "info/MP3Tags.h"
+#include "tag/MP3Tags.h"
 
 #include "fixtures/Fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 class FileReader;
 
@@ -46,4 +46,4 @@ class TagStream : public TagLib::IOStream {
     std::size_t windowFilled_ = 0;
 };
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

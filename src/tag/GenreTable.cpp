@@ -1,4 +1,4 @@
-#include "info/GenreTable.h"
+#include "tag/GenreTable.h"
 
 namespace zarnu {
 

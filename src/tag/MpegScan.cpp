@@ -1,24 +1,15 @@
-#include "sound/MpegScan.h"
+#include "tag/MpegScan.h"
 
-#include "sound/FileReader.h"
-#include "sound/SampleTime.h"
+#include "tag/FileReader.h"
+#include "tag/MpegTables.h"
+#include "tag/SampleTime.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
-
-constexpr int kBitrates[2][3][15] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
-};
-constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
 // How far behind the tags at the start the first frame may begin, and how far
 // behind lost sync the next: a file of gigabytes of zeros is not read whole.
@@ -183,15 +174,16 @@ std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* b) {
     const int layerCode = (b[1] >> 1) & 3;
     const int bitrateIndex = b[2] >> 4;
     const int rateIndex = (b[2] >> 2) & 3;
-    if (version == 1 || layerCode == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+    if (version == 1 || layerCode == 0 || bitrateIndex == 0 ||
+        bitrateIndex == kForbiddenBitrateIndex || rateIndex == kReservedSampleRateIndex)
         return std::nullopt;
     MpegHeader h;
     h.version = version;
     h.layer = 4 - layerCode;
     h.crc = (b[1] & 1) == 0;
     h.channels = (b[3] >> 6) == 3 ? 1 : 2;
-    h.sampleRate = kSampleRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    const int bitrate = kBitrates[version == 3 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
+    h.sampleRate = kMpegSampleRates[version][rateIndex];
+    const int bitrate = kMpegBitrates[version == 3 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
     const int padding = (b[2] >> 1) & 1;
     if (h.layer == 1) {
         h.samplesPerFrame = 384;
@@ -265,4 +257,4 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
     return layout;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -1,12 +1,12 @@
-#include "sound/OggChain.h"
+#include "tag/OggChain.h"
 
-#include "sound/FileReader.h"
+#include "tag/FileReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<OggLinkBytes> FindOggChain(const FileReader& file) {
     return links;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -1,9 +1,8 @@
-#include "sound/Sound.h"
-#include "sound/TagFields.h"
+#include "tag/TagFields.h"
 #include "util/Id3v1Field.h"
 #include "util/TextCodec.h"
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -72,4 +71,4 @@ std::vector<TagField> ParseVorbisComments(std::string_view data) {
     return fields;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 // A regular file opened for reading at given offsets; safe to share between threads.
 class FileReader {
@@ -56,4 +56,4 @@ class WindowReader {
     std::size_t filled_ = 0;
 };
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

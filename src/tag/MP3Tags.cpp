@@ -1,6 +1,7 @@
-#include "info/MP3Tags.h"
+#include "tag/MP3Tags.h"
 
-#include "sound/MpegScan.h"
+#include "tag/MpegScan.h"
+#include "tag/MpegTables.h"
 #include "util/File.h"
 #include "util/Id3v1Field.h"
 #include "util/UniqueFd.h"
@@ -19,29 +20,7 @@
 namespace zarnu {
 namespace {
 
-// kbit/s by group (MPEG 1 / MPEG 2 and 2.5), layer column (I, II, III) and
-// index. Index 15 is forbidden and reads as 65535.
-constexpr std::uint16_t kBitrates[2][3][16] = {
-    {
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 65535},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 65535},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 65535},
-    },
-    {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 65535},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 65535},
-    },
-};
-
-// Hz by version (0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1) and index.
-constexpr std::uint16_t kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0},
-    {44100, 48000, 32000, 0},
-    {22050, 24000, 16000, 0},
-    {44100, 48000, 32000, 0},
-};
-
+// The bit rate that stands for the forbidden index.
 constexpr std::uint16_t kForbiddenBitrate = 65535;
 
 // Rounds to the nearest integer, halves to the even neighbour, whatever the
@@ -86,8 +65,16 @@ void DecodeMpegHeader(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::ui
     const int group = (info.Version == 3 || info.Version == 1) ? 0 : 1;
     const int column =
         info.Layer == 4 ? 2 : info.Layer - 1; // the reserved layer reads as layer III
-    info.Bitrate = kBitrates[group][column][b2 >> 4];
-    info.SampleRate = kSampleRates[info.Version][(b2 >> 2) & 3];
+    const int bitrateIndex = b2 >> 4;
+    const int rateIndex = (b2 >> 2) & 3;
+    info.Bitrate =
+        bitrateIndex == tag::kForbiddenBitrateIndex
+            ? kForbiddenBitrate
+            : static_cast<std::uint16_t>(tag::kMpegBitrates[group][column][bitrateIndex]);
+    info.SampleRate =
+        rateIndex == tag::kReservedSampleRateIndex
+            ? 0
+            : static_cast<std::uint16_t>(tag::kMpegSampleRates[info.Version][rateIndex]);
     info.PaddingBit = (b2 >> 1) & 1;
     info.Private = b2 & 1;
     info.ChannelMode = b3 >> 6;
@@ -155,14 +142,13 @@ bool ReadTail(int fd, off_t size, TID3v1Tag& tag) {
 
 // The length of a file that begins with ID3v2 tags, from the first frame
 // behind them.
-bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
-                     sound::Id3v2Start& id3v2) {
-    const sound::ReadAtFunction read = [fd](std::int64_t offset, std::uint8_t* out,
-                                            std::size_t count) -> std::size_t {
+bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag, tag::Id3v2Start& id3v2) {
+    const tag::ReadAtFunction read = [fd](std::int64_t offset, std::uint8_t* out,
+                                          std::size_t count) -> std::size_t {
         const ssize_t got = ReadAt(fd, out, count, static_cast<off_t>(offset));
         return got < 0 ? 0 : static_cast<std::size_t>(got);
     };
-    id3v2 = sound::ReadId3v2Start(read, size);
+    id3v2 = tag::ReadId3v2Start(read, size);
     if (!ReadTail(fd, size, tag))
         return false;
     const std::int64_t audioEnd = size - (tag.Present ? 128 : 0);
@@ -174,10 +160,10 @@ bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
     std::memcpy(info.Header, frame, sizeof info.Header);
     info.FileSize = Saturated(audioEnd - id3v2.audioStart);
     DecodeMpegHeader(frame[0], frame[1], frame[2], frame[3], info);
-    const std::optional<sound::MpegHeader> header = sound::ParseMpegHeader(frame);
+    const std::optional<tag::MpegHeader> header = tag::ParseMpegHeader(frame);
     if (!info.Valid || !header || header->frameBytes > got)
         return true;
-    const std::optional<sound::MpegInfoFrame> infoFrame = sound::ParseInfoFrame(frame, *header);
+    const std::optional<tag::MpegInfoFrame> infoFrame = tag::ParseInfoFrame(frame, *header);
     const std::int64_t samples = infoFrame ? infoFrame->Samples(*header) : -1;
     if (samples < 0)
         return true;
@@ -191,7 +177,7 @@ bool ReadBehindId3v2(int fd, off_t size, TMpegInfo& info, TID3v1Tag& tag,
 } // namespace
 
 bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
-                  sound::Id3v2Start* id3v2) {
+                  tag::Id3v2Start* id3v2) {
     info.Valid = false;
     info.HasDuration = false;
     tag.Present = false;
@@ -209,7 +195,7 @@ bool ReadMpegFile(const std::string& fileName, TMpegInfo& info, TID3v1Tag& tag,
     if (ReadAt(file.Get(), head, sizeof head, 0) < 0)
         return false;
     if (std::memcmp(head, "ID3", 3) == 0) {
-        sound::Id3v2Start start;
+        tag::Id3v2Start start;
         const bool read = ReadBehindId3v2(file.Get(), size, info, tag, id3v2 ? *id3v2 : start);
         if (!read) {
             info.Valid = false;

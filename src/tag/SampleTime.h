@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 // The play length of a number of samples at a rate, in milliseconds and
 // rounded down, worked out without overflow: nothing when the count or the
@@ -12,4 +12,4 @@ namespace zarnu::sound {
 // or hostile header easily claims.
 std::optional<std::int64_t> SamplesToMs(std::int64_t samples, std::int64_t rate) noexcept;
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

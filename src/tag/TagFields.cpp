@@ -1,10 +1,9 @@
-#include "sound/TagFields.h"
+#include "tag/TagFields.h"
 
 #include "lib/taglib/TagText.h"
-#include "sound/FileReader.h"
-#include "sound/Id3v2Reader.h"
-#include "sound/Sound.h"
-#include "sound/TagStream.h"
+#include "tag/FileReader.h"
+#include "tag/Id3v2Reader.h"
+#include "tag/TagStream.h"
 #include "util/TextCodec.h"
 
 #include <taglib/apetag.h>
@@ -25,7 +24,7 @@
 #include <map>
 #include <optional>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -236,4 +235,4 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
     return fields;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

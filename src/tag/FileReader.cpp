@@ -1,4 +1,4 @@
-#include "sound/FileReader.h"
+#include "tag/FileReader.h"
 
 #include "util/File.h"
 
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 std::unique_ptr<FileReader> FileReader::Open(const char* path) {
     if (!path)
@@ -82,4 +82,4 @@ const std::uint8_t* WindowReader::At(std::int64_t offset, std::size_t size) {
     return buffer_.get() + (offset - start_);
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

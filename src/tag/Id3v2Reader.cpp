@@ -1,4 +1,4 @@
-#include "sound/Id3v2Reader.h"
+#include "tag/Id3v2Reader.h"
 
 #include "util/TextCodec.h"
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 namespace {
 
@@ -357,4 +357,4 @@ Id3v2Start ReadId3v2Start(const ReadAtFunction& read, std::int64_t size) {
     return start;
 }
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 class FileReader;
 
@@ -20,4 +20,4 @@ struct OggLinkBytes {
 // whatever its serial number (concatenated files often share theirs).
 std::vector<OggLinkBytes> FindOggChain(const FileReader& file);
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -1,14 +1,14 @@
 // The MPEG frame walk: header decoding, tags around the audio, damaged and
 // truncated data, and info frames with encoder delay, on hand-made bytes.
 
-#include "sound/MpegScan.h"
+#include "tag/MpegScan.h"
 #include "fixtures/Fixtures.h"
-#include "sound/FileReader.h"
-#include "sound/SoundTestSupport.h"
+#include "tag/FileReader.h"
+#include "tag/TagBytes.h"
 
 #include <gtest/gtest.h>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 namespace {
 
 using test::kLayer3Bytes;
@@ -177,4 +177,4 @@ TEST_F(MpegScanTest, RefusesWhatIsNoMpegAudio) {
 }
 
 } // namespace
-} // namespace zarnu::sound
+} // namespace zarnu::tag

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace zarnu::sound {
+namespace zarnu::tag {
 
 class FileReader;
 
@@ -65,4 +65,4 @@ struct MpegLayout {
 // truncated last frame. nullptr when no run of frames begins near the start.
 std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file);
 
-} // namespace zarnu::sound
+} // namespace zarnu::tag
