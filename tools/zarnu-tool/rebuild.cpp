@@ -7,13 +7,13 @@
 #include "common/TextFormat.h"
 #include "sound/Sound.h"
 #include "update/Update.h"
+#include "util/ErrorText.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -155,8 +155,8 @@ int Rebuild(const std::vector<std::string>& args) {
                       << " Titel ruhen (Ordner nicht erreichbar)\n";
     }
     for (const UnreadableFolder& folder : stats.unreadableFolders)
-        std::cerr << "zarnu-tool: cannot read " << folder.path << ": "
-                  << std::strerror(folder.error) << "; its titles are kept\n";
+        std::cerr << "zarnu-tool: cannot read " << folder.path << ": " << ErrorText(folder.error)
+                  << "; its titles are kept\n";
     return stats.unreadableFolders.empty() ? 0 : kUnreadableStatus;
 }
 
