@@ -98,8 +98,7 @@ std::string CachedPicture(const std::string& bytes, const std::string& folder) {
             QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
             QCryptographicHash::Sha256)
             .toHex();
-    const std::string path =
-        folder + "/" + hash.toStdString() + std::string(PictureExtension(bytes));
+    std::string path = folder + "/" + hash.toStdString() + std::string(PictureExtension(bytes));
     std::error_code error;
     // Written whole or not at all: a file of the right size is the picture.
     if (std::filesystem::is_regular_file(path, error) &&

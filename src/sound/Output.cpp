@@ -130,7 +130,7 @@ int Output::Driver() const {
     return Silent() ? 0 : driver_;
 }
 
-bool Output::Start(int rate, sdl::AudioDevice::Callback callback) {
+bool Output::Start(int rate, const sdl::AudioDevice::Callback& callback) {
     if (started_)
         return false;
     rate_ = rate >= 8000 && rate <= 192000 ? rate : kDefaultRate;
