@@ -21,7 +21,7 @@ constexpr int kMaxChannels = 32;
 constexpr int kMaxReadErrors = 64;
 // Bytes read without a frame after which the audio counts as ended: a
 // preallocated or sparse file of gigabytes of zeros is not read whole.
-constexpr std::int64_t kFrameSearchBytes = 256 * 1024;
+constexpr std::int64_t kFrameSearchBytes = std::int64_t{256} * 1024;
 
 bool Described(const ffmpeg::FormatContext* format, int index) {
     if (index < 0)

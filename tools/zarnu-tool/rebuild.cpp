@@ -75,7 +75,8 @@ class TerminalProgress : public IRebuildObserver {
                         '#');
         }
         const double seconds = Seconds(now);
-        const auto rate = static_cast<std::int64_t>(seconds > 0 ? files_ / seconds : 0);
+        const auto rate =
+            static_cast<std::int64_t>(seconds > 0 ? static_cast<double>(files_) / seconds : 0);
         std::fprintf(out_, "\r[%s] %s Dateien, %s/s ", bar.c_str(), FormatThousands(files_).c_str(),
                      FormatThousands(rate).c_str());
         std::fflush(out_);
