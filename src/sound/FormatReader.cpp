@@ -176,12 +176,10 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position) {
             format_->Io().MarkProgress();
             return true;
         }
-        if (result == AVERROR_EOF)
-            ended_ = true;
-        else if (result != AVERROR(EAGAIN))
-            ended_ = ++errors >= kMaxReadErrors; // a damaged frame; the next may decode
-        else if (!ReadPacket())
-            ended_ = true;
+        if (result == AVERROR(EAGAIN))
+            ended_ = !ReadPacket();
+        else // the end, or a damaged frame after which the next may decode
+            ended_ = result == AVERROR_EOF || ++errors >= kMaxReadErrors;
     }
     return false;
 }
