@@ -63,8 +63,10 @@ bool IsKnownOutput(int code) {
 
 void Output::UseDiskFile(const std::string& file) {
     DiskFile() = file;
+    // SDL takes the disk output's file from the environment only; the tests
+    // set it before any output starts.
     if (!file.empty())
-        ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
 }
 
 bool Output::Silent() const {
