@@ -87,7 +87,7 @@ std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const Gu
     server->daemon_ = mhd::Daemon::Start(
         options.endpoint, options.limits,
         [s = server.get()](const mhd::Request& request, mhd::Daemon::Reply reply) noexcept {
-            s->Handle(request, std::move(reply));
+            s->Handle(request, reply);
         },
         failure);
     if (!server->daemon_) {
@@ -111,7 +111,7 @@ std::uint16_t GuestServer::Port() const noexcept {
     return daemon_ ? daemon_->Port() : 0;
 }
 
-void GuestServer::Handle(const mhd::Request& request, mhd::Daemon::Reply reply) noexcept {
+void GuestServer::Handle(const mhd::Request& request, const mhd::Daemon::Reply& reply) noexcept {
     // A fault behind one request must neither reach the server's C callback
     // nor stop it: that request is answered 500 (the first reply counts, so
     // a request answered before the fault keeps its answer) and the next is

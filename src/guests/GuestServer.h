@@ -55,7 +55,7 @@ class GuestServer {
 
   private:
     GuestServer(const Options& options, const GuestBoard& board, VoteSink sink);
-    void Handle(const mhd::Request& request, mhd::Daemon::Reply reply) noexcept;
+    void Handle(const mhd::Request& request, const mhd::Daemon::Reply& reply) noexcept;
     void Route(const mhd::Request& request, const mhd::Daemon::Reply& reply);
     void Vote(const mhd::Request& request, const std::string& guest, bool newGuest,
               mhd::Daemon::Reply reply);

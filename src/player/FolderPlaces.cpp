@@ -2,9 +2,9 @@
 
 #include "player/UserFolders.h"
 #include "util/FolderPath.h"
+#include "util/UserAccount.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,8 +101,8 @@ std::vector<std::string> DefaultMediaRoots(const std::string& user) {
 }
 
 std::string UserName() {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name)
-        return entry->pw_name;
+    if (const auto account = CurrentUserAccount(); account && !account->name.empty())
+        return account->name;
     const char* user = std::getenv("USER");
     return user != nullptr ? user : "";
 }

@@ -1,9 +1,9 @@
 #include "player/InfoNotices.h"
 
 #include "sound/Sound.h"
+#include "util/ErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace zarnu {
 
@@ -76,7 +76,7 @@ std::string FolderErrorReason(int error) {
     case ENOMEM:
         return "zu wenig Speicher";
     default:
-        return std::strerror(error);
+        return ErrorText(error);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "player/MprisDetails.h"
 
 #include "util/File.h"
+#include "util/UserAccount.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace zarnu {
@@ -61,8 +61,8 @@ std::optional<std::size_t> CoverRank(std::string_view name) {
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
         return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
-        return user->pw_dir;
+    if (const auto account = CurrentUserAccount())
+        return account->home;
     return {};
 }
 
@@ -98,8 +98,7 @@ std::string CachedPicture(const std::string& bytes, const std::string& folder) {
             QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
             QCryptographicHash::Sha256)
             .toHex();
-    const std::string path =
-        folder + "/" + hash.toStdString() + std::string(PictureExtension(bytes));
+    std::string path = folder + "/" + hash.toStdString() + std::string(PictureExtension(bytes));
     std::error_code error;
     // Written whole or not at all: a file of the right size is the picture.
     if (std::filesystem::is_regular_file(path, error) &&

@@ -21,7 +21,7 @@ constexpr int kMaxChannels = 32;
 constexpr int kMaxReadErrors = 64;
 // Bytes read without a frame after which the audio counts as ended: a
 // preallocated or sparse file of gigabytes of zeros is not read whole.
-constexpr std::int64_t kFrameSearchBytes = 256 * 1024;
+constexpr std::int64_t kFrameSearchBytes = std::int64_t{256} * 1024;
 
 bool Described(const ffmpeg::FormatContext* format, int index) {
     if (index < 0)
@@ -176,12 +176,10 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position) {
             format_->Io().MarkProgress();
             return true;
         }
-        if (result == AVERROR_EOF)
-            ended_ = true;
-        else if (result != AVERROR(EAGAIN))
-            ended_ = ++errors >= kMaxReadErrors; // a damaged frame; the next may decode
-        else if (!ReadPacket())
-            ended_ = true;
+        if (result == AVERROR(EAGAIN))
+            ended_ = !ReadPacket();
+        else // the end, or a damaged frame after which the next may decode
+            ended_ = result == AVERROR_EOF || ++errors >= kMaxReadErrors;
     }
     return false;
 }

@@ -33,7 +33,7 @@ std::unique_ptr<MpegDecoder> MpegDecoder::Create(std::shared_ptr<const tag::File
 MpegDecoder::MpegDecoder(std::shared_ptr<const tag::FileReader> file,
                          std::shared_ptr<const tag::MpegLayout> layout,
                          std::unique_ptr<ffmpeg::CodecContext> codec, int outputRate)
-    : file_(std::move(file)), layout_(std::move(layout)), window_(*file_, 64 * 1024),
+    : file_(std::move(file)), layout_(std::move(layout)), window_(*file_, std::size_t{64} * 1024),
       codec_(std::move(codec)), resampler_(outputRate) {
     discardUntil_ = layout_->startSkip;
     end_ = static_cast<std::int64_t>(layout_->frames.size()) * layout_->format.samplesPerFrame -

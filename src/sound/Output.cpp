@@ -63,8 +63,10 @@ bool IsKnownOutput(int code) {
 
 void Output::UseDiskFile(const std::string& file) {
     DiskFile() = file;
+    // SDL takes the disk output's file from the environment only; the tests
+    // set it before any output starts.
     if (!file.empty())
-        ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1); // NOLINT(concurrency-mt-unsafe)
 }
 
 bool Output::Silent() const {
@@ -130,7 +132,7 @@ int Output::Driver() const {
     return Silent() ? 0 : driver_;
 }
 
-bool Output::Start(int rate, sdl::AudioDevice::Callback callback) {
+bool Output::Start(int rate, const sdl::AudioDevice::Callback& callback) {
     if (started_)
         return false;
     rate_ = rate >= 8000 && rate <= 192000 ? rate : kDefaultRate;

@@ -23,7 +23,7 @@ class Output {
 
     // Opens the device at `rate` (stereo) feeding it from `callback`; false when
     // only the silent clock runs although a device was asked for.
-    bool Start(int rate, sdl::AudioDevice::Callback callback);
+    bool Start(int rate, const sdl::AudioDevice::Callback& callback);
     void Stop();
     bool Started() const noexcept { return started_; }
     int Rate() const noexcept { return started_ ? rate_ : 0; }

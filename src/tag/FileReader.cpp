@@ -32,7 +32,10 @@ std::shared_ptr<const FileReader> FileReader::Slice(std::shared_ptr<const FileRe
         return nullptr;
     std::shared_ptr<FileReader> slice(new FileReader(UniqueFd(), size));
     slice->base_ = whole->base_ + start;
-    slice->whole_ = whole->whole_ ? whole->whole_ : std::move(whole);
+    if (whole->whole_)
+        slice->whole_ = whole->whole_;
+    else
+        slice->whole_ = std::move(whole);
     return slice;
 }
 

@@ -42,7 +42,7 @@ class FileReader {
 // Forward reads through a window of the file, for parsing that looks a little ahead.
 class WindowReader {
   public:
-    explicit WindowReader(const FileReader& file, std::size_t window = 256 * 1024);
+    explicit WindowReader(const FileReader& file, std::size_t window = std::size_t{256} * 1024);
 
     // Points at `size` bytes from `offset`, or returns nullptr when the file ends before.
     // The pointer stays valid until the next call.

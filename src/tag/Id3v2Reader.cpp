@@ -12,7 +12,7 @@ namespace zarnu::tag {
 namespace {
 
 constexpr std::size_t kBlock = 4096;
-constexpr std::size_t kMaxSlotFrame = 64 * 1024;
+constexpr std::size_t kMaxSlotFrame = std::size_t{64} * 1024;
 constexpr std::size_t kCommentSlot = 6;
 
 // Reads through a small cache, so that the header and the text frames of a

@@ -13,7 +13,7 @@ namespace {
 
 // How far behind the tags at the start the first frame may begin, and how far
 // behind lost sync the next: a file of gigabytes of zeros is not read whole.
-constexpr std::int64_t kFrameSearch = 512 * 1024;
+constexpr std::int64_t kFrameSearch = std::int64_t{512} * 1024;
 // Frames in a row that make the start of the file count as MPEG audio.
 constexpr int kFramesToTrust = 3;
 

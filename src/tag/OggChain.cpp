@@ -26,7 +26,7 @@ std::optional<Page> PageAt(WindowReader& reader, std::int64_t at, std::int64_t f
     Page page;
     page.first = (h[5] & kFirstPage) != 0;
     const std::size_t segments = h[26];
-    const std::uint8_t* lacing = reader.At(at + kPageHeader, segments);
+    const std::uint8_t* lacing = reader.At(at + static_cast<std::int64_t>(kPageHeader), segments);
     if (!lacing)
         return std::nullopt;
     page.size = static_cast<std::int64_t>(kPageHeader + segments);
@@ -40,7 +40,7 @@ std::optional<Page> PageAt(WindowReader& reader, std::int64_t at, std::int64_t f
 } // namespace
 
 std::vector<OggLinkBytes> FindOggChain(const FileReader& file) {
-    WindowReader reader(file, 64 * 1024);
+    WindowReader reader(file, std::size_t{64} * 1024);
     const std::optional<Page> head = PageAt(reader, 0, file.Size());
     if (!head || !head->first)
         return {};

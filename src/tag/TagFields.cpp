@@ -63,8 +63,9 @@ std::optional<std::size_t> AddId3v2(const TagLib::ID3v2::Tag& tag, std::vector<T
         const auto slot = kSlots.find(id);
         if (id == "TCON" && value.empty() && frame->size() > 1 && !emptiedGenre)
             emptiedGenre = out.size();
-        out.push_back(
-            {kTagId3v2, slot != kSlots.end() ? slot->second : std::move(id), std::move(value)});
+        if (slot != kSlots.end())
+            id = slot->second;
+        out.push_back({kTagId3v2, std::move(id), std::move(value)});
     }
     return emptiedGenre;
 }

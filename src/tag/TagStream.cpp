@@ -12,7 +12,7 @@ namespace zarnu::tag {
 namespace {
 
 // Tag blocks and container headers are read in small pieces close together.
-constexpr std::size_t kWindow = 16 * 1024;
+constexpr std::size_t kWindow = std::size_t{16} * 1024;
 // TagLib's file stream cuts a long read to the file's length only beyond this.
 constexpr unsigned long kBufferSize = 1024;
 

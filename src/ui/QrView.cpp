@@ -36,9 +36,10 @@ QImage QrView::Render(int pixels) const {
     QImage image(std::max(side, 1), std::max(side, 1), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    std::size_t module = 0; // row by row, as SetText stored them
     for (int y = 0; y < width_; ++y)
         for (int x = 0; x < width_; ++x)
-            if (modules_[static_cast<std::size_t>(y * width_ + x)])
+            if (modules_[module++])
                 painter.fillRect((x + kQuietZone) * pixels, (y + kQuietZone) * pixels, pixels,
                                  pixels, Qt::black);
     return image;

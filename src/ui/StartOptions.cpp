@@ -1,11 +1,12 @@
 #include "ui/StartOptions.h"
 
+#include "util/ErrorText.h"
+#include "util/UserAccount.h"
+
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace zarnu {
@@ -25,8 +26,8 @@ bool IsVersion(const std::string& arg) {
 std::string HomeFolder(const Environment& environment) {
     if (const char* home = environment("HOME"); home != nullptr && *home == '/')
         return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir)
-        return entry->pw_dir;
+    if (const auto account = CurrentUserAccount())
+        return account->home;
     return "";
 }
 
@@ -126,7 +127,7 @@ bool EnterWorkingFolder(const StartOptions& options, std::string& error) {
         }
     }
     if (::chdir(options.folder.c_str()) != 0) {
-        error = "cannot enter the folder " + options.folder + ": " + std::strerror(errno);
+        error = "cannot enter the folder " + options.folder + ": " + ErrorText(errno);
         return false;
     }
     return true;

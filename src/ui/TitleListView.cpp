@@ -9,6 +9,7 @@ void TitleListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     // One row: the item view's own handling repaints it and tells
     // accessibility clients; QListView's would add the layout of all rows.
     if (topLeft.row() == bottomRight.row()) {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): skipping QListView's is the point
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }

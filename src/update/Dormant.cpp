@@ -148,9 +148,10 @@ std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next, const Folde
         } else if (rule.Drops(path, walkPath)) {
             continue;
         }
-        // The key stays, for the lookups of the titles after this one.
+        // The key stays, for the lookups of the titles after this one: the
+        // moved-from record gets its name back, all that the lookups read.
         TPlaylistItem record = std::move(item);
-        item.FileName = record.FileName;
+        item.FileName = record.FileName; // NOLINT(bugprone-use-after-move)
         next.AddDormant(std::move(record));
         ++kept;
     }

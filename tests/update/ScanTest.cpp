@@ -450,9 +450,11 @@ TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary) {
     EXPECT_EQ(observer.rows, 0);
 }
 
-TEST_P(ScanTest, FilesVanishingDuringTheWalkAreSkipped) {
-    if (GetParam() != 0)
-        GTEST_SKIP() << "the read-ahead walk has listed everything before the first step";
+// Only the walk on the calling thread: the read-ahead walk has listed the
+// whole tree before its first step, so nothing can vanish under it there.
+class SequentialScanTest : public ScanTest {};
+
+TEST_P(SequentialScanTest, FilesVanishingDuringTheWalkAreSkipped) {
     tree.File("first/a.mp3");
     tree.File("first/b.mp3");
     tree.File("first/c.mp3");
@@ -506,6 +508,8 @@ TEST_P(ScanTest, FileSizeIsTheLow32BitsAndSigned) {
 
 INSTANTIATE_TEST_SUITE_P(Reading, ScanTest, ::testing::Values(0, 3),
                          [](const auto& p) { return p.param == 0 ? "Sequential" : "ReadAhead"; });
+INSTANTIATE_TEST_SUITE_P(Reading, SequentialScanTest, ::testing::Values(0),
+                         [](const auto&) { return "Sequential"; });
 
 } // namespace
 } // namespace zarnu::test

@@ -4,10 +4,10 @@
 
 #include "library/DamagedCopy.h"
 #include "library/SafetyCopy.h"
+#include "util/ErrorText.h"
 #include "util/File.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,7 +21,7 @@ namespace zarnu::tool {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const std::string& fileName, int error) {
-    throw std::runtime_error(std::string(what) + " " + fileName + ": " + std::strerror(error));
+    throw std::runtime_error(std::string(what) + " " + fileName + ": " + ErrorText(error));
 }
 
 // The library loader opens a regular file for reading; so does this test.

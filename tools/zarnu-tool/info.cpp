@@ -6,9 +6,9 @@
 #include "common/LoadSave.h"
 #include "info/GetInfo.h"
 #include "sound/Sound.h"
+#include "util/ErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -66,7 +66,7 @@ int Info(const std::vector<std::string>& args) {
 
     struct stat status {};
     if (::stat(fileName.c_str(), &status) != 0)
-        throw std::runtime_error("cannot open " + fileName + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot open " + fileName + ": " + ErrorText(errno));
 
     LoadSettings(ConfigFileName);
     if (titleTemplate)

@@ -7,13 +7,13 @@
 #include "common/TextFormat.h"
 #include "sound/Sound.h"
 #include "update/Update.h"
+#include "util/ErrorText.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -75,7 +75,8 @@ class TerminalProgress : public IRebuildObserver {
                         '#');
         }
         const double seconds = Seconds(now);
-        const auto rate = static_cast<std::int64_t>(seconds > 0 ? files_ / seconds : 0);
+        const auto rate =
+            static_cast<std::int64_t>(seconds > 0 ? static_cast<double>(files_) / seconds : 0);
         std::fprintf(out_, "\r[%s] %s Dateien, %s/s ", bar.c_str(), FormatThousands(files_).c_str(),
                      FormatThousands(rate).c_str());
         std::fflush(out_);
@@ -155,8 +156,8 @@ int Rebuild(const std::vector<std::string>& args) {
                       << " Titel ruhen (Ordner nicht erreichbar)\n";
     }
     for (const UnreadableFolder& folder : stats.unreadableFolders)
-        std::cerr << "zarnu-tool: cannot read " << folder.path << ": "
-                  << std::strerror(folder.error) << "; its titles are kept\n";
+        std::cerr << "zarnu-tool: cannot read " << folder.path << ": " << ErrorText(folder.error)
+                  << "; its titles are kept\n";
     return stats.unreadableFolders.empty() ? 0 : kUnreadableStatus;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/ffmpeg/Error.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -24,7 +25,7 @@ AVFormatContext* AllocateFor(const IoContext& io) {
     context->pb = io.get();
     context->probesize = FormatContext::kProbeBytes;
     context->format_probesize = FormatContext::kProbeBytes;
-    context->max_analyze_duration = 5 * AV_TIME_BASE;
+    context->max_analyze_duration = std::int64_t{5} * AV_TIME_BASE;
     return context;
 }
 

@@ -345,7 +345,7 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
     if (!state->daemon) {
         // The socket may have been closed by the failed start: it is left alone.
         const int code = errno != 0 ? errno : EIO;
-        error = {code, std::strerror(code)};
+        error = SystemError(code);
         return nullptr;
     }
     std::unique_ptr<Daemon> d(new Daemon);

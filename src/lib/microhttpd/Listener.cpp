@@ -9,13 +9,11 @@
 
 namespace zarnu::mhd {
 
-namespace {
-
 StartError SystemError(int code) {
-    return {code, std::strerror(code)};
+    char buffer[256];
+    // The GNU variant: returns the text, in buffer or in static storage.
+    return {code, ::strerror_r(code, buffer, sizeof buffer)};
 }
-
-} // namespace
 
 Listener::Listener(const std::string& address, std::uint16_t port) {
     sockaddr_in in{};

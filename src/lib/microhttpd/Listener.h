@@ -12,6 +12,9 @@ struct StartError {
     std::string text;
 };
 
+// The error with the system's words for code, safe to make on any thread.
+StartError SystemError(int code);
+
 // A listening TCP socket of our own, so a port in use is told as such rather
 // than as a general start failure.
 class Listener {

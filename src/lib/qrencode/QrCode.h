@@ -14,7 +14,10 @@ class QrCode {
     static std::optional<QrCode> Encode(const std::string& text);
 
     int Width() const noexcept { return width_; }
-    bool Dark(int x, int y) const { return modules_[static_cast<std::size_t>(y * width_ + x)]; }
+    bool Dark(int x, int y) const {
+        return modules_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                        static_cast<std::size_t>(x)];
+    }
 
   private:
     int width_ = 0;
