@@ -1,5 +1,6 @@
 #include "tag/Id3v2Reader.h"
 
+#include "tag/Inflate.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
@@ -82,6 +83,14 @@ class TagBody {
     // An upper bound of the bytes left (exact without unsynchronisation).
     std::uint64_t Left() const { return static_cast<std::uint64_t>(end_ - pos_); }
 
+    // Copies `size` bytes `ahead` bytes behind the position, which stays; only
+    // without whole-tag unsynchronisation. False beyond the tag's end.
+    bool Peek(std::uint64_t ahead, std::uint8_t* out, std::size_t size) const {
+        if (unsync_ || ahead > Left() || size > Left() - ahead)
+            return false;
+        return bytes_.Get(pos_ + static_cast<std::int64_t>(ahead), out, size);
+    }
+
   private:
     bool NextUnsynchronised(std::uint8_t& out) {
         for (;;) {
@@ -155,9 +164,11 @@ bool IsFrameIdByte(std::uint8_t c) {
 struct FrameHeader {
     std::string id;
     std::uint32_t size = 0;
-    bool readable = true; // neither compressed nor encrypted
-    bool unsync = false;  // this frame's content is unsynchronised (2.4)
-    int prefix = 0;       // bytes ahead of the content: group, data length
+    std::uint32_t plainSize = 0; // the size bytes read without syncsafe coding (2.4)
+    bool readable = true;        // not encrypted
+    bool compressed = false;     // zlib, behind the prefix
+    bool unsync = false;         // this frame's content is unsynchronised (2.4)
+    int prefix = 0;              // bytes ahead of the content: size, method, group
 };
 
 // nullopt at padding or at bytes that are no frame header.
@@ -172,18 +183,45 @@ std::optional<FrameHeader> ParseFrameHeader(const std::uint8_t* b, int version) 
         header.size = BigEndian(b + 3, 3);
         return header;
     }
-    // Some taggers write plain sizes into 2.4 tags; those have high bits set.
-    header.size = version >= 4 && IsSyncSafe(b + 4) ? SyncSafe(b + 4) : BigEndian(b + 4, 4);
+    header.plainSize = BigEndian(b + 4, 4);
+    // Some taggers write plain sizes into 2.4 tags; those may have high bits set.
+    header.size = version >= 4 && IsSyncSafe(b + 4) ? SyncSafe(b + 4) : header.plainSize;
     const std::uint8_t format = b[9];
     if (version == 3) {
-        header.readable = (format & 0xC0) == 0;
-        header.prefix = (format & 0x20) ? 1 : 0;
+        header.compressed = (format & 0x80) != 0;
+        header.readable = (format & 0x40) == 0;
+        header.prefix = (header.compressed ? 4 : 0) + ((format & 0x20) ? 1 : 0);
     } else {
-        header.readable = (format & 0x0C) == 0;
+        header.compressed = (format & 0x08) != 0;
+        header.readable = (format & 0x04) == 0;
         header.unsync = (format & 0x02) != 0;
         header.prefix = ((format & 0x40) ? 1 : 0) + ((format & 0x01) ? 4 : 0);
     }
     return header;
+}
+
+// Whether `b` (the 4 bytes where the next frame would begin) starts a frame
+// or the padding behind the frames.
+bool StartsFrameOrPadding(const std::uint8_t* b) {
+    if (b[0] == 0)
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (!IsFrameIdByte(b[i]))
+            return false;
+    return true;
+}
+
+// The size of a 2.4 frame whose header was just read: the syncsafe size, unless
+// it lands inside a frame where the plain size lands on the next one, as in the
+// tags of taggers that write 2.3 sizes into 2.4 tags.
+std::uint32_t Version4FrameSize(const TagBody& body, const FrameHeader& frame) {
+    if (frame.plainSize == frame.size)
+        return frame.size;
+    const auto lands = [&](std::uint32_t size) {
+        std::uint8_t next[4];
+        return size == body.Left() || (body.Peek(size, next, 4) && StartsFrameOrPadding(next));
+    };
+    return !lands(frame.size) && lands(frame.plainSize) ? frame.plainSize : frame.size;
 }
 
 // Skips the extended header of a 2.3 or 2.4 tag.
@@ -199,13 +237,13 @@ bool SkipExtendedHeader(TagBody& body, int version) {
 
 // False when a frame runs past the end of the tag or of the file: such a tag
 // is damaged, and none of its values can be trusted.
-bool ReadFrames(CachedBytes& bytes, const TagHeader& tag, Id3v2Slots& slots) {
+bool ReadFrames(CachedBytes& bytes, std::int64_t at, const TagHeader& tag, Id3v2Slots& slots) {
     // A compressed 2.2 tag has no scheme anyone agreed on.
     if (tag.version < 2 || tag.version > 4 || (tag.version == 2 && (tag.flags & 0x40)))
         return true;
     const bool tagUnsync = (tag.flags & 0x80) != 0;
     const std::int64_t bodyEnd = tag.total - (tag.version >= 4 && (tag.flags & 0x10) ? 10 : 0);
-    TagBody body(bytes, 10, bodyEnd, tagUnsync && tag.version < 4);
+    TagBody body(bytes, at + 10, at + bodyEnd, tagUnsync && tag.version < 4);
     if ((tag.flags & 0x40) && tag.version >= 3 && !SkipExtendedHeader(body, tag.version))
         return false;
     const std::size_t headerSize = tag.version == 2 ? 6 : 10;
@@ -214,9 +252,11 @@ bool ReadFrames(CachedBytes& bytes, const TagHeader& tag, Id3v2Slots& slots) {
     while (body.Left() >= headerSize) {
         if (!body.Read(raw, headerSize))
             return false;
-        const std::optional<FrameHeader> frame = ParseFrameHeader(raw, tag.version);
+        std::optional<FrameHeader> frame = ParseFrameHeader(raw, tag.version);
         if (!frame)
             return true; // padding, or bytes no tagger wrote as a frame
+        if (tag.version >= 4)
+            frame->size = Version4FrameSize(body, *frame);
         const std::optional<std::size_t> slot = SlotOf(frame->id);
         if (!slot || !frame->readable || !slots[*slot].empty() ||
             frame->size <= static_cast<std::uint32_t>(frame->prefix)) {
@@ -234,6 +274,11 @@ bool ReadFrames(CachedBytes& bytes, const TagHeader& tag, Id3v2Slots& slots) {
         if (frame->unsync || (tagUnsync && tag.version >= 4)) {
             decoded = RemoveUnsynchronisation(data);
             data = decoded;
+        }
+        std::string inflated;
+        if (frame->compressed) {
+            inflated = InflateStart(data, kMaxSlotFrame);
+            data = inflated;
         }
         slots[*slot] = *slot == kCommentSlot ? Id3v2CommentText(data) : Id3v2FrameText(data);
     }
@@ -280,7 +325,7 @@ std::string DecodeString(std::uint8_t encoding, std::string_view text) {
         for (const char c : text)
             AppendUtf8(out, static_cast<unsigned char>(c));
         return out;
-    case 1: { // UTF-16 with a byte order mark; none, no text
+    case 1: { // UTF-16 with a byte order mark
         if (text.size() < 2)
             return out;
         const auto a = static_cast<unsigned char>(text[0]);
@@ -289,6 +334,8 @@ std::string DecodeString(std::uint8_t encoding, std::string_view text) {
             AppendUtf16(out, text.substr(2), true);
         else if (a == 0xFF && b == 0xFE)
             AppendUtf16(out, text.substr(2), false);
+        else // no byte order mark: little-endian, as the taggers that omit it write
+            AppendUtf16(out, text, false);
         return out;
     }
     case 2:
@@ -341,19 +388,20 @@ Id3v2Start ReadId3v2Start(const ReadAtFunction& read, std::int64_t size) {
     Id3v2Start start;
     CachedBytes bytes(read, size);
     std::uint8_t raw[10];
-    std::optional<TagHeader> first;
     while (start.audioStart <= size - 10 && bytes.Get(start.audioStart, raw, sizeof raw)) {
         const std::optional<TagHeader> tag = ParseTagHeader(raw);
         if (!tag)
             break;
-        if (!first)
-            first = tag;
+        start.present = true;
+        // A later tag fills what the ones before left empty; a damaged one gives nothing.
+        Id3v2Slots slots;
+        if (ReadFrames(bytes, start.audioStart, *tag, slots))
+            for (std::size_t i = 0; i < slots.size(); ++i)
+                if (start.slots[i].empty())
+                    start.slots[i] = std::move(slots[i]);
         start.audioStart += tag->total;
     }
     start.audioStart = std::min(start.audioStart, size);
-    start.present = first.has_value();
-    if (first && !ReadFrames(bytes, *first, start.slots))
-        start.slots = {};
     return start;
 }
 
