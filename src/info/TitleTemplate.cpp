@@ -122,6 +122,11 @@ std::string Id3v2GenreName(const std::string& stored) {
         return GenreName(stored);
     const std::string code = stored.substr(1, close - 1);
     const std::string refinement = stored.substr(close + 1);
+    // The two references ID3v2 adds to the table's codes.
+    if (code == "RX")
+        return "Remix";
+    if (code == "CR")
+        return "Cover";
     const std::optional<std::int64_t> number =
         code.empty() || code.find_first_not_of("0123456789") != std::string::npos
             ? std::nullopt
