@@ -88,6 +88,28 @@ void AddApe(const TagLib::APE::Tag& tag, std::vector<TagField>& out) {
     }
 }
 
+// RIFF INFO texts as the writers of WAV files store them: UTF-8 where it is
+// valid, else code page 1252 (TagLib's default would garble those).
+class InfoTextHandler : public TagLib::RIFF::Info::StringHandler {
+  public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override {
+        const std::string_view bytes = CutAtZero(std::string_view(data.data(), data.size()));
+        const std::string text =
+            IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
+        return TagLib::String(text, TagLib::String::UTF8);
+    }
+};
+
+void UseInfoTextHandler() {
+    // Installed once, before the first WAV file is read on any thread.
+    static const bool installed = [] {
+        static const InfoTextHandler handler;
+        TagLib::RIFF::Info::Tag::setStringHandler(&handler);
+        return true;
+    }();
+    (void)installed;
+}
+
 void AddInfo(const TagLib::RIFF::Info::Tag& tag, std::vector<TagField>& out) {
     for (const auto& [id, value] : tag.fieldListMap())
         out.push_back({kTagOther, Name(id), ToUtf8(value)});
@@ -221,6 +243,7 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
         break;
     }
     case Container::Wav: {
+        UseInfoTextHandler();
         TagLib::RIFF::WAV::File file(&stream, false);
         if (!file.isValid())
             break;
