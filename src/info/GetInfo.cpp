@@ -3,11 +3,15 @@
 #include "common/TextFormat.h"
 #include "info/TagDescription.h"
 #include "info/TitleTemplate.h"
-#include "tag/MP3Tags.h"
+#include "tag/FileReader.h"
+#include "tag/MpegTitle.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <limits>
+#include <memory>
 #include <string_view>
 
 namespace zarnu {
@@ -41,42 +45,37 @@ bool AnySlotFilled(const TemplateSlots& slots) {
     return std::any_of(slots.begin(), slots.end(), [](const std::string& s) { return !s.empty(); });
 }
 
-// ID3v1 values replace those of ID3v2, as in the fields the sound library
-// reports: blank texts and the genre 255 (none) give no value there.
-void MergeId3v1(const TID3v1Tag& tag, TemplateSlots& slots) {
-    const auto take = [](std::string& slot, const std::string& value) {
-        if (value.find_first_not_of(' ') != std::string::npos)
-            slot = value;
-    };
-    take(slots[0], tag.Artist);
-    take(slots[1], tag.Title);
-    take(slots[2], tag.Album);
-    take(slots[4], tag.Year);
-    take(slots[6], tag.Comment);
-    if (tag.Genre != 255)
-        slots[5] = std::to_string(tag.Genre);
+// The own reader of MPEG audio files, the same on every route: the slots and
+// the length it gives are the title's, whatever the sound library reports.
+struct OwnReading {
+    bool read = false; // the file was opened
+    tag::MpegTitle title;
+};
+
+OwnReading ReadOwn(const std::string& fileName) {
+    OwnReading reading;
+    try {
+        const std::unique_ptr<tag::FileReader> file = tag::FileReader::Open(fileName.c_str());
+        reading.title = tag::ReadMpegTitle(*file);
+        reading.read = true;
+    } catch (const std::exception&) {
+        // missing, unreadable or no regular file: nothing to read
+    }
+    return reading;
 }
 
-// The own reader's route: header (behind any ID3v2 tags) and ID3v1 tag, no
-// sound library.
-void ReadOwnRoute(TPlaylistItem& item) {
-    TMpegInfo info;
-    TID3v1Tag tag;
-    tag::Id3v2Start id3v2;
-    ReadMpegFile(item.FileName, info, tag, &id3v2);
-    if (info.Valid && info.HasDuration) {
-        item.Length = info.Duration;
+// Takes the own reading into the item; the slots it was made of into `slotsRead`.
+void TakeOwnReading(const tag::MpegTitle& title, TPlaylistItem& item, TemplateSlots* slotsRead) {
+    if (title.lengthMs && *title.lengthMs <= std::numeric_limits<std::int32_t>::max()) {
+        item.Length = static_cast<std::int32_t>(*title.lengthMs);
         UpdateItemTexts(item);
     }
-    TemplateSlots slots = id3v2.slots;
-    slots[5] = slots[5].empty() ? slots[5] : Id3v2GenreName(slots[5]);
-    if (tag.Present)
-        MergeId3v1(tag, slots);
-    if (!AnySlotFilled(slots))
+    if (!title.anySlot)
         return; // the title stays the file name
-    // The ID3v1 genre 255 names its lack of a genre when nothing else does.
-    if (slots[5].empty() && tag.Present)
-        slots[5] = std::to_string(tag.Genre);
+    TemplateSlots slots = title.slots;
+    slots[5] = slots[5].empty() ? slots[5] : Id3v2GenreName(slots[5]);
+    if (slotsRead != nullptr)
+        *slotsRead = slots;
     item.Title =
         ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
 }
@@ -99,28 +98,47 @@ std::vector<TagField> ReadTagFields(TSoundStream stream) {
 }
 
 TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode,
-                            bool& opened, TemplateSlots* slotsRead) {
+                            bool& opened, TemplateSlots* slotsRead, const OwnReading* own) {
     const TSoundStream stream =
         FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
     opened = stream != 0;
+    if (own != nullptr && own->read)
+        TakeOwnReading(own->title, item, slotsRead);
     if (stream == 0)
         return 0;
-    item.Length = FSOUND_Stream_GetLengthMs(stream);
-    UpdateItemTexts(item);
+    // The stream's length where the own reader found none.
+    if (own == nullptr || !own->title.lengthMs) {
+        item.Length = FSOUND_Stream_GetLengthMs(stream);
+        UpdateItemTexts(item);
+    }
     if (lines != nullptr)
         lines->push_back(DurationLine(item.Length));
 
     const std::vector<TagField> fields = ReadTagFields(stream);
     const TemplateSlots slots = DescribeTagFields(fields, lines);
-    if (slotsRead != nullptr)
-        *slotsRead = slots;
-    if (AnySlotFilled(slots))
-        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
-                                        slots[6]);
+    if (own == nullptr) {
+        if (slotsRead != nullptr)
+            *slotsRead = slots;
+        if (AnySlotFilled(slots))
+            item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4],
+                                            slots[5], slots[6]);
+    }
     if (mode == 2)
         return stream;
     FSOUND_Stream_Close(stream);
     return 0; // closed: hand out no handle that could be used again
+}
+
+// The file name's extension in lower case, "" when it has none.
+std::string LowerExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
 }
 
 } // namespace
@@ -144,14 +162,23 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
         lines->push_back(item->Title);
         lines->push_back("Größe: " + FormatThousands(item->FileSize));
     }
-    item->Title = DropLastChars(item->Title, CodePoints(ext));
+    // The scan names the extension it found; a click and a start take the file's own.
+    const std::string extension =
+        ext.empty() && mode != 0 ? LowerExtension(fileName.substr(nameStart)) : ext;
+    item->Title = DropLastChars(item->Title, CodePoints(extension));
 
-    if (mode == 0 && (ext == ".mp3" || ext == ".mp2")) {
-        ReadOwnRoute(*item);
+    const bool ownRoute = extension == ".mp3" || extension == ".mp2";
+    OwnReading own;
+    if (ownRoute)
+        own = ReadOwn(item->FileName);
+    if (mode == 0 && ownRoute) {
+        if (own.read)
+            TakeOwnReading(own.title, *item, slots);
         return 0;
     }
     bool opened = false;
-    const TSoundStream stream = ReadSoundRoute(*item, lines, mode, opened, slots);
+    const TSoundStream stream =
+        ReadSoundRoute(*item, lines, mode, opened, slots, ownRoute ? &own : nullptr);
     // A title drawn or clicked while its file is out of reach (a drive
     // unplugged) keeps what the library knows of it, if anything.
     if (!opened && mode != 0 && !before.empty())

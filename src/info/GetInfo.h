@@ -10,9 +10,14 @@
 
 namespace zarnu {
 
-// Reads a title's length and tags. Mode 0: the library scan (own reader for
-// ".mp3"/".mp2"); mode 1: a click on a list row; mode 2: about to play, the open
-// stream is returned and owned by the caller; modes 0 and 1 return 0. Safe to
+// Reads a title's length and tags. Mode 0: the library scan; mode 1: a click
+// on a list row; mode 2: about to play, the open stream is returned and owned
+// by the caller; modes 0 and 1 return 0. An ".mp3"/".mp2" file (the extension
+// `ext` names, or in modes 1 and 2 when it is empty the file's own in lower
+// case) gets its title and length from the own MPEG reader on every route, so
+// a click or a start changes neither; the sound library describes it in
+// modes 1 and 2 and gives the length only where that reader found none. Every
+// route drops the extension from a title that is the file name. Safe to
 // call from worker threads in mode 0 (it only reads the global TitleTemplate;
 // files other than ".mp3"/".mp2" are opened through the sound library, which
 // then has to be thread-safe). The file name is the text behind the last "/";

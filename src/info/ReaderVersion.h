@@ -9,6 +9,6 @@ namespace zarnu {
 // length they give: the next rebuild then reads every file again, where it
 // otherwise keeps the records of files that did not change. 0 and 1 stay
 // unused (0 marks a library that must be read again).
-inline constexpr std::int32_t kTitleReaderVersion = 3;
+inline constexpr std::int32_t kTitleReaderVersion = 4;
 
 } // namespace zarnu

@@ -5,6 +5,7 @@
 #include "tag/SampleTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zarnu::tag {
@@ -16,6 +17,10 @@ namespace {
 constexpr std::int64_t kFrameSearch = std::int64_t{512} * 1024;
 // Frames in a row that make the start of the file count as MPEG audio.
 constexpr int kFramesToTrust = 3;
+// How far from a sampling point the length estimate looks for a frame.
+constexpr std::int64_t kProbeSearch = 8 * 1024;
+// Audio up to this size is counted frame by frame for the length estimate.
+constexpr std::int64_t kCountWhole = 256 * 1024;
 
 bool SameStream(const MpegHeader& a, const MpegHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
@@ -111,6 +116,63 @@ std::int64_t FindRun(WindowReader& reader, std::int64_t from, std::int64_t limit
     return -1;
 }
 
+// Calls `frame(offset, bytes)` for every frame of the stream of `format` in
+// [pos, end), as playback decodes them.
+template <typename OnFrame>
+void WalkFrames(WindowReader& reader, std::int64_t pos, std::int64_t end, const MpegHeader& format,
+                OnFrame frame) {
+    while (pos + 4 <= end) {
+        const std::uint8_t* b = reader.At(pos, 4);
+        const auto header = b ? ParseMpegHeader(b) : std::nullopt;
+        if (header && SameStream(*header, format) && pos + header->frameBytes <= end) {
+            frame(pos, header->frameBytes);
+            pos += header->frameBytes;
+            continue;
+        }
+        // Lost sync: damaged data, or a truncated last frame. Go on at the next
+        // frame that another frame (or the end of the audio) follows; the
+        // audio ends where none comes within the search.
+        pos = FindRun(reader, pos + 1, std::min(end, pos + 1 + kFrameSearch), end, &format, 2);
+        if (pos < 0)
+            break;
+    }
+}
+
+// The mean size of the audio frames in [pos, end), from runs of frames at
+// points spread over the stretch: a few reads, however long the file is. A
+// stream whose sampled frames all share the first frame's bit rate is taken
+// as of constant bit rate, whose mean the bit rate gives exactly.
+double MeanFrameBytes(WindowReader& reader, std::int64_t pos, std::int64_t end,
+                      const MpegHeader& format, int bitrateIndex) {
+    constexpr int kProbes = 16;
+    constexpr int kFramesPerProbe = 24;
+    std::int64_t bytes = 0;
+    std::int64_t frames = 0;
+    bool constant = true;
+    for (int i = 0; i < kProbes; ++i) {
+        const std::int64_t at = pos + (end - pos) * i / kProbes;
+        std::int64_t q = FindRun(reader, at, std::min(end, at + kProbeSearch), end, &format, 2);
+        for (int n = 0; q >= 0 && n < kFramesPerProbe && q + 4 <= end; ++n) {
+            const std::uint8_t* b = reader.At(q, 4);
+            const auto header = b ? ParseMpegHeader(b) : std::nullopt;
+            if (!header || !SameStream(*header, format) || q + header->frameBytes > end)
+                break;
+            constant = constant && (b[2] >> 4) == bitrateIndex;
+            bytes += header->frameBytes;
+            ++frames;
+            q += header->frameBytes;
+        }
+    }
+    const double bitrate =
+        kMpegBitrates[format.version == 3 ? 0 : 1][format.layer - 1][bitrateIndex] * 1000.0;
+    const double exact = format.samplesPerFrame * bitrate / 8.0 / format.sampleRate;
+    if (frames == 0)
+        return exact;
+    const double sampled = static_cast<double>(bytes) / static_cast<double>(frames);
+    // An encoder pads frames to keep the header's mean; one that did not is taken as it is.
+    return constant && std::abs(sampled - exact) < 0.5 ? exact : sampled;
+}
+
 } // namespace
 
 std::int64_t MpegInfoFrame::EndTrim(std::size_t framesFound) const {
@@ -144,7 +206,11 @@ std::optional<MpegInfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHea
                 info.frames = BigEndian32(f + p);
             p += 4;
         }
-        p += (flags & 2) ? 4 : 0;
+        if (flags & 2) {
+            if (p + 4 <= h.frameBytes)
+                info.bytes = BigEndian32(f + p);
+            p += 4;
+        }
         p += (flags & 4) ? 100 : 0;
         p += (flags & 8) ? 4 : 0;
         if (p + 24 <= h.frameBytes) {
@@ -161,6 +227,7 @@ std::optional<MpegInfoFrame> ParseInfoFrame(const std::uint8_t* f, const MpegHea
     }
     if (36 + 18 <= h.frameBytes && std::memcmp(f + 36, "VBRI", 4) == 0) {
         MpegInfoFrame info;
+        info.bytes = BigEndian32(f + 36 + 10);
         info.frames = BigEndian32(f + 36 + 14);
         return info;
     }
@@ -232,22 +299,9 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
         pos += layout->format.frameBytes;
 
     layout->frames.reserve(static_cast<std::size_t>((end - pos) / layout->format.frameBytes + 16));
-    while (pos + 4 <= end) {
-        const std::uint8_t* b = reader.At(pos, 4);
-        const auto header = b ? ParseMpegHeader(b) : std::nullopt;
-        if (header && SameStream(*header, layout->format) && pos + header->frameBytes <= end) {
-            layout->frames.push_back(static_cast<std::uint32_t>(pos));
-            pos += header->frameBytes;
-            continue;
-        }
-        // Lost sync: damaged data, or a truncated last frame. Go on at the next
-        // frame that another frame (or the end of the audio) follows; the
-        // audio ends where none comes within the search.
-        pos = FindRun(reader, pos + 1, std::min(end, pos + 1 + kFrameSearch), end, &layout->format,
-                      2);
-        if (pos < 0)
-            break;
-    }
+    WalkFrames(reader, pos, end, layout->format, [&](std::int64_t frame, int) {
+        layout->frames.push_back(static_cast<std::uint32_t>(frame));
+    });
     if (layout->frames.empty())
         return nullptr;
     if (info) {
@@ -255,6 +309,50 @@ std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file) {
         layout->endTrim = info->EndTrim(layout->frames.size());
     }
     return layout;
+}
+
+std::optional<std::int64_t> EstimateMpegLengthMs(const FileReader& file) {
+    const std::int64_t size = file.Size();
+    if (size < 4 || size > std::int64_t{0xFFFFFFFF})
+        return std::nullopt;
+    WindowReader reader(file, 16 * 1024);
+    const std::int64_t start = SkipId3v2(reader, size);
+    const std::int64_t end = AudioEnd(reader, start, size);
+    std::int64_t pos =
+        FindRun(reader, start, std::min(end, start + kFrameSearch), end, nullptr, kFramesToTrust);
+    if (pos < 0)
+        return std::nullopt;
+    const MpegHeader format = *ParseMpegHeader(reader.At(pos, 4));
+    const int bitrateIndex = reader.At(pos, 4)[2] >> 4;
+    std::optional<MpegInfoFrame> info;
+    if (const std::uint8_t* first = reader.At(pos, static_cast<std::size_t>(format.frameBytes)))
+        info = ParseInfoFrame(first, format);
+    if (info)
+        pos += format.frameBytes;
+
+    const std::int64_t skip = info ? info->StartSkip() : 0;
+    std::int64_t held = 0;
+    std::int64_t samples = 0;
+    if (end - pos <= kCountWhole) {
+        // Few frames: counted as playback counts them.
+        WalkFrames(reader, pos, end, format, [&](std::int64_t, int) { ++held; });
+        const std::int64_t trim = info ? info->EndTrim(static_cast<std::size_t>(held)) : 0;
+        samples = held * format.samplesPerFrame - skip - trim;
+    } else {
+        const bool declared = info && info->frames > 0;
+        const double mean = declared && info->bytes > static_cast<std::uint32_t>(format.frameBytes)
+                                ? (info->bytes - format.frameBytes) / double(info->frames)
+                                : MeanFrameBytes(reader, pos, end, format, bitrateIndex);
+        held = static_cast<std::int64_t>(std::floor(static_cast<double>(end - pos) / mean + 0.5));
+        // The count, unless the file's size cannot hold it (a download cut
+        // short); an estimate a frame or two short still finds the file whole.
+        samples = declared && held + 2 >= info->frames ? info->Samples(format)
+                                                       : held * format.samplesPerFrame - skip;
+    }
+    if (held == 0)
+        return std::nullopt;
+    samples = std::max<std::int64_t>(0, samples);
+    return SamplesToMs(samples, format.sampleRate);
 }
 
 } // namespace zarnu::tag

@@ -29,6 +29,7 @@ std::optional<MpegHeader> ParseMpegHeader(const std::uint8_t* bytes);
 // holding no audio.
 struct MpegInfoFrame {
     std::uint32_t frames = 0; // audio frames the file holds, 0 when not given
+    std::uint32_t bytes = 0;  // the stream's bytes, this frame included; 0 when not given
     bool delays = false;      // a LAME/Lavc extension gives the two below
     int delay = 0;            // encoder delay in samples
     int padding = 0;          // encoder padding in samples
@@ -64,5 +65,13 @@ struct MpegLayout {
 // and Lyrics3 tags at the end, resynchronises over damaged parts and drops a
 // truncated last frame. nullptr when no run of frames begins near the start.
 std::unique_ptr<MpegLayout> ScanMpeg(const FileReader& file);
+
+// The length ScanMpeg's layout gives, in milliseconds, from a few reads: the
+// same start and end of the audio, the info frame's count (bounded by what the
+// file's size can hold), else the frames counted in a small file or estimated
+// from a sample of frame headers spread over a large one (exact for a constant
+// bit rate, within about 2 % for a variable one). Nothing when ScanMpeg finds
+// no MPEG audio.
+std::optional<std::int64_t> EstimateMpegLengthMs(const FileReader& file);
 
 } // namespace zarnu::tag

@@ -31,8 +31,8 @@ class BadInputTest : public test::SoundSession {
     }
     void TearDown() override { TitleTemplate = saved_; }
 
-    // Reads name in every mode and expects the fallback: the file name as
-    // title (cut by the extension in mode 0), the length untouched, and in
+    // Reads name in every mode and expects the fallback: the file name
+    // without its extension as title, the length untouched, and in
     // modes 1 and 2 only the three lines about the file itself.
     void ExpectFallback(const std::string& name) {
         const std::string path = dir_.file(name);
@@ -47,7 +47,7 @@ class BadInputTest : public test::SoundSession {
             const TSoundStream stream =
                 ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode);
             EXPECT_EQ(stream, 0u);
-            EXPECT_EQ(item.Title, mode == 0 ? std::filesystem::path(name).stem().string() : name);
+            EXPECT_EQ(item.Title, std::filesystem::path(name).stem().string());
             EXPECT_EQ(item.Length, kUnknown);
             if (mode != 0) {
                 EXPECT_EQ(lines.size(), 3u);
@@ -128,7 +128,7 @@ TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash) {
         item.FileName = path;
         std::vector<std::string> lines;
         ReadTitleInfo(&item, "", &lines, 1);
-        EXPECT_EQ(item.Title, name);
+        EXPECT_EQ(item.Title, std::filesystem::path(name).stem().string());
         EXPECT_GE(item.Length, 0);
         EXPECT_LE(item.Length, 1100);
     }
@@ -138,7 +138,7 @@ TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio) {
     const std::string huge(1 << 20, 'x');
     const std::string path = dir_.file("tagonly.mp3");
     ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", huge}})));
-    // The sound library opens no file without audio; the scan still reads
+    // The sound library opens no file without audio; every route still reads
     // the tag's title, as much of it as a title can sensibly hold.
     TitleTemplate = "$title";
     for (const std::uint8_t mode : {0, 1, 2}) {
@@ -148,7 +148,7 @@ TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio) {
         item.FileName = path;
         item.Length = kUnknown;
         EXPECT_EQ(ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", nullptr, mode), 0u);
-        EXPECT_EQ(item.Title, mode == 0 ? std::string(64 * 1024 - 1, 'x') : "tagonly.mp3");
+        EXPECT_EQ(item.Title, std::string(64 * 1024 - 1, 'x'));
         EXPECT_EQ(item.Length, kUnknown);
     }
 }

@@ -113,7 +113,7 @@ TEST_F(Id3v2RouteTest, VersionsAndEncodingsGiveTheTitleAClickGives) {
     }
 }
 
-TEST_F(Id3v2RouteTest, WithoutInfoFrameTheLengthIsTheEstimateBehindTheTag) {
+TEST_F(Id3v2RouteTest, WithoutInfoFrameTheFramesBehindTheTagAreCounted) {
     Id3v2Spec spec;
     spec.frames = {{"TIT2", Id3v2Text(3, "Lied")}};
     spec.padding = 2000;
@@ -122,14 +122,14 @@ TEST_F(Id3v2RouteTest, WithoutInfoFrameTheLengthIsTheEstimateBehindTheTag) {
     ASSERT_GT(audio.size(), 4u);
     for (const bool id3v1 : {false, true}) {
         SCOPED_TRACE(id3v1);
-        TMpegInfo expected;
-        expected.FileSize = static_cast<std::int32_t>(audio.size());
-        DecodeMpegHeader(std::uint8_t(audio[0]), std::uint8_t(audio[1]), std::uint8_t(audio[2]),
-                         std::uint8_t(audio[3]), expected);
-        ASSERT_TRUE(expected.HasDuration);
         const std::string v1 = id3v1 ? Id3v1Block("", "", "", "", "", 0, 255) : "";
         const TPlaylistItem item = Read(tag + audio + v1, 0);
-        EXPECT_EQ(item.Length, expected.Duration);
+        // The length decoding finds, not the first header's estimate from the size.
+        const TSoundStream stream =
+            FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
+        ASSERT_NE(stream, 0u);
+        EXPECT_EQ(item.Length, FSOUND_Stream_GetLengthMs(stream));
+        FSOUND_Stream_Close(stream);
         // An ID3v1 genre of 255 names the lack of a genre, as without ID3v2.
         EXPECT_EQ(item.Title, id3v1 ? "|Lied||||(nicht angegeben)|" : "|Lied|||||");
     }
@@ -225,7 +225,7 @@ TEST_F(Id3v2RouteTest, NoSlotFilledKeepsTheFileName) {
     spec.frames = {{"TENC", Id3v2Text(0, "Encoder 1.0")}, {"TIT2", Id3v2Text(0, "")}};
     const std::string bytes = Id3v2Tag(spec) + Audio(true);
     EXPECT_EQ(Read(bytes, 0).Title, "Lied");
-    EXPECT_EQ(Read(bytes, 1).Title, "Lied.mp3");
+    EXPECT_EQ(Read(bytes, 1).Title, "Lied");
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(NoSlotTest, TagsWithoutSlotValuesKeepTheFileName) {
         spec.tag.extra = {{c.field, "Lavf59.27.100"}};
         const std::string path = dir_.file(c.name);
         ASSERT_TRUE(fixtures::WriteTone(path, spec));
-        EXPECT_EQ(TitleOf(path, "", 1), c.name);
+        EXPECT_EQ(TitleOf(path, "", 1), std::string(c.name, 1));
         const std::string ext = std::string(c.name).substr(1);
         EXPECT_EQ(TitleOf(path, ext, 0), std::string(c.name, 1));
     }
@@ -101,7 +101,7 @@ TEST_F(NoSlotTest, Id3v1WithNothingButTheEmptyGenreKeepsTheFileName) {
     ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::ReadBytes(path) +
                                                fixtures::Id3v1Block("", "", "", "", "", 0, 255)));
     EXPECT_EQ(TitleOf(path, ".mp3", 0), "c");
-    EXPECT_EQ(TitleOf(path, "", 1), "c.mp3");
+    EXPECT_EQ(TitleOf(path, "", 1), "c");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
+#include "tag/TagBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,13 +60,22 @@ std::string WorkedExample() {
     return std::string("\xFF\xFB\x90\x40", 4) + std::string(4'000'000 - 4, '\0');
 }
 
-TEST_F(ReadTitleInfoTest, OwnRouteTakesTheHeaderEstimate) {
+TEST_F(ReadTitleInfoTest, OwnRouteCountsFramesThatFollowEachOther) {
+    // One header with nothing behind it is no MPEG audio, though alone it
+    // would claim four minutes.
     ASSERT_TRUE(WriteBytes(dir_.file("Lied.mp3"), WorkedExample()));
     TPlaylistItem item = ItemFor(dir_.file("Lied.mp3"));
     EXPECT_EQ(ReadTitleInfo(&item, ".mp3", nullptr, 0), 0u);
     EXPECT_EQ(item.Title, "Lied");
-    EXPECT_EQ(item.Length, 249'976);
-    EXPECT_EQ(item.LengthText, " 4:09");
+    EXPECT_EQ(item.Length, kUnknown);
+    // A thousand frames of 1152 samples at 44100 Hz, more than are counted one by one.
+    ASSERT_TRUE(
+        WriteBytes(dir_.file("Lied.mp3"),
+                   tag::test::MpegFrames(tag::test::kLayer3Header, tag::test::kLayer3Bytes, 1000)));
+    item = ItemFor(dir_.file("Lied.mp3"));
+    ReadTitleInfo(&item, ".mp3", nullptr, 0);
+    EXPECT_EQ(item.Length, 26'122);
+    EXPECT_EQ(item.LengthText, " 0:26");
     EXPECT_EQ(item.RatingText, "+3/2");
 }
 
@@ -277,7 +287,7 @@ TEST_F(ReadTitleInfoTest, FileWithoutTagFields) {
     TPlaylistItem item = ItemFor(path);
     Lines lines;
     ReadTitleInfo(&item, "", &lines, 1);
-    EXPECT_EQ(item.Title, "Lied.wav"); // modes 1 and 2 keep the extension
+    EXPECT_EQ(item.Title, "Lied"); // every route drops the extension
     EXPECT_EQ(item.Length, 250);
     EXPECT_EQ(lines.size(), 4u);
 
@@ -292,9 +302,10 @@ TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads) {
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {
         paths.push_back(dir_.file("f" + std::to_string(i) + ".mp3"));
-        ASSERT_TRUE(WriteBytes(paths.back(),
-                               std::string("\xFF\xFB\x90\x40", 4) + std::string(4000, '\0') +
-                                   Id3v1Block("T" + std::to_string(i), "A", "", "", "", 0, 0)));
+        ASSERT_TRUE(WriteBytes(
+            paths.back(),
+            tag::test::MpegFrames(tag::test::kLayer3Header, tag::test::kLayer3Bytes, 10) +
+                Id3v1Block("T" + std::to_string(i), "A", "", "", "", 0, 0)));
     }
     std::vector<TPlaylistItem> items;
     for (const std::string& path : paths)
@@ -310,7 +321,7 @@ TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads) {
         thread.join();
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].Title, "A – T" + std::to_string(i));
-        EXPECT_EQ(items[i].Length, 258); // 4132 / 418 * 1152 / 44100 * 1000 = 258.2
+        EXPECT_EQ(items[i].Length, 261); // 10 frames of 1152 samples at 44100 Hz
     }
 }
 

@@ -53,11 +53,15 @@ TEST_F(InfoToolTest, ModeOneDescribesTheFile) {
 
 TEST_F(InfoToolTest, ModeZeroReadsAnMp3AsTheScanDoes) {
     // The scan passes the lower-case extension and reads no description.
-    const std::string header = "\xFF\xFB\x90\x40";
-    fixtures::WriteBytes(dir_.file("Lied.MP3"), header + std::string(4'000'000 - 4, '\0'));
+    // A thousand frames of 1152 samples at 44100 Hz.
+    const std::string frame = "\xFF\xFB\x90\x40" + std::string(417 - 4, '\0');
+    std::string frames;
+    for (int i = 0; i < 1000; ++i)
+        frames += frame;
+    fixtures::WriteBytes(dir_.file("Lied.MP3"), frames);
     const test::ToolResult result = Run({"info", dir_.file("Lied.MP3")});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Title: Lied\nLength: 249976\n");
+    EXPECT_EQ(result.out, "Title: Lied\nLength: 26122\n");
 }
 
 TEST_F(InfoToolTest, TemplateFromTheCommandLineOrTheConfiguration) {
@@ -77,7 +81,7 @@ TEST_F(InfoToolTest, UnreadableFileGivesTheFallback) {
     const test::ToolResult result = Run({"info", "--mode", "1", dir_.file("kaputt.ogg")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              "Title: kaputt.ogg\nLength: 0\n" + dir_.path() + "/\nkaputt.ogg\nGröße: 13\n");
+              "Title: kaputt\nLength: 0\n" + dir_.path() + "/\nkaputt.ogg\nGröße: 13\n");
 }
 
 TEST_F(InfoToolTest, CommandLineErrors) {

@@ -156,26 +156,26 @@ TEST_F(SearchWindowTest, AnyCaseFindsAnyCaseUmlautsIncluded) {
     // In display order: ÄRGER, Über den Wolken, über den wolken.
     Use({{"über den wolken.wav"}, {"Über den Wolken.wav"}, {"ÄRGER.wav"}});
     Search("DEN WOLKEN");
-    EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken");
     EXPECT_TRUE(SearchAgain().empty());
-    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken");
     // Umlauts fold like the other letters.
     Search("ÜBER");
-    EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "Über den Wolken");
     EXPECT_TRUE(SearchAgain().empty());
-    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "über den wolken");
     Search("ärger");
-    EXPECT_EQ(test::SelectedTitle(form()), "ÄRGER.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "ÄRGER");
 }
 
 TEST_F(SearchWindowTest, TheDisplayOrderDecidesWhichMatchComesFirst) {
     Use({{"Lied A.wav", -5, 5}, {"Lied B.wav", 3, 1}, {"Sonst.wav", 1, 1}});
     Search("lied");
-    EXPECT_EQ(test::SelectedTitle(form()), "Lied A.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "Lied A");
     QTest::mouseClick(form().HRating, Qt::LeftButton);
-    ASSERT_LT(test::RowOf("Lied B.wav"), test::RowOf("Lied A.wav"));
+    ASSERT_LT(test::RowOf("Lied B"), test::RowOf("Lied A"));
     Search("lied");
-    EXPECT_EQ(test::SelectedTitle(form()), "Lied B.wav");
+    EXPECT_EQ(test::SelectedTitle(form()), "Lied B");
 }
 
 TEST_F(SearchWindowTest, KeysWorkWhateverControlHasTheFocusOncePerPress) {
@@ -215,7 +215,7 @@ TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
     {
         test::ModalCloser closer = Answering("zwei");
         form().MFind->trigger();
-        EXPECT_EQ(test::SelectedTitle(form()), "zwei.wav");
+        EXPECT_EQ(test::SelectedTitle(form()), "zwei");
         form().MFindNext->trigger();
         form().MSettings->trigger();
         EXPECT_EQ(closer.titles, (Titles{kAsk, kNoMatch, kSettings}));
@@ -228,7 +228,7 @@ TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
         ASSERT_TRUE(form().PopupMenu->isVisible());
         QTest::keyClick(form().PopupMenu, Qt::Key_S);
         EXPECT_EQ(closer.titles, Titles{kAsk});
-        EXPECT_EQ(test::SelectedTitle(form()), "eins.wav");
+        EXPECT_EQ(test::SelectedTitle(form()), "eins");
         EXPECT_FALSE(form().PopupMenu->isVisible());
     }
     form().MQuit->trigger();

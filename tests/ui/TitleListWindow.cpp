@@ -119,7 +119,7 @@ TEST_F(TitleListWindowTest, TheSelectedTitleStaysSelectedAcrossAResort) {
 }
 
 TEST_F(TitleListWindowTest, APickedRowShowsItsFileAndRefreshesItsLength) {
-    const int row = test::RowOf("bravo.wav");
+    const int row = test::RowOf("bravo");
     TPlaylistItem* bravo = MainPlaylist->GetItem(ViewOrder[row]);
     bravo->Length = 99'000;
     UpdateItemTexts(*bravo);
@@ -197,7 +197,7 @@ TEST_F(TitleListWindowTest, APlayAndAVoteChangeTheRowOfTheirTitleAndNoOther) {
     MaxVotings = 5;
     QSignalSpy changed(form().LListRows, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(form().LListRows, &QAbstractItemModel::modelReset);
-    const int delta = test::RowOf("Delta.wav");
+    const int delta = test::RowOf("Delta");
     ASSERT_EQ(delta, 3);
 
     form().PlayTitle(0); // Delta

@@ -219,26 +219,24 @@ TEST_P(UnchangedFilesTest, TitlesKeptAsideWhileTheRulesChangedAreReadWhenBack) {
         EXPECT_EQ(Item(piece.name).Title, TitleOf(Path(piece.name))) << piece.name;
 }
 
-// An MPEG file with bytes after its last frame: the scan's estimate from the
-// size is longer than the length that playing finds.
+// A WAV file named as MPEG audio: the scan's own MPEG reader finds no
+// length in it, the sound library that playing opens finds its length.
 TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
     const std::string path = Path("Band/eins.mp3");
     fixtures::ToneSpec spec;
-    spec.format = Format::Mp3;
+    spec.format = Format::Wav;
     spec.seconds = 2.0;
-    spec.xingHeader = false;
     ASSERT_TRUE(fixtures::WriteTone(path, spec));
-    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::ReadBytes(path) + std::string(16000, '\0')));
     SaveSettings(dir_.file("zarnu.ini"));
     Rebuild();
     const std::int32_t estimate = Item("Band/eins.mp3").Length;
 
-    // What the start of a title does: it reads the exact length.
+    // What the start of a title does: the sound library's length.
     const TSoundStream stream = ReadTitleInfo(&Item("Band/eins.mp3"), "", nullptr, 2);
     ASSERT_NE(stream, 0u);
     FSOUND_Stream_Close(stream);
     const std::int32_t learnt = Item("Band/eins.mp3").Length;
-    ASSERT_LT(learnt, estimate - 500);
+    ASSERT_GT(learnt, estimate + 500);
 
     {
         AutoSave save(dir_.file("zarnu.pl"));

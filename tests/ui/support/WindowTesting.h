@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -56,7 +57,8 @@ inline void UseToneLibrary(const fixtures::TempDir& dir, const std::vector<ListT
         InitItem(item);
         item.FileName = dir.file(title.name);
         EXPECT_TRUE(fixtures::WriteTone(item.FileName, spec)) << item.FileName;
-        item.Title = title.name;
+        // Titled as the scan titles an untagged file: its name without the extension.
+        item.Title = std::filesystem::path(title.name).stem().string();
         item.Length = 300;
         item.Rating = title.rating;
         item.Plays = title.plays;
