@@ -139,36 +139,44 @@ void WalkFrames(WindowReader& reader, std::int64_t pos, std::int64_t end, const 
 }
 
 // The mean size of the audio frames in [pos, end), from runs of frames at
-// points spread over the stretch: a few reads, however long the file is. A
-// stream whose sampled frames all share the first frame's bit rate is taken
-// as of constant bit rate, whose mean the bit rate gives exactly.
+// points spread evenly over the stretch: a few reads, however long the file
+// is. Each run stands for its share of the bytes, so the stretch holds its
+// share over its run's mean of frames: the mean over the stretch is the
+// harmonic mean of the runs' means. A stream whose sampled frames all share
+// the first frame's bit rate is taken as of constant bit rate, whose mean the
+// bit rate gives exactly.
 double MeanFrameBytes(WindowReader& reader, std::int64_t pos, std::int64_t end,
                       const MpegHeader& format, int bitrateIndex) {
-    constexpr int kProbes = 16;
-    constexpr int kFramesPerProbe = 24;
-    std::int64_t bytes = 0;
-    std::int64_t frames = 0;
+    constexpr int kProbes = 48;
+    constexpr int kFramesPerProbe = 8;
+    double framesPerByte = 0; // summed over the runs
+    int runs = 0;
     bool constant = true;
     for (int i = 0; i < kProbes; ++i) {
         const std::int64_t at = pos + (end - pos) * i / kProbes;
         std::int64_t q = FindRun(reader, at, std::min(end, at + kProbeSearch), end, &format, 2);
-        for (int n = 0; q >= 0 && n < kFramesPerProbe && q + 4 <= end; ++n) {
+        std::int64_t bytes = 0;
+        int frames = 0;
+        for (; q >= 0 && frames < kFramesPerProbe && q + 4 <= end; ++frames) {
             const std::uint8_t* b = reader.At(q, 4);
             const auto header = b ? ParseMpegHeader(b) : std::nullopt;
             if (!header || !SameStream(*header, format) || q + header->frameBytes > end)
                 break;
             constant = constant && (b[2] >> 4) == bitrateIndex;
             bytes += header->frameBytes;
-            ++frames;
             q += header->frameBytes;
+        }
+        if (frames > 0) {
+            framesPerByte += frames / static_cast<double>(bytes);
+            ++runs;
         }
     }
     const double bitrate =
         kMpegBitrates[format.version == 3 ? 0 : 1][format.layer - 1][bitrateIndex] * 1000.0;
     const double exact = format.samplesPerFrame * bitrate / 8.0 / format.sampleRate;
-    if (frames == 0)
+    if (runs == 0)
         return exact;
-    const double sampled = static_cast<double>(bytes) / static_cast<double>(frames);
+    const double sampled = runs / framesPerByte;
     // An encoder pads frames to keep the header's mean; one that did not is taken as it is.
     return constant && std::abs(sampled - exact) < 0.5 ? exact : sampled;
 }
