@@ -1,7 +1,7 @@
 // The list's title and length of a file are the same whether the scan read
-// it, its row was clicked or it started to play, and the length is the one
-// decoding the whole file finds, over a corpus of real and damaged MPEG files
-// and WAV files.
+// it, its row was clicked or it started to play, over a corpus of every format
+// the scan reads, tagged, untagged and damaged; the length is the one decoding
+// the whole file finds.
 #include "info/GetInfo.h"
 
 #include "common/Globals.h"
@@ -29,8 +29,11 @@ using fixtures::ToneSpec;
 constexpr std::int32_t kUnknown = 4242;
 constexpr double kFrameMs = 1152 * 1000.0 / 44100; // one MPEG 1 layer III frame
 
-// How close the length must come to the one decoding finds.
-enum class Match { Exact, WithinAFrame, WithinTwoPercent };
+// How close the length must come to the one decoding finds. Vorbis and WMA
+// lengths are their containers' (the granule position, the ASF play
+// duration), which FFmpeg's decoders do not hand out sample for sample: there
+// the routes must agree, and the length is the container's.
+enum class Match { Exact, WithinAFrame, WithinTwoPercent, Container };
 
 class OneReadingTest : public test::SoundSession {
   protected:
@@ -53,7 +56,33 @@ class OneReadingTest : public test::SoundSession {
         return found->second;
     }
 
-    static const char* Extension(Format format) { return format == Format::Wav ? ".wav" : ".mp3"; }
+    static const char* Extension(Format format) {
+        switch (format) {
+        case Format::Mp3:
+            return ".mp3";
+        case Format::Mp2:
+            return ".mp2";
+        case Format::Ogg:
+            return ".ogg";
+        case Format::Wma:
+            return ".wma";
+        case Format::Wav:
+            break;
+        }
+        return ".wav";
+    }
+
+    // A second of tone in `format`, with the tag of `kind` naming "Lied" by "Band".
+    static const std::string& Tagged(Format format, TagKind kind) {
+        ToneSpec spec;
+        spec.format = format;
+        spec.tags = kind;
+        spec.tag.title = "Lied";
+        spec.tag.artist = "Band";
+        spec.tag.genre = "Rock";
+        return Encoded(std::string(Extension(format)) + std::to_string(static_cast<int>(kind)),
+                       spec);
+    }
 
     static ToneSpec Mp3(double seconds, bool xing, int vbr = -1, bool noise = false) {
         ToneSpec spec;
@@ -84,6 +113,15 @@ class OneReadingTest : public test::SoundSession {
         const std::int64_t rate = decoded.ok ? decoded.sampleRate : 1;
         return static_cast<std::int32_t>(decoded.samples / rate * 1000 +
                                          decoded.samples % rate * 1000 / rate);
+    }
+
+    // The length the sound layer gives a stream of the file.
+    static std::int32_t PlayedLength(const std::string& path) {
+        const TSoundStream stream = FSOUND_Stream_Open(path.c_str(), kStreamAccurateLength, 0, 0);
+        EXPECT_NE(stream, 0u) << path;
+        const std::int32_t length = FSOUND_Stream_GetLengthMs(stream);
+        FSOUND_Stream_Close(stream);
+        return length;
     }
 
     fixtures::TempDir dir_;
@@ -178,6 +216,16 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
          "|Alt|Cover", Match::Exact},
         {"ape.mp3", ape, "Ape-Band|Ape-Lied|", Match::Exact},
         {"untagged.wav", wav, "untagged", Match::Exact},
+        {"id3v2.wav", Tagged(Format::Wav, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
+        {"id3v1.mp3", Tagged(Format::Mp3, TagKind::Id3v1), "Band|Lied|Rock", Match::Exact},
+        {"id3v2 and id3v1.mp3", Tagged(Format::Mp3, TagKind::Id3v2AndId3v1), "Band|Lied|Rock",
+         Match::Exact},
+        {"untagged.mp2", Tagged(Format::Mp2, TagKind::None), "untagged", Match::Exact},
+        {"id3v2.mp2", Tagged(Format::Mp2, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
+        {"untagged.ogg", Tagged(Format::Ogg, TagKind::None), "untagged", Match::Container},
+        {"vorbis.ogg", Tagged(Format::Ogg, TagKind::Vorbis), "Band|Lied|Rock", Match::Container},
+        {"untagged.wma", Tagged(Format::Wma, TagKind::None), "untagged", Match::Container},
+        {"asf.wma", Tagged(Format::Wma, TagKind::Asf), "Band|Lied|Rock", Match::Container},
         {"code page.wav",
          fixtures::WithRiffInfo(wav, {{"INAM", "Caf\xE9 \x80"}, {"IART", "Gr\xFC"}}), "Grü|Café €|",
          Match::Exact},
@@ -211,6 +259,9 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
             break;
         case Match::WithinTwoPercent:
             EXPECT_NEAR(scanned.Length, decoded, decoded * 0.02);
+            break;
+        case Match::Container:
+            EXPECT_EQ(scanned.Length, PlayedLength(path));
             break;
         }
     }
