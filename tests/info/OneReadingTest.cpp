@@ -152,8 +152,10 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
     // very different sizes, too many to count one by one.
     const std::string vbrPlain = Encoded("vbr tone plain", Mp3(30, false, 2)) +
                                  Encoded("vbr noise plain", Mp3(30, false, 2, true));
-    ASSERT_FALSE(cbr.empty() || cbrPlain.empty() || cbrLong.empty() || cbrLongPlain.empty() ||
-                 vbr.empty() || vbrNoise.empty() || vbrPlain.size() < 60'000);
+    const std::string vbri = fixtures::WithVbriFrame(vbrNoise);
+    ASSERT_FALSE(vbri.empty() || cbr.empty() || cbrPlain.empty() || cbrLong.empty() ||
+                 cbrLongPlain.empty() || vbr.empty() || vbrNoise.empty() ||
+                 vbrPlain.size() < 60'000);
 
     ToneSpec wavSpec;
     wavSpec.seconds = 0.5;
@@ -192,6 +194,9 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
         {"vbr.mp3", vbr, "vbr", Match::Exact},
         {"vbr behind a tag.mp3", title + vbr, "|Lied|", Match::Exact},
         {"vbr without info frame.mp3", vbrPlain, "vbr without info frame", Match::WithinTwoPercent},
+        {"vbri.mp3", vbri, "vbri", Match::Exact},
+        {"vbri behind a tag.mp3", title + vbri, "|Lied|", Match::Exact},
+        {"cut vbri.mp3", Cut(vbri, 0.5), "cut vbri", Match::WithinTwoPercent},
         {"cut cbr.mp3", Cut(cbrLong, 0.7), "cut cbr", Match::WithinAFrame},
         {"cut vbr.mp3", Cut(vbrNoise, 0.6), "cut vbr", Match::WithinTwoPercent},
         {"zeros before.mp3", std::string(5000, '\0') + cbr, "zeros before", Match::Exact, cbr},
