@@ -181,6 +181,13 @@ double MeanFrameBytes(WindowReader& reader, std::int64_t pos, std::int64_t end,
     return constant && std::abs(sampled - exact) < 0.5 ? exact : sampled;
 }
 
+// The size of the stream's frames at its lowest bit rate, without padding.
+double SmallestFrameBytes(const MpegHeader& format) {
+    const double bitrate = kMpegBitrates[format.version == 3 ? 0 : 1][format.layer - 1][1] * 1000.0;
+    const double bytes = format.samplesPerFrame * bitrate / 8.0 / format.sampleRate;
+    return format.layer == 1 ? std::floor(bytes / 4) * 4 : std::floor(bytes);
+}
+
 } // namespace
 
 std::int64_t MpegInfoFrame::EndTrim(std::size_t framesFound) const {
@@ -348,8 +355,14 @@ std::optional<std::int64_t> EstimateMpegLengthMs(const FileReader& file) {
         samples = held * format.samplesPerFrame - skip - trim;
     } else {
         const bool declared = info && info->frames > 0;
-        const double mean = declared && info->bytes > static_cast<std::uint32_t>(format.frameBytes)
-                                ? (info->bytes - format.frameBytes) / double(info->frames)
+        // The declared bytes give the mean unless no frames of the stream could
+        // be that small: then they are damage, and the frames are sampled.
+        const double declaredMean =
+            declared && info->bytes > static_cast<std::uint32_t>(format.frameBytes)
+                ? (info->bytes - format.frameBytes) / double(info->frames)
+                : 0;
+        const double mean = declaredMean >= SmallestFrameBytes(format)
+                                ? declaredMean
                                 : MeanFrameBytes(reader, pos, end, format, bitrateIndex);
         held = static_cast<std::int64_t>(std::floor(static_cast<double>(end - pos) / mean + 0.5));
         // The count, unless the file's size cannot hold it (a download cut

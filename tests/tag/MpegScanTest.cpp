@@ -115,14 +115,18 @@ TEST_F(MpegScanTest, CountsEveryFrameBetweenTheTags) {
     }
 }
 
+std::string BigEndian32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
 std::string InfoFrame(std::uint32_t frames, int delay, int padding,
-                      const char* encoder = "LAME3.100") {
+                      const char* encoder = "LAME3.100", std::uint32_t bytes = 0) {
     std::string frame = MpegFrames(kLayer3Header, kLayer3Bytes, 1);
     std::string info = "Info";
     info += std::string("\0\0\0\x0F", 4);
-    info += {static_cast<char>(frames >> 24), static_cast<char>(frames >> 16),
-             static_cast<char>(frames >> 8), static_cast<char>(frames)};
-    info += std::string(4 + 100 + 4, '\0');
+    info += BigEndian32(frames) + BigEndian32(bytes);
+    info += std::string(100 + 4, '\0');
     std::string lame = std::string(encoder).substr(0, 9);
     lame.resize(21, '\0');
     const std::uint32_t packed =
@@ -154,6 +158,43 @@ TEST_F(MpegScanTest, InfoFrameIsNoAudioAndItsDelaysAreTrimmed) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->frames.size(), 100u);
     EXPECT_EQ(other->Samples(), 100 * 1152);
+}
+
+// The length the scan gives from a few reads is the walk's, and an info
+// frame's count that the file's bytes cannot hold (a download cut short, or
+// damage) gives way to the frames the bytes do hold.
+TEST_F(MpegScanTest, TheLengthEstimateBelievesNoCountTheBytesCannotHold) {
+    constexpr std::uint32_t kFrames = 1000; // more than the estimate counts one by one
+    const std::string audio = MpegFrames(kLayer3Header, kLayer3Bytes, kFrames);
+    const auto ms = [](std::int64_t samples) { return samples * 1000 / 44100; };
+    const std::int64_t whole = std::int64_t{kFrames} * 1152;
+    const std::int64_t skip = 576 + 529;
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t lengthMs;
+    } cases[] = {
+        {"as declared",
+         InfoFrame(kFrames, 576, 1000, "LAME3.100", (kFrames + 1) * kLayer3Bytes) + audio,
+         ms(whole - skip - (1000 - 529))},
+        {"cut short",
+         InfoFrame(10 * kFrames, 576, 1000, "LAME3.100", (10 * kFrames + 1) * kLayer3Bytes) + audio,
+         ms(whole - skip)},
+        {"declared bytes too few for the count",
+         InfoFrame(1'000'000, 576, 1000, "LAME3.100", 2 * kLayer3Bytes) + audio, ms(whole - skip)},
+        {"no bytes declared", InfoFrame(1'000'000, 576, 1000) + audio, ms(whole - skip)},
+        {"no info frame", audio, ms(whole)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_.file("estimate.mp3");
+        ASSERT_TRUE(fixtures::WriteBytes(path, c.bytes));
+        const auto file = FileReader::Open(path.c_str());
+        ASSERT_TRUE(file);
+        EXPECT_EQ(EstimateMpegLengthMs(*file), c.lengthMs) << c.what;
+        const auto layout = ScanMpeg(*file);
+        ASSERT_TRUE(layout) << c.what;
+        EXPECT_EQ(layout->LengthMs(), c.lengthMs) << c.what;
+    }
 }
 
 TEST_F(MpegScanTest, RefusesWhatIsNoMpegAudio) {
