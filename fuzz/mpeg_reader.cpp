@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the own MPEG header, ID3v2 and ID3v1 reader: as a
 // header with any file size, as a tag block, as ID3v2 tags in memory and as a
-// whole file.
+// whole file, read as the library scan reads it.
+#include "tag/FileReader.h"
 #include "tag/Id3v2Reader.h"
 #include "tag/MP3Tags.h"
+#include "tag/MpegTitle.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
@@ -75,5 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto audio = static_cast<std::int64_t>(size) - start.audioStart - (tag.Present ? 128 : 0);
     Check(info.FileSize == std::max<std::int64_t>(audio, 0));
     Check(!info.HasDuration || info.Duration >= 0);
+
+    // The scan's reading: valid texts, and no length the bytes cannot hold
+    // (an MPEG frame holds at most a millisecond of sound per byte; an info
+    // frame's count is believed up to two frames beyond what the bytes hold).
+    const tag::MpegTitle title = tag::ReadMpegTitle(*tag::FileReader::Open(ScratchFile().c_str()));
+    for (const std::string& slot : title.slots)
+        Check(IsValidUtf8(slot));
+    Check(title.anySlot == std::any_of(title.slots.begin(), title.slots.end(),
+                                       [](const std::string& slot) { return !slot.empty(); }));
+    if (title.lengthMs)
+        Check(*title.lengthMs >= 0 && *title.lengthMs <= static_cast<std::int64_t>(size) + 300);
     return 0;
 }
