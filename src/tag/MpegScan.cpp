@@ -144,15 +144,17 @@ void WalkFrames(WindowReader& reader, std::int64_t pos, std::int64_t end, const 
 // share over its run's mean of frames: the mean over the stretch is the
 // harmonic mean of the runs' means. A stream whose sampled frames all share
 // the first frame's bit rate is taken as of constant bit rate, whose mean the
-// bit rate gives exactly.
+// bit rate gives exactly; that shows in the first points already, so only a
+// stream of variable bit rate is read at all of them.
 double MeanFrameBytes(WindowReader& reader, std::int64_t pos, std::int64_t end,
                       const MpegHeader& format, int bitrateIndex) {
     constexpr int kProbes = 48;
+    constexpr int kFirstProbes = 8; // every sixth point, spread over the stretch too
     constexpr int kFramesPerProbe = 8;
     double framesPerByte = 0; // summed over the runs
     int runs = 0;
     bool constant = true;
-    for (int i = 0; i < kProbes; ++i) {
+    const auto probe = [&](int i) {
         const std::int64_t at = pos + (end - pos) * i / kProbes;
         std::int64_t q = FindRun(reader, at, std::min(end, at + kProbeSearch), end, &format, 2);
         std::int64_t bytes = 0;
@@ -170,15 +172,25 @@ double MeanFrameBytes(WindowReader& reader, std::int64_t pos, std::int64_t end,
             framesPerByte += frames / static_cast<double>(bytes);
             ++runs;
         }
-    }
+    };
     const double bitrate =
         kMpegBitrates[format.version == 3 ? 0 : 1][format.layer - 1][bitrateIndex] * 1000.0;
     const double exact = format.samplesPerFrame * bitrate / 8.0 / format.sampleRate;
+    // An encoder pads frames to keep the header's mean; one that did not is taken as it is.
+    const auto constantRate = [&] {
+        return constant && runs > 0 && std::abs(runs / framesPerByte - exact) < 0.5;
+    };
+    constexpr int kStride = kProbes / kFirstProbes;
+    for (int i = 0; i < kProbes; i += kStride)
+        probe(i);
+    if (constantRate())
+        return exact;
+    for (int i = 0; i < kProbes; ++i)
+        if (i % kStride != 0)
+            probe(i);
     if (runs == 0)
         return exact;
-    const double sampled = runs / framesPerByte;
-    // An encoder pads frames to keep the header's mean; one that did not is taken as it is.
-    return constant && std::abs(sampled - exact) < 0.5 ? exact : sampled;
+    return constantRate() ? exact : runs / framesPerByte;
 }
 
 // The size of the stream's frames at its lowest bit rate, without padding.
