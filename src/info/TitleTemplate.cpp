@@ -116,17 +116,30 @@ std::string GenreName(const std::string& text) {
     return text;
 }
 
-std::string Id3v2GenreName(const std::string& stored) {
-    const std::size_t close = stored.find(')');
-    if (stored.empty() || stored[0] != '(' || close == std::string::npos)
-        return GenreName(stored);
-    const std::string code = stored.substr(1, close - 1);
-    const std::string refinement = stored.substr(close + 1);
-    // The two references ID3v2 adds to the table's codes.
+namespace {
+
+// The two references ID3v2 adds to the table's codes, "" for any other text.
+std::string_view ReferenceName(std::string_view code) {
     if (code == "RX")
         return "Remix";
     if (code == "CR")
         return "Cover";
+    return {};
+}
+
+} // namespace
+
+std::string Id3v2GenreName(const std::string& stored) {
+    const std::size_t close = stored.find(')');
+    if (stored.empty() || stored[0] != '(' || close == std::string::npos) {
+        // 2.4 writes the references bare, and TagLib hands the 2.3 ones out so too.
+        const std::string_view reference = ReferenceName(stored);
+        return reference.empty() ? GenreName(stored) : std::string(reference);
+    }
+    const std::string code = stored.substr(1, close - 1);
+    const std::string refinement = stored.substr(close + 1);
+    if (const std::string_view reference = ReferenceName(code); !reference.empty())
+        return std::string(reference);
     const std::optional<std::int64_t> number =
         code.empty() || code.find_first_not_of("0123456789") != std::string::npos
             ? std::nullopt

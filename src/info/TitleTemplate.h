@@ -6,8 +6,8 @@ namespace zarnu {
 
 std::string GenreName(const std::string& text);
 // An ID3v2 genre as stored: "(n)", "(n)Refinement" and "n" give the name of
-// code n (255 included), "(RX)" and "(CR)" Remix and Cover; any other text is
-// taken as GenreName takes it.
+// code n (255 included), "(RX)" and "(CR)", or "RX" and "CR" bare, Remix and
+// Cover; any other text is taken as GenreName takes it.
 std::string Id3v2GenreName(const std::string& stored);
 // Fills TitleTemplate (the global setting) with the seven tag values.
 std::string ApplyTitleTemplate(const std::string& artist, const std::string& title,

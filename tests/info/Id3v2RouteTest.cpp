@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zarnu {
 namespace {
 
@@ -38,14 +40,15 @@ class Id3v2RouteTest : public test::SoundSession {
         return infoFrame ? withInfo : without;
     }
 
-    TPlaylistItem Read(const std::string& bytes, std::uint8_t mode) {
+    TPlaylistItem Read(const std::string& bytes, std::uint8_t mode,
+                       std::vector<std::string>* lines = nullptr) {
         const std::string path = dir_.file("Lied.mp3");
         EXPECT_TRUE(fixtures::WriteBytes(path, bytes));
         TPlaylistItem item;
         InitItem(item);
         item.FileName = path;
         item.Length = kUnknown;
-        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", nullptr, mode);
+        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", lines, mode);
         return item;
     }
 
@@ -176,6 +179,10 @@ TEST_F(Id3v2RouteTest, GenreReferencesNameTheirGenre) {
         {"17", "Rock"},
         {"(17)Rock", "Rock"},
         {"Polka", "Polka"},
+        {"(RX)", "Remix"},
+        {"(CR)", "Cover"},
+        {"RX", "Remix"}, // as 2.4 writes the two references
+        {"CR", "Cover"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -185,7 +192,12 @@ TEST_F(Id3v2RouteTest, GenreReferencesNameTheirGenre) {
             spec.frames = {{"TIT2", Id3v2Text(0, "x")}, {"TCON", Id3v2Text(0, c.stored)}};
             const std::string bytes = Id3v2Tag(spec) + Audio(true);
             EXPECT_EQ(Read(bytes, 0).Title, c.name);
-            EXPECT_EQ(Read(bytes, 1).Title, c.name);
+            std::vector<std::string> lines;
+            EXPECT_EQ(Read(bytes, 1, &lines).Title, c.name);
+            // The information panel names the genre as the title does.
+            EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("Genre: ") + c.name),
+                      lines.end())
+                << version;
         }
     }
 }
