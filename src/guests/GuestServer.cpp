@@ -86,7 +86,7 @@ std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const Gu
     mhd::StartError failure;
     server->daemon_ = mhd::Daemon::Start(
         options.endpoint, options.limits,
-        [s = server.get()](const mhd::Request& request, mhd::Daemon::Reply reply) noexcept {
+        [s = server.get()](const mhd::Request& request, const mhd::Daemon::Reply& reply) noexcept {
             s->Handle(request, reply);
         },
         failure);
