@@ -36,16 +36,14 @@ InfoPanel WelcomePanel() {
     return {"Willkommen!",
             {"Noch ist keine Musik da.",
              "Ordner hinzufügen: Menü → Einstellungen → Playlist-Ordner, oder Strg+P.",
-             "Ein Klick hier öffnet die Seite."},
-            true};
+             "Ein Klick hier öffnet die Seite."}};
 }
 
 InfoPanel UnusableSettingsPanel(const std::string& problem) {
     return {"Einstellungen nicht geladen",
             {problem + ".", "Es gelten die Voreinstellungen; alle Titel bleiben mit ihren Stimmen.",
              "Die Datei bleibt unverändert, bis die Einstellungen mit OK bestätigt werden.",
-             "Ein Klick hier öffnet die Einstellungen."},
-            true};
+             "Ein Klick hier öffnet die Einstellungen."}};
 }
 
 std::string FolderErrorReason(int error) {
@@ -85,7 +83,7 @@ InfoPanel MissingFoldersPanel(const std::vector<std::string>& folders,
     const char* caption = unreadable.empty() ? "Ordner nicht gefunden"
                           : folders.empty()  ? "Ordner nicht lesbar"
                                              : "Ordner nicht erreichbar";
-    InfoPanel panel{caption, {}, true};
+    InfoPanel panel{caption, {}};
     for (const std::string& folder : folders)
         panel.lines.push_back("Nicht gefunden: " + folder + " – die Titel bleiben erhalten");
     for (std::size_t i = 0; i < unreadable.size() && i < kMaxUnreadableLines; ++i)
@@ -103,23 +101,20 @@ InfoPanel UnreadableLibraryPanel(const std::string& problem) {
             {problem + ".",
              "Die Datei wird nicht überschrieben: die Stimmen dieser Sitzung werden nicht "
              "gespeichert.",
-             "Erst wenn sie lesbar ist, lädt ein Neustart ihre Titel und Stimmen."},
-            true};
+             "Erst wenn sie lesbar ist, lädt ein Neustart ihre Titel und Stimmen."}};
 }
 
 InfoPanel UnlockedLibraryPanel(const std::string& problem) {
     return {"Bibliothek nicht gesperrt",
             {problem + ".",
              "Ein zweites Zarnu in diesem Ordner könnte die Stimmen überschreiben: gespeichert "
-             "wird erst, wenn die Sperre gelingt (bei jedem Speichern neu versucht)."},
-            true};
+             "wird erst, wenn die Sperre gelingt (bei jedem Speichern neu versucht)."}};
 }
 
 InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& copy) {
     return {"Bibliothek wiederhergestellt",
             {fileName + " war unvollständig: ein Speichern wurde unterbrochen.",
-             "Geladen wurde die Kopie " + copy + "."},
-            true};
+             "Geladen wurde die Kopie " + copy + "."}};
 }
 
 std::string PanelText(const InfoPanel& panel) {
@@ -132,8 +127,7 @@ std::string PanelText(const InfoPanel& panel) {
 InfoPanel UnplayablePanel(const std::string& fileName, int soundError,
                           const std::string& soundReason) {
     InfoPanel panel{"Datei-Informationen",
-                    {"Datei kann nicht abgespielt werden", UnplayableReason(soundError)},
-                    true};
+                    {"Datei kann nicht abgespielt werden", UnplayableReason(soundError)}};
     // The library's own words, untranslated: what a search or a bug report needs.
     if (!soundReason.empty())
         panel.lines.push_back("Datei kann nicht geöffnet werden: " + soundReason);

@@ -402,6 +402,7 @@ void JukeboxPlayer::Vote(std::int32_t v) {
     VoteCount += 1;
     autoSave_.VoteChanged();
     view_.TitleChanged(CurItem->Index);
+    RefreshStatistics();
     if (v <= 0) {
         // The run is over: a crash from here on loses at most a few minutes of votes.
         autoSave_.RunCompleted();
@@ -416,6 +417,7 @@ void JukeboxPlayer::GuestVote(std::int32_t v) {
     playCounted_ = true;
     autoSave_.VoteChanged();
     view_.TitleChanged(CurItem->Index);
+    RefreshStatistics();
 }
 
 void JukeboxPlayer::EndRunForGuests() {
@@ -486,8 +488,22 @@ void JukeboxPlayer::UpdateStatusLine() {
 
 void JukeboxPlayer::ShowStatistics() {
     notice_ = Notice::None;
-    ShowPanel({"Gesamtstatistik",
-               MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())});
+    InfoPanel panel{"Gesamtstatistik",
+                    MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())};
+    ShowPanel(panel);
+    shownStatistics_ = std::move(panel);
+}
+
+void JukeboxPlayer::RefreshStatistics() {
+    if (!shownStatistics_)
+        return;
+    // Only while the panel still shows them: anything else shown since stays.
+    const InfoPanel shown = view_.Info();
+    if (shown.caption != shownStatistics_->caption || shown.lines != shownStatistics_->lines) {
+        shownStatistics_.reset();
+        return;
+    }
+    ShowStatistics();
 }
 
 void JukeboxPlayer::FormClose() {

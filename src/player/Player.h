@@ -97,6 +97,8 @@ class JukeboxPlayer {
     bool StartPending() const { return startRead_ != 0; }
 
     void UpdateStatusLine();
+    // The overall statistics in the information panel; a vote or a counted
+    // play refreshes them while the panel still shows them.
     void ShowStatistics();
     // The include folders that the last rebuild did not find and the folders
     // it could not read, named in the information panel after the start.
@@ -169,6 +171,7 @@ class JukeboxPlayer {
     void ShowPanel(const InfoPanel& info);
     void ShowReadPanel(std::uint64_t id, const InfoPanel& info);
     void FailTitle(int soundError, std::string soundReason);
+    void RefreshStatistics();
     void NotifyChanged();
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
@@ -195,6 +198,7 @@ class JukeboxPlayer {
     Notice notice_ = Notice::None;
     // What the message about missing folders covers, shown again when it is clicked.
     InfoPanel coveredInfo_;
+    std::optional<InfoPanel> shownStatistics_; // what ShowStatistics last showed
     bool finalSaveDone_ = false;
     bool fadedOut_ = false;
     bool destroyed_ = false;

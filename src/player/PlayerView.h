@@ -8,13 +8,11 @@
 
 namespace zarnu {
 
-// The information panel: its caption and its lines.
+// The information panel: its caption and its lines, each wrapped at the
+// panel's width.
 struct InfoPanel {
     std::string caption;
     std::vector<std::string> lines;
-    // A message in sentences wraps at the panel's width; a title's
-    // information keeps one line per field.
-    bool wrap = false;
 };
 
 // What the playback and voting logic shows and drives in the main window.

@@ -221,7 +221,6 @@ void TPlaylistForm::ShowInfo(const InfoPanel& info) {
     lines.reserve(static_cast<qsizetype>(info.lines.size()));
     for (const std::string& line : info.lines)
         lines.append(QString::fromStdString(line));
-    MInfo->setLineWrapMode(info.wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     MInfo->setPlainText(lines.join('\n'));
     if (GInfo->isVisible())
         GInfo->repaint();

@@ -132,7 +132,10 @@ void TPlaylistForm::BuildControls() {
     MInfo->setFont(WindowFont());
     MInfo->setReadOnly(true);
     MInfo->setFrameShape(QFrame::NoFrame);
-    MInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, albums) wrap instead of being cut at the panel's
+    // edge; a path without blanks wraps wherever it must.
+    MInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MInfo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     MInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MInfo->setTabChangesFocus(false);

@@ -24,6 +24,7 @@ namespace zarnu {
 
 class Anchors;
 class TDirSelectForm;
+class WrappedText;
 
 // The settings dialog: template, vote limit, fade-out, sound output and the
 // two folder lists. Created hidden at start and kept; each opening refills it
@@ -87,7 +88,8 @@ class TSettingsForm : public QDialog {
     QSpinBox* EGuestPort = nullptr;
     QSpinBox* EGuestQuorum = nullptr;
     QLineEdit* EGuestHost = nullptr;
-    QLabel* LGuestAddress = nullptr;
+    // The whole address, selectable, wrapping wherever it must.
+    WrappedText* LGuestAddress = nullptr;
     QPushButton* BGuestToken = nullptr;
     QLabel* LGuestState = nullptr;
 

@@ -5,6 +5,7 @@
 #include "guests/GuestAddress.h"
 #include "guests/GuestBallot.h"
 #include "guests/GuestToken.h"
+#include "ui/WrappedText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -32,10 +33,8 @@ void TSettingsForm::CreateGuestsPage() {
     EGuestQuorum->setRange(GuestBallot::kMinQuorum, GuestBallot::kMaxQuorum);
     EGuestHost = new QLineEdit(PGuests);
     EGuestHost->setObjectName(QStringLiteral("EGuestHost"));
-    LGuestAddress = new QLabel(PGuests);
+    LGuestAddress = new WrappedText(PGuests);
     LGuestAddress->setObjectName(QStringLiteral("LGuestAddress"));
-    LGuestAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LGuestAddress->setWordWrap(true);
     BGuestToken = new QPushButton(QStringLiteral("&Zugangscode erneuern"), PGuests);
     BGuestToken->setObjectName(QStringLiteral("BGuestToken"));
     BGuestToken->setAutoDefault(false);

@@ -4,6 +4,7 @@
 #include "update/Update.h"
 
 #include "common/Globals.h"
+#include "common/Statistics.h"
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
 #include "library/Random.h"
@@ -631,6 +632,27 @@ TEST_F(PlayerTest, ALaterStartOrPanelSupersedesWhatAnEarlierReadFinds) {
     EXPECT_NEAR(Item(0)->Length, 1500, 30) << "what a superseded read found still counts";
 }
 
+TEST_F(PlayerTest, ShownStatisticsFollowTheVotesUntilAnotherPanelCoversThem) {
+    player_.PlayTitle(0);
+    player_.ShowStatistics();
+    const auto countedVotes = [this] { return StatisticsLines(*MainPlaylist) == view_.info.lines; };
+    const std::vector<std::string> before = view_.info.lines;
+    player_.Vote(1);
+    EXPECT_NE(view_.info.lines, before) << "a vote changes what the statistics count";
+    EXPECT_TRUE(countedVotes());
+    player_.GuestVote(1);
+    EXPECT_TRUE(countedVotes());
+    EXPECT_EQ(view_.info.caption, "Gesamtstatistik");
+
+    // Once the title's information is shown again, votes leave it there.
+    player_.ShowTitleInfo(1);
+    player_.FinishTitleReads();
+    const InfoPanel titleInfo = view_.info;
+    player_.Vote(1);
+    EXPECT_EQ(view_.info.caption, titleInfo.caption);
+    EXPECT_EQ(view_.info.lines, titleInfo.lines);
+}
+
 TEST_F(PlayerTest, TheViewIsToldTheLibraryPositionOfEachChangedTitle) {
     ViewOrder = {2, 0, 1}; // rows and library positions differ
     player_.PlayTitle(1);  // its texts are read again
@@ -744,7 +766,6 @@ TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
                   (std::vector<std::string>{"Datei kann nicht abgespielt werden", c.reason,
                                             "Datei kann nicht geöffnet werden: " + c.libraryWords,
                                             "", c.file}));
-        EXPECT_TRUE(view_.info.wrap);
     }
 }
 
@@ -773,7 +794,6 @@ TEST_F(PlayerStartTest, WithoutFoldersTheWelcomeShowsTheWayAndAClickOpensTheFold
     EXPECT_NE(view_.info.lines[1].find("Menü → Einstellungen → Playlist-Ordner"),
               std::string::npos);
     EXPECT_NE(view_.info.lines[1].find("Strg+P"), std::string::npos);
-    EXPECT_TRUE(view_.info.wrap);
     player_.InfoPanelClicked();
     EXPECT_EQ(view_.folderSettingsOpened, 1);
 }

@@ -142,7 +142,7 @@ TEST_F(PlaylistFormTest, LooksAndFonts) {
     EXPECT_TRUE(form.GInfo->font().bold());
     EXPECT_FALSE(form.MInfo->font().bold());
     EXPECT_TRUE(form.MInfo->isReadOnly());
-    EXPECT_EQ(form.MInfo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.MInfo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(form.LTitle->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(form.LElapsed->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 

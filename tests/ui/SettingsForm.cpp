@@ -8,7 +8,9 @@
 #include "player/support/SettingsState.h"
 #include "support/ModalHelper.h"
 #include "ui/DirSelectForm.h"
+#include "ui/WrappedText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -24,7 +26,9 @@
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -643,6 +647,23 @@ TEST_F(SettingsFormTest, EveryTextShowsWholeWithTheRegisteredFonts) {
     EXPECT_EQ(form.size(), QSize(376, 266));
     EXPECT_EQ(form.CRate->geometry().size(), QSize(53, 21));
     EXPECT_EQ(form.LMaxVotings->geometry().size(), QSize(286, 13));
+}
+
+TEST_F(SettingsFormTest, TheGuestsPageShowsTheWholeAddress) {
+    Open();
+    form.Pager->setCurrentWidget(form.PGuests);
+    form.EGuestHost->setText(QStringLiteral("wohnzimmer-rechner-im-keller.fritz.box"));
+    QApplication::processEvents();
+    const QString address = form.LGuestAddress->text();
+    EXPECT_TRUE(address.contains(QStringLiteral("wohnzimmer-rechner-im-keller.fritz.box")))
+        << address.toStdString();
+    // Every line of the wrapped address has room in the control.
+    const int lines =
+        static_cast<int>(form.LGuestAddress->document()->documentLayout()->documentSize().height());
+    EXPECT_GT(lines, 1) << "too long for one line: " << address.toStdString();
+    EXPECT_GE(form.LGuestAddress->height(),
+              lines * form.LGuestAddress->fontMetrics().lineSpacing());
+    EXPECT_LE(form.LGuestAddress->geometry().right(), form.PGuests->width());
 }
 
 TEST_F(SettingsFormTest, TheFolderChooserShowsItsTextsWhole) {
