@@ -395,7 +395,7 @@ void JukeboxPlayer::NotifyMoved(std::int32_t ms) {
 void JukeboxPlayer::Vote(std::int32_t v) {
     if (!CurItem || retryPending_ || StartPending())
         return;
-    if (v != 0 && VoteCount >= MaxVotings)
+    if (VoteRefused(v))
         return;
     ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
@@ -408,6 +408,10 @@ void JukeboxPlayer::Vote(std::int32_t v) {
         autoSave_.RunCompleted();
         PlayNext();
     }
+}
+
+bool JukeboxPlayer::VoteRefused(std::int32_t v) const {
+    return CurItem && !retryPending_ && !StartPending() && v != 0 && VoteCount >= MaxVotings;
 }
 
 void JukeboxPlayer::GuestVote(std::int32_t v) {

@@ -76,6 +76,8 @@ class JukeboxPlayer {
     void PPosMouseDown(SeekPanel sender, std::int32_t x);
     void PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x);
     void Vote(std::int32_t v);
+    // Vote would ignore v because the run has all the votes MaxVotings allows.
+    bool VoteRefused(std::int32_t v) const;
     // A guest's vote (+1 or -1) on the current run: it changes the rating as
     // a vote of the window does, but never counts against MaxVotings.
     void GuestVote(std::int32_t v);

@@ -12,7 +12,7 @@ inline constexpr const char* kPictureVoteDown = ":/pictures/thumb-down.svg";
 inline constexpr const char* kPictureSkip = ":/pictures/thumb-sideways.svg";
 inline constexpr const char* kPictureVoteUp = ":/pictures/thumb-up.svg";
 inline constexpr const char* kPicturePause = ":/pictures/pause.svg";
-inline constexpr const char* kPictureMenu = ":/pictures/menu.svg";
+inline constexpr const char* kPicturePlay = ":/pictures/play.svg"; // the pause button while paused
 
 // The picture drawn at the given size on a transparent ground (a null pixmap
 // when the resource is missing).

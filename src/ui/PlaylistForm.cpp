@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "guests/GuestService.h"
 #include "player/MusicOffer.h"
+#include "ui/ButtonPictures.h"
 #include "ui/GuestForm.h"
 #include "ui/HeaderPanel.h"
 #include "ui/InputDiscard.h"
@@ -29,6 +30,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zarnu {
@@ -38,6 +40,11 @@ TPlaylistForm* PlaylistForm = nullptr;
 TPlaylistForm::TPlaylistForm() : player_(*this), guests_(std::make_unique<GuestService>(player_)) {
     BuildControls();
     retryTimer_.setSingleShot(true);
+    displayNoticeTimer_.setSingleShot(true);
+    connect(&displayNoticeTimer_, &QTimer::timeout, this, [this] {
+        displayNotice_.clear();
+        ShowTitleLabels();
+    });
     ConnectControls();
 }
 
@@ -144,8 +151,40 @@ void TPlaylistForm::BMenuClick() {
     PopupRightAligned(*PopupMenu, MenuPoint());
 }
 
+void TPlaylistForm::MenuByKey() {
+    BMenuClick();
+    // Opened by a key, it is walked by keys: the first entry is active.
+    const QList<QAction*> entries = PopupMenu->actions();
+    if (!entries.isEmpty())
+        PopupMenu->setActiveAction(entries.first());
+}
+
 void TPlaylistForm::BVoteClick(QToolButton* sender) {
-    player_.Vote(sender->property("Tag").toInt());
+    const std::int32_t v = sender->property("Tag").toInt();
+    // A vote the limit refuses says so instead of doing nothing.
+    if (player_.VoteRefused(v)) {
+        ShowDisplayNotice(MaxVotings == 1 ? QStringLiteral("Höchstens 1 Stimme pro Titel")
+                                          : QStringLiteral("Höchstens %1 Stimmen pro Titel")
+                                                .arg(std::max<std::int32_t>(MaxVotings, 0)));
+        return;
+    }
+    player_.Vote(v);
+}
+
+void TPlaylistForm::ShowDisplayNotice(const QString& text) {
+    displayNotice_ = text;
+    displayNoticeTimer_.start(kDisplayNoticeTime);
+    ShowTitleLabels();
+}
+
+void TPlaylistForm::ShowTitleLabels() {
+    QString text = titleText_;
+    if (!displayNotice_.isEmpty())
+        text = displayNotice_;
+    else if (paused_)
+        text = QStringLiteral("Pause \u2013 ") + titleText_;
+    LTitle->setText(text);
+    LMiniTitle->setText(text);
 }
 
 void TPlaylistForm::StatsClick() {
@@ -238,9 +277,11 @@ InfoPanel TPlaylistForm::Info() const {
 
 void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total,
                               const std::string& caption) {
-    const QString text = QString::fromStdString(title);
-    LTitle->setText(text);
-    LMiniTitle->setText(text);
+    titleText_ = QString::fromStdString(title);
+    // A new title ends a notice about the one before.
+    displayNotice_.clear();
+    displayNoticeTimer_.stop();
+    ShowTitleLabels();
     LTotal->setText(QString::fromStdString(total));
     // On Linux the window list shows the window's caption, which is thus
     // also the taskbar text.
@@ -295,6 +336,14 @@ void TPlaylistForm::SelectRow(std::int32_t row) {
 
 void TPlaylistForm::ShowPaused(bool paused) {
     BPause->setChecked(paused);
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    // While paused the button shows what a click does: play on.
+    BPause->setIcon(QIcon(ButtonPicture(paused ? kPicturePlay : kPicturePause, {24, 24})));
+    BPause->setToolTip(PauseTip(paused));
+    BPause->setAccessibleName(PauseTip(paused).section(QLatin1String(":"), 0, 0));
+    ShowTitleLabels();
 }
 
 void TPlaylistForm::SetOpacity(int opacity) {

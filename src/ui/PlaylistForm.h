@@ -97,13 +97,18 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     StatusLine* Stats;
     QTimer* UpdateTimer;
     QMenu* PopupMenu;
+    QAction* MVoteUp;
+    QAction* MVoteDown;
+    QAction* MSkip;
+    QAction* MPause;
     QAction* MFind;
     QAction* MFindNext;
     QAction* N1;
     QAction* MSettings;
     QAction* MGuests;
     QAction* MQuit;
-    // Key preview: Ctrl+F, F3 and Ctrl+P whatever control has the focus.
+    // Key preview: Ctrl+F, F3, Ctrl+P, the vote and pause keys, F10 and Alt+M
+    // whatever control has the focus.
     WindowKeys* Keys;
 
     // The last search text, lowered (letters A to Z only).
@@ -112,6 +117,12 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     // Handlers
     void FormResize();
     void BMenuClick();
+    // The menu from the keyboard, its first entry active.
+    void MenuByKey();
+    // How long a short word in the display strip stays (a refused vote).
+    static constexpr std::chrono::milliseconds kDisplayNoticeTime{2000};
+    // The pause button's tooltip, playing or paused.
+    static QString PauseTip(bool paused);
     void BVoteClick(QToolButton* sender);
     void StatsClick();
     void UpdateStatusLine();
@@ -153,6 +164,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
   private:
     void BuildControls();
+    // The title labels: a short notice while one stands, else the title,
+    // marked while paused.
+    void ShowTitleLabels();
+    void ShowDisplayNotice(const QString& text);
     void PlaceHeaders();
     void ConnectControls();
     void ConnectTitleList();
@@ -190,6 +205,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::string statusText_;               // the status line without the guests' note
     QTimer retryTimer_;
     std::string elapsedText_;
+    QString titleText_ = QStringLiteral("Zarnu-Jukebox");
+    QString displayNotice_; // shown instead of the title until its timer ends
+    QTimer displayNoticeTimer_;
+    bool paused_ = false;
     std::int32_t barWidth_ = 0;
     bool created_ = false;
     bool exitSaveFailed_ = false;

@@ -5,6 +5,7 @@
 #include "ui/Anchors.h"
 #include "ui/ButtonPictures.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FlatButton.h"
 #include "ui/HeaderPanel.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
@@ -44,13 +45,18 @@ QLabel* DisplayLabel(QWidget* parent, const QString& text, const QFont& font, Qt
     return label;
 }
 
-QToolButton* FlatButton(QWidget* parent, const char* picture, QSize pictureSize) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+// A screen reader names a button by its tooltip's first words ("Pause: …").
+QString AccessibleNameOf(const QString& tip) {
+    return tip.section(QLatin1Char(':'), 0, 0);
+}
+
+QToolButton* PictureButton(QWidget* parent, const char* picture, QSize pictureSize,
+                           const QString& tip) {
+    auto* button = new FlatButton(parent);
     button->setIcon(QIcon(ButtonPicture(QString::fromLatin1(picture), pictureSize)));
     button->setIconSize(pictureSize);
+    button->setToolTip(tip);
+    button->setAccessibleName(AccessibleNameOf(tip));
     return button;
 }
 
@@ -60,6 +66,11 @@ void SingleLineBorder(QFrame* frame) {
 }
 
 } // namespace
+
+QString TPlaylistForm::PauseTip(bool paused) {
+    return paused ? QStringLiteral("Weiter: spielt den Titel weiter (Leertaste)")
+                  : QStringLiteral("Pause: hält den Titel an (Leertaste)");
+}
 
 void TPlaylistForm::BuildControls() {
     setFont(WindowFont());
@@ -106,19 +117,26 @@ void TPlaylistForm::BuildControls() {
     PPos1->hide();
 
     // Buttons
-    BVoteDown = FlatButton(this, kPictureVoteDown, {48, 48});
+    BVoteDown =
+        PictureButton(this, kPictureVoteDown, {48, 48},
+                      QStringLiteral("Dagegen: der Titel kommt seltener und endet (Strg+↓)"));
     BVoteDown->setProperty("Tag", -1);
     window->Add(BVoteDown, {469, 54, 50, 50}, Anchors::TopRight);
-    BSkip = FlatButton(this, kPictureSkip, {48, 48});
+    BSkip = PictureButton(
+        this, kPictureSkip, {48, 48},
+        QStringLiteral("Überspringen: weiter zum nächsten Titel, ohne Stimme (Strg+→)"));
     BSkip->setProperty("Tag", 0);
     window->Add(BSkip, {523, 54, 50, 50}, Anchors::TopRight);
-    BVoteUp = FlatButton(this, kPictureVoteUp, {48, 48});
+    BVoteUp =
+        PictureButton(this, kPictureVoteUp, {48, 48},
+                      QStringLiteral("Dafür: der Titel kommt öfter und spielt weiter (Strg+↑)"));
     BVoteUp->setProperty("Tag", 1);
     window->Add(BVoteUp, {577, 54, 50, 50}, Anchors::TopRight);
-    BPause = FlatButton(this, kPicturePause, {24, 24});
+    BPause = PictureButton(this, kPicturePause, {24, 24}, PauseTip(false));
     BPause->setCheckable(true);
     window->Add(BPause, {631, 54, 26, 26}, Anchors::TopRight);
-    BMenu = FlatButton(this, kPictureMenu, {23, 11});
+    BMenu = new MenuButton(this);
+    BMenu->setToolTip(QStringLiteral("Menü öffnen (F10, Alt+M)"));
     window->Add(BMenu, {631, 84, 26, 20}, Anchors::TopRight);
 
     // Information panel
@@ -166,6 +184,9 @@ void TPlaylistForm::BuildControls() {
     HTitle->setObjectName("HTitle");
     HRating = new HeaderPanel(QStringLiteral("Bewertung"), 1, PHeaders);
     HRating->setObjectName("HRating");
+    HRating->setToolTip(QStringLiteral("Summe der Stimmen / wie oft gespielt: "
+                                       "+2/1 heißt 2 Stimmen mehr dafür als dagegen, "
+                                       "einmal gespielt"));
     PHeaders->installEventFilter(this);
     PlaceHeaders();
     listLayout->addWidget(PHeaders);
@@ -190,6 +211,10 @@ void TPlaylistForm::BuildControls() {
 
     PopupMenu = new QMenu(this);
     const PopupMenuActions entries = BuildPopupMenu(*PopupMenu);
+    MVoteUp = entries.MVoteUp;
+    MVoteDown = entries.MVoteDown;
+    MSkip = entries.MSkip;
+    MPause = entries.MPause;
     MFind = entries.MFind;
     MFindNext = entries.MFindNext;
     N1 = entries.N1;

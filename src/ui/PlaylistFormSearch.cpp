@@ -21,7 +21,17 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     connect(MGuests, &QAction::triggered, this, [this] { MGuestsClick(); });
     connect(MQuit, &QAction::triggered, this, [this] { close(); });
 
+    connect(MVoteUp, &QAction::triggered, this, [this] { BVoteClick(BVoteUp); });
+    connect(MVoteDown, &QAction::triggered, this, [this] { BVoteClick(BVoteDown); });
+    connect(MSkip, &QAction::triggered, this, [this] { BVoteClick(BSkip); });
+    connect(MPause, &QAction::triggered, this, [this] { player_.BPauseClick(); });
+
     Keys = new WindowKeys(this);
+    connect(Keys, &WindowKeys::voteUp, this, [this] { BVoteClick(BVoteUp); });
+    connect(Keys, &WindowKeys::voteDown, this, [this] { BVoteClick(BVoteDown); });
+    connect(Keys, &WindowKeys::skip, this, [this] { BVoteClick(BSkip); });
+    connect(Keys, &WindowKeys::pause, this, [this] { player_.BPauseClick(); });
+    connect(Keys, &WindowKeys::openMenu, this, [this] { MenuByKey(); });
     connect(Keys, &WindowKeys::findTitle, this, [this] { FindTitle(); });
     connect(Keys, &WindowKeys::findNext, this, [this] { FindNext(); });
     // With no folder set the welcome text names the folder page for this key.

@@ -18,10 +18,15 @@ QAction* AddEntry(QMenu& menu, const char* caption, const char* shortcutText) {
 
 PopupMenuActions BuildPopupMenu(QMenu& menu) {
     PopupMenuActions actions;
-    actions.MFind = AddEntry(menu, "Titel &suchen", "Ctrl+F");
+    actions.MVoteUp = AddEntry(menu, "&Dafür stimmen", "Strg+↑");
+    actions.MVoteDown = AddEntry(menu, "D&agegen stimmen", "Strg+↓");
+    actions.MSkip = AddEntry(menu, "&Überspringen", "Strg+→");
+    actions.MPause = AddEntry(menu, "&Pause / Weiter", "Leertaste");
+    actions.N0 = menu.addSeparator();
+    actions.MFind = AddEntry(menu, "Titel &suchen", "Strg+F");
     actions.MFindNext = AddEntry(menu, "&Weitersuchen", "F3");
     actions.N1 = menu.addSeparator();
-    actions.MSettings = AddEntry(menu, "&Einstellungen", "Ctrl+P");
+    actions.MSettings = AddEntry(menu, "&Einstellungen", "Strg+P");
     actions.MGuests = menu.addAction(QString::fromUtf8("&Gäste-Abstimmung…"));
     actions.MQuit = AddEntry(menu, "Programm &beenden", "Alt+F4");
     return actions;

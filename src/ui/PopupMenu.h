@@ -8,6 +8,11 @@ namespace zarnu {
 
 // The entries of the window's popup menu, in menu order.
 struct PopupMenuActions {
+    QAction* MVoteUp = nullptr;
+    QAction* MVoteDown = nullptr;
+    QAction* MSkip = nullptr;
+    QAction* MPause = nullptr;
+    QAction* N0 = nullptr;
     QAction* MFind = nullptr;
     QAction* MFindNext = nullptr;
     QAction* N1 = nullptr;

@@ -27,8 +27,13 @@ int RowOfTitle(std::int32_t libIndex) {
 }
 
 QString TitleDetails(const TPlaylistItem& item) {
-    const QString rating = item.Rating == NotRated ? QStringLiteral("nicht bewertet")
-                                                   : QString::fromStdString(item.RatingText);
+    // The row's "+2/1" in words: the sum of the votes and the counted runs.
+    const QString rating =
+        item.Rating == NotRated
+            ? QStringLiteral("nicht bewertet")
+            : QStringLiteral("Stimmensumme %1, %2-mal gespielt")
+                  .arg(QString::fromStdString(item.RatingText).section(QLatin1Char('/'), 0, 0))
+                  .arg(item.Plays);
     // The texts are padded for the list's columns.
     return QString::fromStdString(item.LengthText).trimmed() + QLatin1Char('\n') + rating.trimmed();
 }

@@ -1,5 +1,6 @@
 #include "ui/WindowKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -50,12 +51,30 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     // Shift; with Alt or Meta it is another key.
     const bool control =
         (mods & Qt::ControlModifier) && !(mods & (Qt::AltModifier | Qt::MetaModifier));
+    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool alt = (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier));
     if (key->key() == Qt::Key_F3) {
         emit findNext();
     } else if (control && key->key() == Qt::Key_F) {
         emit findTitle();
     } else if (control && key->key() == Qt::Key_P) {
         emit showSettings();
+    } else if (control && key->key() == Qt::Key_Up) {
+        emit voteUp();
+        return true;
+    } else if (control && key->key() == Qt::Key_Down) {
+        emit voteDown();
+        return true;
+    } else if (control && key->key() == Qt::Key_Right) {
+        emit skip();
+        return true;
+    } else if (plain && key->key() == Qt::Key_Space &&
+               qobject_cast<QAbstractButton*>(watched) == nullptr) {
+        emit pause();
+        return true;
+    } else if ((plain && key->key() == Qt::Key_F10) || (alt && key->key() == Qt::Key_M)) {
+        emit openMenu();
+        return true;
     }
     return false;
 }

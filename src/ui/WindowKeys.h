@@ -10,7 +10,8 @@ namespace zarnu {
 
 // Key preview for one window: sees every key pressed in any control of the
 // window before that control does, and reports the window-wide keys once per
-// press. The keys are not swallowed; the focused control still gets them.
+// press. The search and settings keys are not swallowed; the focused control
+// still gets them.
 class WindowKeys : public QObject {
     Q_OBJECT
   public:
@@ -21,6 +22,13 @@ class WindowKeys : public QObject {
     void findTitle();    // Ctrl+F (FormKeyPress, character 6)
     void findNext();     // F3 with any modifiers (FormKeyDown, virtual key 114)
     void showSettings(); // Ctrl+P (FormKeyPress, character 16)
+    // These keys are taken from the focused control, whose own meaning of
+    // them (moving in the list, selecting a row) would confuse.
+    void voteUp();   // Ctrl+Up
+    void voteDown(); // Ctrl+Down
+    void skip();     // Ctrl+Right
+    void pause();    // Space, unless a button has the focus and presses itself
+    void openMenu(); // F10 or Alt+M
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

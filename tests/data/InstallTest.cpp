@@ -108,8 +108,9 @@ TEST_F(Installed, ManualPagesGiveWhatisTheirLineAndTellTheKeys) {
     const auto run =
         RunCommand({"man", "-l", Path("share/man/man1/zarnu.1.gz")},
                    {"", {{"MANWIDTH", "200"}, {"MAN_KEEP_FORMATTING", ""}, {"LC_ALL", "C.UTF-8"}}});
-    for (const char* text : {"\nTASTEN\n", "\nUMGEBUNG\n", "Strg+P", "Gesamtstatistik",
-                             "Gäste-Abstimmung", "GuestQuorum", "XDG_STATE_HOME"})
+    for (const char* text :
+         {"\nTASTEN\n", "\nUMGEBUNG\n", "Strg+P", "Gesamtstatistik", "Gäste-Abstimmung",
+          "GuestQuorum", "XDG_STATE_HOME", "Strg+↑", "F10, Alt+M", "Höchstens N Stimmen pro Titel"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

@@ -653,6 +653,21 @@ TEST_F(PlayerTest, ShownStatisticsFollowTheVotesUntilAnotherPanelCoversThem) {
     EXPECT_EQ(view_.info.lines, titleInfo.lines);
 }
 
+TEST_F(PlayerTest, AVoteIsRefusedExactlyWhenTheLimitIgnoresIt) {
+    MaxVotings = 1;
+    VoteCount = 1;
+    EXPECT_FALSE(player_.VoteRefused(1)) << "no title: nothing to refuse";
+    player_.PlayTitle(0);
+    EXPECT_FALSE(player_.VoteRefused(1));
+    player_.Vote(1);
+    for (std::int32_t v : {1, -1})
+        EXPECT_TRUE(player_.VoteRefused(v)) << v;
+    EXPECT_FALSE(player_.VoteRefused(0)) << "a skip always passes";
+    const std::int32_t rating = CurItem->Rating;
+    player_.Vote(-1);
+    EXPECT_EQ(CurItem->Rating, rating) << "refused means ignored";
+}
+
 TEST_F(PlayerTest, TheViewIsToldTheLibraryPositionOfEachChangedTitle) {
     ViewOrder = {2, 0, 1}; // rows and library positions differ
     player_.PlayTitle(1);  // its texts are read again

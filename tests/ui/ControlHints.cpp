@@ -1,9 +1,11 @@
-// Texts of the main window that fit where they stand: the information panel
-// wraps its long lines, the status line keeps the note of the titles kept.
+// The main window explains itself: tooltips that name each button's key, the
+// keys of the votes, the pause and the menu, notices in the display strip,
+// the pause shown, and texts that fit where they stand.
 #include "ui/PlaylistForm.h"
 
 #include "player/support/PlayerTesting.h"
 #include "support/WindowTesting.h"
+#include "ui/FlatButton.h"
 #include "ui/HeaderPanel.h"
 #include "ui/StatusLine.h"
 
@@ -67,6 +69,126 @@ class ControlHintsTest : public ::testing::Test {
     std::unique_ptr<TPlaylistForm> form_;
     QString title_;
 };
+
+TEST_F(ControlHintsTest, EachButtonSaysWhatItDoesAndItsKey) {
+    struct Case {
+        QToolButton* button;
+        const char* words;
+        const char* key;
+    };
+    const Case cases[] = {
+        {Form().BVoteUp, "Dafür", "(Strg+↑)"},      {Form().BVoteDown, "Dagegen", "(Strg+↓)"},
+        {Form().BSkip, "Überspringen", "(Strg+→)"}, {Form().BPause, "Pause", "(Leertaste)"},
+        {Form().BMenu, "Menü", "(F10, Alt+M)"},
+    };
+    for (const Case& c : cases) {
+        const QString tip = c.button->toolTip();
+        EXPECT_TRUE(tip.startsWith(QString::fromUtf8(c.words))) << tip.toStdString();
+        EXPECT_TRUE(tip.endsWith(QString::fromUtf8(c.key))) << tip.toStdString();
+        EXPECT_FALSE(c.button->accessibleName().isEmpty()) << tip.toStdString();
+    }
+    EXPECT_TRUE(Form().HRating->toolTip().contains("+2/1 heißt 2 Stimmen mehr dafür als dagegen"))
+        << Form().HRating->toolTip().toStdString();
+}
+
+TEST_F(ControlHintsTest, TheMenusVoteAndPauseEntriesActAsTheButtons) {
+    Form().MVoteUp->trigger();
+    EXPECT_EQ(CurItem->Rating, 1);
+    Form().MPause->trigger();
+    EXPECT_TRUE(Paused);
+    EXPECT_EQ(Form().LTitle->text(), "Pause – " + title_);
+}
+
+TEST_F(ControlHintsTest, ARefusedVoteSaysSoForAMomentInTheDisplayStrip) {
+    TPlaylistItem* item = CurItem;
+    QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
+    QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
+    EXPECT_EQ(Form().LTitle->text(), title_) << "votes within the limit say nothing";
+    QTest::mouseClick(Form().BVoteDown, Qt::LeftButton);
+    EXPECT_EQ(item->Rating, 2);
+    EXPECT_EQ(CurItem, item) << "the refused down vote does not end the run";
+    EXPECT_EQ(Form().LTitle->text(), "Höchstens 2 Stimmen pro Titel");
+    EXPECT_EQ(Form().LMiniTitle->text(), "Höchstens 2 Stimmen pro Titel");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form().LTitle->text() == title_; }, 4000));
+
+    // A skip always passes, and the next title shows at once.
+    QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
+    QTest::mouseClick(Form().BSkip, Qt::LeftButton);
+    Form().Player().FinishTitleReads();
+    ASSERT_NE(CurItem, item);
+    EXPECT_EQ(Form().LTitle->text().toStdString(), CurItem->Title);
+}
+
+TEST_F(ControlHintsTest, APausedTitleShowsPauseAndTheButtonOffersToResume) {
+    const QImage playing = Form().BPause->icon().pixmap(24, 24).toImage();
+    EXPECT_EQ(PauseTipWord(), "Pause");
+    QTest::mouseClick(Form().BPause, Qt::LeftButton);
+    ASSERT_TRUE(Paused);
+    EXPECT_EQ(Form().LTitle->text(), "Pause – " + title_);
+    EXPECT_EQ(PauseTipWord(), "Weiter");
+    EXPECT_EQ(Form().BPause->accessibleName(), "Weiter");
+    EXPECT_NE(Form().BPause->icon().pixmap(24, 24).toImage(), playing);
+
+    QTest::mouseClick(Form().BPause, Qt::LeftButton);
+    ASSERT_FALSE(Paused);
+    EXPECT_EQ(Form().LTitle->text(), title_);
+    EXPECT_EQ(PauseTipWord(), "Pause");
+    EXPECT_EQ(Form().BPause->icon().pixmap(24, 24).toImage(), playing);
+}
+
+TEST_F(ControlHintsTest, KeysVotePauseAndOpenTheMenuWhereverTheFocusIs) {
+    Form().LList->setFocus();
+    ASSERT_TRUE(Form().LList->hasFocus());
+    TPlaylistItem* first = CurItem;
+    QTest::keyClick(Form().LList, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(first->Rating, 1);
+    QTest::keyClick(Form().LList, Qt::Key_Space);
+    EXPECT_TRUE(Paused);
+    QTest::keyClick(Form().LList, Qt::Key_Space);
+    EXPECT_FALSE(Paused);
+    QTest::keyClick(Form().LList, Qt::Key_Down, Qt::ControlModifier);
+    Form().Player().FinishTitleReads();
+    EXPECT_EQ(first->Rating, 0);
+    TPlaylistItem* second = CurItem;
+    ASSERT_NE(second, first);
+    QTest::keyClick(Form().LList, Qt::Key_Right, Qt::ControlModifier);
+    Form().Player().FinishTitleReads();
+    EXPECT_EQ(second->Plays, 1) << "a skip counts the run";
+    EXPECT_EQ(second->Rating, 0);
+
+    struct MenuKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const MenuKey& key : {MenuKey{Qt::Key_F10, {}}, MenuKey{Qt::Key_M, Qt::AltModifier}}) {
+        QTest::keyClick(Form().LList, key.key, key.modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form().PopupMenu->isVisible(); }, 2000));
+        EXPECT_EQ(Form().PopupMenu->activeAction(), Form().PopupMenu->actions().first())
+            << "opened by a key, the menu is walked by keys";
+        Form().PopupMenu->close();
+    }
+}
+
+TEST_F(ControlHintsTest, AButtonReachedByTabShowsItsFocus) {
+    QToolButton* button = Form().BVoteUp;
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << "a click leaves the focus where it was";
+    const QImage without = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(button->grab().toImage(), without);
+}
+
+TEST_F(ControlHintsTest, TheMenuButtonsWordFitsItsButton) {
+    auto* menu = qobject_cast<MenuButton*>(Form().BMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->size(), QSize(26, 20));
+    const QFontMetrics metrics(menu->WordFont());
+    // The whole word with its umlaut dots, with the arrow below it.
+    const QRect word = metrics.boundingRect(menu->text());
+    EXPECT_LE(word.width(), menu->width() - 2);
+    EXPECT_LE(metrics.height() + 4, menu->height());
+    EXPECT_GE(metrics.height(), 7) << "still readable";
+}
 
 TEST_F(ControlHintsTest, LongInformationLinesWrapInsteadOfBeingCut) {
     const std::string name = kTitles.back().name;

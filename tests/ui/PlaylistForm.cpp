@@ -154,10 +154,9 @@ TEST_F(PlaylistFormTest, LooksAndFonts) {
     const Button buttons[] = {{form.BVoteDown, {48, 48}, -1},
                               {form.BSkip, {48, 48}, 0},
                               {form.BVoteUp, {48, 48}, 1},
-                              {form.BPause, {24, 24}, {}},
-                              {form.BMenu, {23, 11}, {}}};
+                              {form.BPause, {24, 24}, {}}};
     for (const Button& b : buttons) {
-        EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(b.button->focusPolicy(), Qt::TabFocus);
         EXPECT_TRUE(b.button->autoRaise());
         EXPECT_EQ(b.button->iconSize(), b.picture);
         EXPECT_FALSE(b.button->icon().isNull());
@@ -165,6 +164,9 @@ TEST_F(PlaylistFormTest, LooksAndFonts) {
         EXPECT_EQ(b.button->property("Tag"), b.tag);
     }
     EXPECT_TRUE(form.BPause->isCheckable());
+    // The menu button draws its word as text, not as a picture.
+    EXPECT_EQ(form.BMenu->text(), "Menü");
+    EXPECT_TRUE(form.BMenu->icon().isNull());
     EXPECT_EQ(form.LList->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(form.LList->uniformItemSizes());
 }

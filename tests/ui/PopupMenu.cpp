@@ -15,13 +15,11 @@ TEST(PopupMenu, EntriesInOrderWithTheirShortcutTexts) {
     QMenu menu;
     const PopupMenuActions a = BuildPopupMenu(menu);
     const QList<QAction*> actions = menu.actions();
-    ASSERT_EQ(actions.size(), 6);
-    EXPECT_EQ(actions[0], a.MFind);
-    EXPECT_EQ(actions[1], a.MFindNext);
-    EXPECT_EQ(actions[2], a.N1);
-    EXPECT_EQ(actions[3], a.MSettings);
-    EXPECT_EQ(actions[4], a.MGuests);
-    EXPECT_EQ(actions[5], a.MQuit);
+    const QList<QAction*> expected{a.MVoteUp,   a.MVoteDown, a.MSkip,     a.MPause,
+                                   a.N0,        a.MFind,     a.MFindNext, a.N1,
+                                   a.MSettings, a.MGuests,   a.MQuit};
+    EXPECT_EQ(actions, expected);
+    EXPECT_TRUE(a.N0->isSeparator());
     EXPECT_TRUE(a.N1->isSeparator());
     EXPECT_EQ(a.MGuests->text(), QString::fromUtf8("&Gäste-Abstimmung…"));
     EXPECT_TRUE(a.MGuests->shortcut().isEmpty());
@@ -32,10 +30,10 @@ TEST(PopupMenu, EntriesInOrderWithTheirShortcutTexts) {
         const char* shortcut;
     };
     const Case cases[] = {
-        {a.MFind, "Titel &suchen", "Ctrl+F"},
-        {a.MFindNext, "&Weitersuchen", "F3"},
-        {a.MSettings, "&Einstellungen", "Ctrl+P"},
-        {a.MQuit, "Programm &beenden", "Alt+F4"},
+        {a.MVoteUp, "&Dafür stimmen", "Strg+↑"},   {a.MVoteDown, "D&agegen stimmen", "Strg+↓"},
+        {a.MSkip, "&Überspringen", "Strg+→"},      {a.MPause, "&Pause / Weiter", "Leertaste"},
+        {a.MFind, "Titel &suchen", "Strg+F"},      {a.MFindNext, "&Weitersuchen", "F3"},
+        {a.MSettings, "&Einstellungen", "Strg+P"}, {a.MQuit, "Programm &beenden", "Alt+F4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

@@ -201,13 +201,18 @@ TEST_F(SearchWindowTest, KeysWorkWhateverControlHasTheFocusOncePerPress) {
 TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
     Use({{"eins.wav"}, {"zwei.wav"}});
     const QList<QAction*> entries = form().PopupMenu->actions();
-    ASSERT_EQ(entries.size(), 6);
-    EXPECT_EQ(entries[0], form().MFind);
-    EXPECT_EQ(entries[1], form().MFindNext);
-    EXPECT_TRUE(entries[2]->isSeparator());
-    EXPECT_EQ(entries[3], form().MSettings);
-    EXPECT_EQ(entries[4], form().MGuests);
-    EXPECT_EQ(entries[5], form().MQuit);
+    ASSERT_EQ(entries.size(), 11);
+    EXPECT_EQ(entries[0], form().MVoteUp);
+    EXPECT_EQ(entries[1], form().MVoteDown);
+    EXPECT_EQ(entries[2], form().MSkip);
+    EXPECT_EQ(entries[3], form().MPause);
+    EXPECT_TRUE(entries[4]->isSeparator());
+    EXPECT_EQ(entries[5], form().MFind);
+    EXPECT_EQ(entries[6], form().MFindNext);
+    EXPECT_TRUE(entries[7]->isSeparator());
+    EXPECT_EQ(entries[8], form().MSettings);
+    EXPECT_EQ(entries[9], form().MGuests);
+    EXPECT_EQ(entries[10], form().MQuit);
     // The keys are the window's: a shortcut of an entry would run it twice.
     for (QAction* entry : entries)
         EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();

@@ -67,7 +67,8 @@ TEST_F(TitleListModelTest, RowsAnswerWithTheTitleOfTheirViewOrderEntry) {
 
 TEST_F(TitleListModelTest, TooltipsGiveTheLengthAndTheRatingText) {
     const TPlaylistItem* beta = MainPlaylist->GetItem(1);
-    const QString betaDetails = "1:01\n" + QString::fromStdString(beta->RatingText).trimmed();
+    // The row's "+2/1" in words.
+    const QString betaDetails = QStringLiteral("1:01\nStimmensumme +2, 1-mal gespielt");
     EXPECT_FALSE(beta->RatingText.empty());
     EXPECT_EQ(Text(2, Qt::ToolTipRole), betaDetails);
     EXPECT_EQ(Text(2, Qt::AccessibleDescriptionRole), betaDetails);

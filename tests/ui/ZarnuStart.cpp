@@ -103,8 +103,10 @@ TEST(ZarnuStart, HelpTellsTheKeysOfTheMainWindowInGerman) {
     const Finished run = RunZarnu(cwd.path(), {"--help"}, JukeboxEnvironment(), 10000);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each key with the menu entry it runs, on a line of its own.
-    for (const char* key : {"Strg\\+F +Titel suchen", "F3 +Weitersuchen", "Strg\\+P +Einstellungen",
-                            "Eingabe +den gewählten Titel spielen", "Alt\\+F4 +Programm beenden"})
+    for (const char* key :
+         {"Strg\\+F +Titel suchen", "F3 +Weitersuchen", "Strg\\+P +Einstellungen",
+          "Strg\\+↑ +dafür stimmen", "Leertaste +Pause / Weiter", "F10, Alt\\+M +das Menü öffnen",
+          "Eingabe +den gewählten Titel spielen", "Alt\\+F4 +Programm beenden"})
         EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  ") + key + "\n")))
             << key << "\n"
             << run.out;

@@ -95,7 +95,8 @@ TEST(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
                 EXPECT_EQ(line.substr(6), voted->Title);
             } else if (line.rfind("VOTED ", 0) == 0) {
                 EXPECT_EQ(voted->Rating, 1);
-                EXPECT_EQ(ListRating(form, voted).toStdString(), voted->RatingText);
+                // The window's list shows the guest's vote at once, in words.
+                EXPECT_EQ(ListRating(form, voted).toStdString(), "Stimmensumme +1, 1-mal gespielt");
                 EXPECT_NE(line.find(voted->RatingText + " | Deine Stimme"), std::string::npos)
                     << line;
                 form.BSkip->click(); // the window's skip goes on as ever
