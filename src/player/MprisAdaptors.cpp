@@ -21,7 +21,16 @@ std::int32_t ToMs(qlonglong micros) {
 
 } // namespace
 
-MprisRootAdaptor::MprisRootAdaptor(MprisService* service) : QDBusAbstractAdaptor(service) {}
+MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service) {}
+
+bool MprisRootAdaptor::CanRaise() const {
+    return service_->CanRaise();
+}
+
+void MprisRootAdaptor::Raise() {
+    service_->Raise();
+}
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
     : QDBusAbstractAdaptor(service), service_(service) {}

@@ -9,13 +9,13 @@ namespace zarnu {
 
 class MprisService;
 
-// org.mpris.MediaPlayer2: who the player is. It can neither quit nor raise a
-// window on request, and has no track list.
+// org.mpris.MediaPlayer2: who the player is. It raises its window on request
+// (a second start asks it so), cannot quit, and has no track list.
 class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
     Q_PROPERTY(bool CanQuit READ Never)
-    Q_PROPERTY(bool CanRaise READ Never)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
     Q_PROPERTY(bool HasTrackList READ Never)
     Q_PROPERTY(QString Identity READ Identity)
     Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
@@ -26,13 +26,17 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     explicit MprisRootAdaptor(MprisService* service);
 
     bool Never() const { return false; }
+    bool CanRaise() const;
     QString Identity() const { return QStringLiteral("Zarnu"); }
     QString DesktopEntry() const { return QStringLiteral("zarnu"); }
     QStringList Nothing() const { return {}; }
 
   public Q_SLOTS:
-    void Raise() {}
+    void Raise();
     void Quit() {}
+
+  private:
+    MprisService* service_;
 };
 
 // org.mpris.MediaPlayer2.Player: the playback, steered as by the window's buttons.

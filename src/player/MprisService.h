@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+#include <utility>
+
 namespace zarnu {
 
 class JukeboxPlayer;
@@ -38,6 +41,13 @@ class MprisService : public QObject, public IPlaybackListener {
     // The current title's track id for SetPosition.
     QString TrackId() const;
     bool CanSteer() const;
+    // Raise brings the window to the front (set by the window's owner).
+    void SetRaise(std::function<void()> raise) { raise_ = std::move(raise); }
+    bool CanRaise() const { return static_cast<bool>(raise_); }
+    void Raise() {
+        if (raise_)
+            raise_();
+    }
 
     void PlaybackChanged() noexcept override;
     void PositionMoved(std::int32_t ms) noexcept override;
@@ -51,6 +61,7 @@ class MprisService : public QObject, public IPlaybackListener {
     MprisPlayerAdaptor* playerAdaptor_ = nullptr;
     // What the desktop was last told, so only changes are sent.
     QVariantMap told_;
+    std::function<void()> raise_;
 };
 
 } // namespace zarnu

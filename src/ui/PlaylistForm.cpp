@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -36,6 +37,13 @@
 namespace zarnu {
 
 TPlaylistForm* PlaylistForm = nullptr;
+
+namespace {
+
+// QT_LOGGING_RULES="zarnu.raise.debug=true" tells when the window was raised.
+Q_LOGGING_CATEGORY(lcRaise, "zarnu.raise", QtWarningMsg)
+
+} // namespace
 
 TPlaylistForm::TPlaylistForm() : player_(*this), guests_(std::make_unique<GuestService>(player_)) {
     BuildControls();
@@ -149,6 +157,15 @@ QPoint TPlaylistForm::MenuPoint() const {
 
 void TPlaylistForm::BMenuClick() {
     PopupRightAligned(*PopupMenu, MenuPoint());
+}
+
+void TPlaylistForm::RaiseWindow() {
+    // Only the minimized state goes: a maximized or resized window stays so.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    qCDebug(lcRaise) << "raised";
 }
 
 void TPlaylistForm::MenuByKey() {

@@ -70,6 +70,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     GuestService& Guests() { return *guests_; }
     // The save when the window closed failed: the program ends with status 1.
     bool ExitSaveFailed() const { return exitSaveFailed_; }
+    // A second start in this folder asked for the window: out of the task
+    // bar, in front and active, in the size it had.
+    void RaiseWindow();
 
     // Controls
     QFrame* PDisp;

@@ -1,6 +1,7 @@
 // The jukebox: one main window that plays the library of the working folder.
 #include "common/LoadSave.h"
 #include "player/MprisService.h"
+#include "player/RunningJukebox.h"
 #include "player/SleepInhibitor.h"
 #include "ui/FatalError.h"
 #include "ui/PlaylistForm.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +24,14 @@
 #include <vector>
 
 namespace {
+
+// A second start that raised the running jukebox: a word on a terminal only,
+// the window itself is the answer.
+int ReportRaised() {
+    if (::isatty(STDERR_FILENO))
+        std::cerr << "zarnu: Zarnu läuft für diese Musik bereits; sein Fenster ist vorn.\n";
+    return 0;
+}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -72,7 +83,7 @@ int main(int argc, char** argv) {
     zarnu::InstanceLock lock;
     if (lock.Acquire(zarnu::LockFileBeside(zarnu::LibraryFileName), zarnu::LibraryFileName) ==
         zarnu::InstanceLock::Result::Busy)
-        return zarnu::ReportAlreadyRunning();
+        return zarnu::RaiseRunningJukebox() ? ReportRaised() : zarnu::ReportAlreadyRunning();
 
     // Whatever stops the start or the session ends the program with a word
     // and a failure status, not in std::terminate.
@@ -97,6 +108,8 @@ int main(int argc, char** argv) {
         // The desktop's media controls and the sleep lock; both leave before
         // the window, which closes the stream.
         zarnu::MprisService mpris(form.Player());
+        // A second start in this folder asks for the window through the bus.
+        mpris.SetRaise([&form] { form.RaiseWindow(); });
         zarnu::SleepInhibitor inhibitor(form.Player());
         // The program ends with its main window, whatever other windows
         // (the guests' code, a dialog) are open then.

@@ -205,6 +205,17 @@ TEST_F(ControlHintsTest, LongInformationLinesWrapInsteadOfBeingCut) {
                         << Form().MInfo->toPlainText().toStdString();
 }
 
+TEST_F(ControlHintsTest, RaisingTheWindowBringsItBackInTheSizeItHad) {
+    Form().resize(500, 300);
+    Form().showMinimized();
+    QApplication::processEvents();
+    Form().RaiseWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(Form().isMinimized());
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Form().size(), QSize(500, 300));
+}
+
 TEST(StatusLine, ATooLongLineIsCutBeforeTheNoteOfTheTitlesKept) {
     struct Case {
         int width;

@@ -168,7 +168,7 @@ TEST(ZarnuDesktop, MediaControlsShowAndSteerThePlayback) {
                      {{"Identity", "Zarnu"},
                       {"DesktopEntry", "zarnu"},
                       {"CanQuit", false},
-                      {"CanRaise", false},
+                      {"CanRaise", true},
                       {"HasTrackList", false}});
     ExpectProperties(session, "org.mpris.MediaPlayer2.Player",
                      {{"CanGoPrevious", false},
@@ -185,6 +185,36 @@ TEST(ZarnuDesktop, MediaControlsShowAndSteerThePlayback) {
     EXPECT_EQ(first->Title, title);
     EXPECT_EQ(first->Plays, 1);
     EXPECT_EQ(first->Rating, 0);
+}
+
+TEST(ZarnuDesktop, ASecondStartRaisesTheRunningWindowAndEnds) {
+    PrivateBus session;
+    ASSERT_FALSE(session.Address().empty()) << "dbus-daemon did not start";
+    Jukebox jukebox(1);
+    CommandOptions options;
+    options.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"QT_LOGGING_RULES", "zarnu.raise.debug=true"},
+                   {"DBUS_SESSION_BUS_ADDRESS", session.Address()},
+                   {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
+    BackgroundProcess first({ZarnuProgram(), jukebox.dir.path()}, options, jukebox.dir.file("log"));
+    const Playerctl playerctl(session);
+    ASSERT_TRUE(WaitUntil([&] { return playerctl.Sees(); })) << jukebox.Log();
+    EXPECT_EQ(jukebox.Log().find("raised"), std::string::npos);
+
+    // Not on a terminal, the second start says nothing: the window is the answer.
+    // (A start that found no window to raise would wait in its message box.)
+    const std::string secondLog = jukebox.dir.file("second-log");
+    BackgroundProcess second({ZarnuProgram(), jukebox.dir.path()}, options, secondLog);
+    EXPECT_TRUE(WaitUntil([&] { return !second.Running(); }, 10s))
+        << fixtures::ReadBytes(secondLog);
+    EXPECT_EQ(second.Stop(), 0);
+    EXPECT_EQ(fixtures::ReadBytes(secondLog).find("zarnu:"), std::string::npos)
+        << fixtures::ReadBytes(secondLog);
+    EXPECT_TRUE(WaitUntil([&] { return jukebox.Log().find("raised") != std::string::npos; }))
+        << jukebox.Log();
+    EXPECT_EQ(playerctl.Out({"status"}), "Playing") << "the first jukebox plays on";
+    EXPECT_EQ(first.Stop(), 0) << jukebox.Log();
 }
 
 // The stand-in login manager on a bus of its own, and the locks it holds.
