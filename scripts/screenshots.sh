@@ -2,10 +2,12 @@
 # Starts the jukebox under a virtual X server on the demo library and saves
 # PNG pictures of its main window: at its design size (main.png), in the
 # compact layout of 300 x 140 (compact.png), with the statistics shown
-# (statistics.png), with votes given, sorted by rating (rated.png), and the
-# settings dialog (settings.png, settings-folders.png) and the folder chooser
-# (chooser.png). Then a first start without folders (first-start.png), one
-# whose music folder holds the demo titles (first-start-music.png), and a
+# (statistics.png), with a title paused (paused.png), with votes given, sorted
+# by rating (rated.png), and the settings dialog (settings.png,
+# settings-folders.png) and the folder chooser (chooser.png); at a scale
+# factor of 2 the paused window and the settings dialog (scale2.png,
+# scale2-settings.png). Then a first start without folders (first-start.png),
+# one whose music folder holds the demo titles (first-start-music.png), and a
 # start with an include folder that is missing (missing-folder.png). The
 # pictures are taken with a home folder of their own, whose music folder
 # (XDG_MUSIC_DIR) is Musik.
@@ -20,7 +22,7 @@ if [ "$build" = "$PWD/build" ]; then
 else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARNU_WERROR=ON >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target zarnu-screenshots zarnu-demo
+cmake --build "$build" -j 4 --target zarnu-screenshots zarnu-demo
 out=$(realpath -m "${1:-$build/screenshots}")
 work=$build/screenshots-jukebox
 mkdir -p "$work/music"
@@ -37,10 +39,12 @@ cp -r "$work/music" "$home/Musik/Demo"
 printf 'XDG_MUSIC_DIR="$HOME/Musik"\nXDG_DOCUMENTS_DIR="$HOME/Dokumente"\n' >"$home/.config/user-dirs.dirs"
 shoot() {
   xvfb-run -a -s "-screen 0 1024x768x24" \
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \
+    env QT_SCALE_FACTOR="${scale:-1}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \
     "$build/tools/zarnu-screenshots/zarnu-screenshots" "$out" "$@"
 }
 (cd "$work" && shoot)
+(cd "$work" && scale=2 shoot --scaled scale2)
 first=$build/screenshots-first-start
 rm -rf "$first" && mkdir -p "$first"
 printf '[zarnu]\nFadeout=0\nSoundOutput=0\n' >"$first/zarnu.ini"

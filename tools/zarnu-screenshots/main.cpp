@@ -3,7 +3,9 @@
 // at its design size, in the compact layout, with the statistics shown, with
 // votes of every kind given and the list sorted by rating, the settings
 // dialog and the folder chooser. With NAME only the window just after its
-// start, as NAME.png.
+// start, as NAME.png; with --scaled NAME the window with a title paused and
+// the settings dialog, as NAME.png and NAME-settings.png (for a run under
+// QT_SCALE_FACTOR).
 #include "ui/DirSelectForm.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -63,8 +66,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarnu-Jukebox"));
     zarnu::RegisterWindowFonts();
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: zarnu-screenshots FOLDER [NAME]\n");
+    const bool scaled = argc == 4 && std::strcmp(argv[2], "--scaled") == 0;
+    if (argc != 2 && argc != 3 && !scaled) {
+        std::fprintf(stderr, "usage: zarnu-screenshots FOLDER [[--scaled] NAME]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -75,6 +79,18 @@ int main(int argc, char** argv) {
     zarnu::PlaylistForm = &form;
     form.FormCreate();
     form.show();
+    if (scaled) {
+        const QString name = QString::fromLocal8Bit(argv[3]);
+        form.Player().BPauseClick();
+        bool ok = Save(form, out.filePath(name + ".png"));
+        zarnu::TSettingsForm settings(form, &form);
+        settings.show();
+        ok = SaveWidget(settings, out.filePath(name + "-settings.png")) && ok;
+        settings.hide();
+        form.close();
+        zarnu::PlaylistForm = nullptr;
+        return ok ? 0 : 1;
+    }
     if (argc == 3) {
         // One picture of the window just after its start, as NAME.png.
         const bool ok = Save(form, out.filePath(QString::fromLocal8Bit(argv[2]) + ".png"));
@@ -90,6 +106,11 @@ int main(int argc, char** argv) {
     form.resize(zarnu::TPlaylistForm::kClientWidth, zarnu::TPlaylistForm::kClientHeight);
     form.StatsClick();
     ok = Save(form, out.filePath("statistics.png")) && ok;
+
+    // A paused title: the display strip says so, the button offers to play on.
+    form.Player().BPauseClick();
+    ok = Save(form, out.filePath("paused.png")) && ok;
+    form.Player().BPauseClick();
 
     GiveVotes();
     form.HClick(1);
