@@ -192,7 +192,10 @@ TEST_F(ControlHintsTest, TheMenuButtonsWordFitsItsButton) {
 
 TEST_F(ControlHintsTest, LongInformationLinesWrapInsteadOfBeingCut) {
     const std::string name = kTitles.back().name;
-    Form().Player().ShowTitleInfo(test::RowOf(name));
+    // An untagged file's title is its name without the extension.
+    const int row = test::RowOf(name.substr(0, name.rfind('.')));
+    ASSERT_GE(row, 0);
+    Form().Player().ShowTitleInfo(row);
     Form().Player().FinishTitleReads();
     QApplication::processEvents();
     int lines = -1;
