@@ -373,14 +373,17 @@ std::optional<std::int64_t> EstimateMpegLengthMs(const FileReader& file) {
             declared && info->bytes > static_cast<std::uint32_t>(format.frameBytes)
                 ? (info->bytes - format.frameBytes) / double(info->frames)
                 : 0;
-        const double mean = declaredMean >= SmallestFrameBytes(format)
-                                ? declaredMean
-                                : MeanFrameBytes(reader, pos, end, format, bitrateIndex);
+        const bool sampled = declaredMean < SmallestFrameBytes(format);
+        const double mean =
+            sampled ? MeanFrameBytes(reader, pos, end, format, bitrateIndex) : declaredMean;
         held = static_cast<std::int64_t>(std::floor(static_cast<double>(end - pos) / mean + 0.5));
         // The count, unless the file's size cannot hold it (a download cut
-        // short); an estimate a frame or two short still finds the file whole.
-        samples = declared && held + 2 >= info->frames ? info->Samples(format)
-                                                       : held * format.samplesPerFrame - skip;
+        // short); an estimate a frame or two short still finds the file whole,
+        // and one from sampled frames, which may miss by a few percent, one
+        // within 5 % of the count.
+        const std::int64_t slack = 2 + (sampled ? held / 20 : 0);
+        samples = declared && held + slack >= info->frames ? info->Samples(format)
+                                                           : held * format.samplesPerFrame - skip;
     }
     if (held == 0)
         return std::nullopt;

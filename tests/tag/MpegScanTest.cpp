@@ -185,6 +185,38 @@ TEST_F(MpegScanTest, TheLengthEstimateBelievesNoCountTheBytesCannotHold) {
         {"no bytes declared", InfoFrame(1'000'000, 576, 1000) + audio, ms(whole - skip)},
         {"no info frame", audio, ms(whole)},
     };
+    // A variable bit rate: frames of 64 and of 320 kbit/s, a third and two thirds.
+    constexpr std::uint8_t kLow[4] = {0xFF, 0xFB, 0x50, 0x40};
+    constexpr std::uint8_t kHigh[4] = {0xFF, 0xFB, 0xE0, 0x40};
+    const std::string variable = MpegFrames(kLow, 208, 500) + MpegFrames(kHigh, 1044, 1000);
+    const std::string reversed = MpegFrames(kHigh, 1044, 1000) + MpegFrames(kLow, 208, 500);
+    const std::int64_t variableWhole = std::int64_t{1500} * 1152;
+    const Case variableCases[] = {
+        {"variable, as declared", InfoFrame(1500, 576, 1000) + variable,
+         ms(variableWhole - skip - (1000 - 529))},
+        {"variable the other way, as declared", InfoFrame(1500, 576, 1000) + reversed,
+         ms(variableWhole - skip - (1000 - 529))},
+        {"variable, cut short", InfoFrame(3000, 576, 1000) + variable, -1},
+    };
+    for (const Case& c : variableCases) {
+        const std::string path = dir_.file("estimate.mp3");
+        ASSERT_TRUE(fixtures::WriteBytes(path, c.bytes));
+        const auto file = FileReader::Open(path.c_str());
+        ASSERT_TRUE(file);
+        const auto layout = ScanMpeg(*file);
+        ASSERT_TRUE(layout) << c.what;
+        const std::optional<std::int64_t> estimate = EstimateMpegLengthMs(*file);
+        ASSERT_TRUE(estimate) << c.what;
+        // Without a byte total, the frames held are told from sampled ones; a
+        // file of two so different halves is the worst case for the sample,
+        // one point's share of the bytes taken at the wrong frame size.
+        if (c.lengthMs >= 0)
+            EXPECT_EQ(*estimate, c.lengthMs) << c.what;
+        else
+            EXPECT_NEAR(*estimate, layout->LengthMs(), layout->LengthMs() * 0.05) << c.what;
+        EXPECT_EQ(layout->LengthMs(), c.lengthMs >= 0 ? c.lengthMs : ms(variableWhole - skip))
+            << c.what;
+    }
     for (const Case& c : cases) {
         const std::string path = dir_.file("estimate.mp3");
         ASSERT_TRUE(fixtures::WriteBytes(path, c.bytes));
