@@ -201,7 +201,9 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
         {"cut vbr.mp3", Cut(vbrNoise, 0.6), "cut vbr", Match::WithinTwoPercent},
         {"zeros before.mp3", std::string(5000, '\0') + cbr, "zeros before", Match::Exact, cbr},
         {"junk behind the tag.mp3",
-         title + std::string(3000, '\0') + "kein Ton, nur Abfall" + std::string(700, 'x') + cbr,
+         // A frame header that no frame follows is no start of the audio.
+         title + std::string(3000, '\0') + "kein Ton, nur Abfall\xFF\xFB\x90\x40" +
+             std::string(700, 'x') + cbr,
          "|Lied|", Match::Exact, cbr},
         {"plain sizes.mp3", Id3v2Tag(plainSizes) + cbr, "|Schlicht|", Match::Exact},
         {"compressed 2.3.mp3", Tag(3, {{"TIT2", Id3v2Text(1, "Gepackt"), true}}) + cbr, "|Gepackt|",
