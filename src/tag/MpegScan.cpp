@@ -18,9 +18,9 @@ constexpr std::int64_t kFrameSearch = std::int64_t{512} * 1024;
 // Frames in a row that make the start of the file count as MPEG audio.
 constexpr int kFramesToTrust = 3;
 // How far from a sampling point the length estimate looks for a frame.
-constexpr std::int64_t kProbeSearch = 8 * 1024;
+constexpr std::int64_t kProbeSearch = std::int64_t{8} * 1024;
 // Audio up to this size is counted frame by frame for the length estimate.
-constexpr std::int64_t kCountWhole = 256 * 1024;
+constexpr std::int64_t kCountWhole = std::int64_t{256} * 1024;
 
 bool SameStream(const MpegHeader& a, const MpegHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
@@ -342,7 +342,7 @@ std::optional<std::int64_t> EstimateMpegLengthMs(const FileReader& file) {
     const std::int64_t size = file.Size();
     if (size < 4 || size > std::int64_t{0xFFFFFFFF})
         return std::nullopt;
-    WindowReader reader(file, 16 * 1024);
+    WindowReader reader(file, std::size_t{16} * 1024);
     const std::int64_t start = SkipId3v2(reader, size);
     const std::int64_t end = AudioEnd(reader, start, size);
     std::int64_t pos =
