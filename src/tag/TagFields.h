@@ -15,10 +15,11 @@ inline constexpr int kTagId3v1 = 1;
 inline constexpr int kTagId3v2 = 2;
 inline constexpr int kTagOther = 4; // APE, RIFF INFO, ...
 inline constexpr int kTagAsf = 5;
+inline constexpr int kTagMp4 = 6; // the items of an MP4 file's ilst
 
 // One tag field as the stream reports it; name and value are UTF-8 without zero bytes.
 struct TagField {
-    int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf
+    int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf, kTagMp4
     std::string name;
     std::string value;
 };
