@@ -76,6 +76,8 @@ std::string_view HeadingOf(int kind) {
         return "ID3v2-Tag:";
     case kTagAsf:
         return "ASF-Header:";
+    case kTagMp4:
+        return "MP4-Metadaten:";
     default:
         return {};
     }

@@ -13,13 +13,8 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/speexfile.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
-#include <taglib/xiphcomment.h>
 
 #include <map>
 #include <optional>
@@ -173,47 +168,6 @@ void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out) {
     }
 }
 
-// Vorbis and Opus comments are parsed from the packet so that they keep their
-// stored order; TagLib's own map would sort them by name.
-bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vector<TagField>& out) {
-    const TagLib::ByteVector packet = file.packet(1);
-    const std::string_view data(packet.data(), packet.size());
-    if (data.substr(0, signature.size()) != signature)
-        return false;
-    auto fields = ParseVorbisComments(data.substr(signature.size()));
-    out.insert(out.end(), fields.begin(), fields.end());
-    return true;
-}
-
-void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out) {
-    if (!comment)
-        return;
-    for (const auto& [key, values] : comment->fieldListMap()) {
-        for (const TagLib::String& value : values)
-            out.push_back({kTagVorbis, ToUtf8(key.upper()), ToUtf8(value)});
-    }
-}
-
-void AddOgg(TagStream& stream, std::vector<TagField>& out) {
-    if (TagLib::Ogg::Vorbis::File vorbis(&stream, false); vorbis.isValid()) {
-        AddOggPacket(vorbis, std::string_view("\x03vorbis", 7), out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::Opus::File opus(&stream, false); opus.isValid()) {
-        AddOggPacket(opus, "OpusTags", out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::FLAC::File flac(&stream, false); flac.isValid()) {
-        AddXiph(flac.tag(), out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::Speex::File speex(&stream, false); speex.isValid())
-        AddXiph(speex.tag(), out);
-}
-
 } // namespace
 
 std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
@@ -233,9 +187,6 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddApe(*tag, fields);
         break;
     }
-    case Container::Ogg:
-        AddOgg(stream, fields);
-        break;
     case Container::Asf: {
         TagLib::ASF::File file(&stream, false);
         if (file.isValid() && file.tag())
@@ -253,6 +204,11 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddInfo(*file.InfoTag(), fields);
         break;
     }
+    case Container::Ogg:
+    case Container::Flac:
+    case Container::Mp4:
+    case Container::Aiff:
+        break; // the title readers of the tag layer read these (OpenSource)
     case Container::Other:
         break;
     }

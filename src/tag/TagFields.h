@@ -24,12 +24,13 @@ struct TagField {
     std::string value;
 };
 
-enum class Container { Mpeg, Ogg, Asf, Wav, Other };
+enum class Container { Mpeg, Ogg, Asf, Wav, Flac, Mp4, Aiff, Other };
 
-// The tag fields of a file, read with TagLib. Order: the container's own tag
-// first (Vorbis comments, ASF attributes, or ID3v2 frames), in the order TagLib
-// gives them; then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is
-// the opened file at `path`.
+// The tag fields of an MPEG, ASF or WAV file, read with TagLib (the title
+// readers, TitleReader.h, read the others). Order: the container's own tag
+// first (ASF attributes or ID3v2 frames), in the order TagLib gives them;
+// then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is the opened
+// file at `path`.
 std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Container container);
 
 // An ID3v1 block (128 bytes, beginning "TAG"): TITLE, ARTIST, ALBUM, YEAR,
