@@ -66,6 +66,17 @@ class OneReadingTest : public test::SoundSession {
             return ".ogg";
         case Format::Wma:
             return ".wma";
+        case Format::Flac:
+            return ".flac";
+        case Format::Opus:
+            return ".opus";
+        case Format::OggFlac:
+            return ".oga";
+        case Format::Aac:
+        case Format::Alac:
+            return ".m4a";
+        case Format::Aiff:
+            return ".aiff";
         case Format::Wav:
             break;
         }
