@@ -109,6 +109,17 @@ const char* Extension(Format format) {
         return ".wav";
     case Format::Mp2:
         return ".mp2";
+    case Format::Flac:
+        return ".flac";
+    case Format::Opus:
+        return ".opus";
+    case Format::OggFlac:
+        return ".oga";
+    case Format::Aac:
+    case Format::Alac:
+        return ".m4a";
+    case Format::Aiff:
+        return ".aiff";
     }
     return "";
 }
