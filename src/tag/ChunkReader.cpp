@@ -71,8 +71,10 @@ void AddInfoChunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& ou
         at += 8;
         if (size > list.size() - at)
             break;
-        std::string value = ReplaceInvalidUtf8(CutAtZero(std::string_view(list).substr(at, size)),
-                                               InvalidUtf8Unit::Byte);
+        // UTF-8 where it is valid, else code page 1252, as WAV writers store them.
+        const std::string_view bytes = CutAtZero(std::string_view(list).substr(at, size));
+        std::string value =
+            IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
         at += size + (size & 1);
         if (!value.empty() && id.find('\0') == std::string::npos)
             fields[id] = std::move(value);
