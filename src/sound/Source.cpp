@@ -192,7 +192,7 @@ void AddOggChain(Source& source, const std::shared_ptr<const tag::FileReader>& f
     source.links = std::move(links);
 }
 
-// Ogg, FLAC, MP4 and AIFF files give their tags and length as the library
+// Ogg, FLAC, MP4, AIFF and ASF files give their tags and length as the library
 // scan reads them: every route gives the same title and length. A chained Ogg
 // file keeps the sum of its streams' lengths, each read so too.
 static_assert(kTagVorbis == tag::kTagVorbis && kTagId3v1 == tag::kTagId3v1 &&
@@ -201,7 +201,8 @@ static_assert(kTagVorbis == tag::kTagVorbis && kTagId3v1 == tag::kTagId3v1 &&
 
 bool TakeTitleReader(Source& source, const tag::FileReader& file, tag::Container container) {
     if (container != tag::Container::Ogg && container != tag::Container::Flac &&
-        container != tag::Container::Mp4 && container != tag::Container::Aiff)
+        container != tag::Container::Mp4 && container != tag::Container::Aiff &&
+        container != tag::Container::Asf)
         return false;
     tag::FileBytes bytes(file);
     tag::TitleTags read = tag::ReadTitleTags(bytes);

@@ -7,7 +7,6 @@
 #include "util/TextCodec.h"
 
 #include <taglib/apetag.h>
-#include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
@@ -122,52 +121,6 @@ void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out) {
     }
 }
 
-void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out) {
-    auto add = [&](const char* name, const TagLib::String& value) {
-        if (!value.isEmpty())
-            out.push_back({kTagAsf, name, ToUtf8(value)});
-    };
-    // The content description object first, in its stored order.
-    add("TITLE", tag.title());
-    add("ARTIST", tag.artist());
-    add("Copyright", tag.copyright());
-    add("COMMENT", tag.comment());
-    add("Rating", tag.rating());
-    static const std::map<std::string, std::string> kSlots = {
-        {"WM/AlbumTitle", "ALBUM"}, {"WM/TrackNumber", "TRACK"}, {"WM/Year", "YEAR"},
-        {"WM/Genre", "GENRE"},      {"Title", "TITLE"},          {"Author", "ARTIST"},
-        {"Description", "COMMENT"},
-    };
-    for (const auto& [key, attributes] : tag.attributeListMap()) {
-        std::string name = ToUtf8(key);
-        if (const auto slot = kSlots.find(name); slot != kSlots.end())
-            name = slot->second;
-        for (const TagLib::ASF::Attribute& attribute : attributes) {
-            std::string value;
-            switch (attribute.type()) {
-            case TagLib::ASF::Attribute::UnicodeType:
-                value = ToUtf8(attribute.toString());
-                break;
-            case TagLib::ASF::Attribute::BoolType:
-                value = std::to_string(attribute.toBool() ? 1 : 0);
-                break;
-            case TagLib::ASF::Attribute::DWordType:
-                value = std::to_string(attribute.toUInt());
-                break;
-            case TagLib::ASF::Attribute::QWordType:
-                value = std::to_string(attribute.toULongLong());
-                break;
-            case TagLib::ASF::Attribute::WordType:
-                value = std::to_string(attribute.toUShort());
-                break;
-            default:
-                continue; // pictures and other binary values
-            }
-            out.push_back({kTagAsf, name, std::move(value)});
-        }
-    }
-}
-
 } // namespace
 
 std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
@@ -187,12 +140,6 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddApe(*tag, fields);
         break;
     }
-    case Container::Asf: {
-        TagLib::ASF::File file(&stream, false);
-        if (file.isValid() && file.tag())
-            AddAsf(*file.tag(), fields);
-        break;
-    }
     case Container::Wav: {
         UseInfoTextHandler();
         TagLib::RIFF::WAV::File file(&stream, false);
@@ -204,6 +151,7 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddInfo(*file.InfoTag(), fields);
         break;
     }
+    case Container::Asf:
     case Container::Ogg:
     case Container::Flac:
     case Container::Mp4:

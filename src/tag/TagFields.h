@@ -26,9 +26,9 @@ struct TagField {
 
 enum class Container { Mpeg, Ogg, Asf, Wav, Flac, Mp4, Aiff, Other };
 
-// The tag fields of an MPEG, ASF or WAV file, read with TagLib (the title
+// The tag fields of an MPEG or WAV file, read with TagLib (the title
 // readers, TitleReader.h, read the others). Order: the container's own tag
-// first (ASF attributes or ID3v2 frames), in the order TagLib gives them;
+// first (ID3v2 frames), in the order TagLib gives them;
 // then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is the opened
 // file at `path`.
 std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Container container);

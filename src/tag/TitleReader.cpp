@@ -1,5 +1,6 @@
 #include "tag/TitleReader.h"
 
+#include "tag/AsfReader.h"
 #include "tag/ChunkReader.h"
 #include "tag/FileReader.h"
 #include "tag/FlacReader.h"
@@ -25,6 +26,8 @@ TitleTags ReadTitleTags(FileBytes& file) {
         return ReadAiff(file);
     if (std::memcmp(h, "RIFF", 4) == 0)
         return ReadWav(file);
+    if (std::memcmp(h, "\x30\x26\xB2\x75", 4) == 0)
+        return ReadAsf(file); // which checks the header object's whole GUID
     return {};
 }
 
