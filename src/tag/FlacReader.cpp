@@ -62,6 +62,7 @@ std::optional<StreamInfo> ParseStreamInfo(const std::uint8_t* b) {
 
 void ReadFlacBlocks(FileBytes& file, std::int64_t at, TitleTags& tags) {
     std::optional<StreamInfo> info;
+    bool complete = false; // the last block was reached: audio may follow
     for (int block = 0; block < kMaxBlocks; ++block) {
         const std::uint8_t* h = file.At(at, 4);
         if (h == nullptr)
@@ -85,10 +86,13 @@ void ReadFlacBlocks(FileBytes& file, std::int64_t at, TitleTags& tags) {
             tags.fields.push_back(PictureField(file, at, length));
         }
         at += length;
-        if (last)
+        if (last) {
+            complete = true;
             break;
+        }
     }
-    if (info)
+    // Cut short in its metadata, a file holds no audio that the length could name.
+    if (info && complete)
         tags.lengthMs = LengthMsOf(info->samples, info->sampleRate);
 }
 
