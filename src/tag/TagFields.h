@@ -40,7 +40,8 @@ std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Co
 std::vector<TagField> ParseId3v1(const std::uint8_t* block);
 
 // The comments of a Vorbis comment block (behind the packet's signature), in
-// their stored order, names in capitals.
+// their stored order, names in capitals. A picture (METADATA_BLOCK_PICTURE,
+// COVERART) gives its kind and size as PictureText does instead of its bytes.
 std::vector<TagField> ParseVorbisComments(std::string_view block);
 
 } // namespace zarnu::tag
