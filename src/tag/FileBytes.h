@@ -23,7 +23,7 @@ class FileBytes {
     // How many reads the file has cost so far.
     int Reads() const noexcept { return reads_; }
 
-    static constexpr std::size_t kHead = 16 * 1024;
+    static constexpr std::size_t kHead = 4 * 1024;
     static constexpr std::size_t kMaxSpan = 16 * 1024 * 1024;
 
   private:

@@ -136,9 +136,8 @@ std::optional<Page> LastPage(FileBytes& file, std::optional<std::uint32_t> seria
             return std::nullopt;
         // Copied: PageAt moves the window the tail points into.
         const std::string bytes(reinterpret_cast<const char*>(tail), size);
-        for (std::size_t i = bytes.size() >= 4 ? bytes.size() - 4 : 0; i-- > 0;) {
-            if (bytes.compare(i, 4, "OggS") != 0)
-                continue;
+        const std::string_view view(bytes);
+        for (std::size_t i = view.size(); i > 0 && (i = view.rfind("OggS", i - 1)) != view.npos;) {
             const std::optional<Page> page = PageAt(file, start + static_cast<std::int64_t>(i));
             if (page && page->granule != kNoGranule && (!serial || page->serial == *serial))
                 return page;
