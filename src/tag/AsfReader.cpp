@@ -262,7 +262,7 @@ std::int64_t LengthMs(FileBytes& file, std::int64_t body, std::int64_t end,
             length =
                 static_cast<std::int64_t>(static_cast<std::uint64_t>(length) * present / packets);
     }
-    return length;
+    return length > 0 ? length : -1;
 }
 
 void AddTexts(const ContentDescription& texts, const Attributes& attributes,

@@ -6,7 +6,8 @@
 namespace zarnu::tag {
 
 std::int64_t LengthMsOf(std::int64_t samples, std::int64_t rate) noexcept {
-    return SamplesToMs(samples, rate).value_or(-1);
+    const std::int64_t ms = SamplesToMs(samples, rate).value_or(-1);
+    return ms > 0 ? ms : -1; // less than a millisecond of audio is none to show
 }
 
 std::string PictureText(const std::string& mimeType, std::int64_t bytes) {
