@@ -52,7 +52,8 @@ const Row kRows[] = {
      "MP4-Metadaten:", "covr: Bild image/jpeg, 3'000 Bytes", kAllSlots},
     {"alac.m4a", Format::Alac, TagKind::Mp4, 32000,
      "MP4-Metadaten:", "covr: Bild image/jpeg, 3'000 Bytes", kAllSlots},
-    {"t.aiff", Format::Aiff, TagKind::Id3v2, 44100, "ID3v2-Tag:", nullptr, kAllSlots},
+    {"t.aiff", Format::Aiff, TagKind::Id3v2, 44100,
+     "ID3v2-Tag:", "APIC: Bild image/jpeg, 3'000 Bytes", kAllSlots},
 };
 
 class NewFormatsTest : public test::SoundSession {
@@ -114,9 +115,7 @@ TEST_F(NewFormatsTest, EveryRouteGivesTheSameSlotsExactLengthAndTitle) {
             if (mode == 0)
                 continue;
             EXPECT_THAT(lines, Contains(row.heading));
-            if (row.pictureLine != nullptr) { // the ID3v2 reader passes pictures without a line
-                EXPECT_THAT(lines, Contains(HasSubstr(row.pictureLine)));
-            }
+            EXPECT_THAT(lines, Contains(HasSubstr(row.pictureLine)));
             EXPECT_EQ(mode == 2, stream != 0);
             if (stream != 0) {
                 EXPECT_TRUE(FSOUND_Stream_Close(stream));
