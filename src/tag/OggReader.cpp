@@ -205,8 +205,10 @@ TitleTags ReadOgg(FileBytes& file) {
     const Codec codec = CodecOf(packets->id, packets->comments);
     if (!codec.known)
         return tags;
-    tags.fields =
-        ParseVorbisComments(std::string_view(packets->comments).substr(codec.commentStart));
+    // A comment packet shorter than its own signature holds no comments.
+    if (codec.commentStart <= packets->comments.size())
+        tags.fields =
+            ParseVorbisComments(std::string_view(packets->comments).substr(codec.commentStart));
     const std::optional<Page> last = LastPage(file, std::nullopt);
     if (!last)
         return tags;
