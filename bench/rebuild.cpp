@@ -2,8 +2,11 @@
 // and with the page cache dropped before each run, against the plain walk with
 // a stat of every file measured in the same run and the same way: from an
 // empty library, a full read of a known tree, the unchanged tree, and the tree
-// with one file changed. Dropping the page cache needs root; without it the
-// cold figures are skipped.
+// with one file changed; and against the floor of a rebuild that reads every
+// file, the walk with the first 4 KB and the last 128 bytes of each file read
+// (x_headtail). The time of reading one file of each kind is given in CPU
+// against an MP3 file's (cpu_x_mp3-v1, cpu_x_mp3-v2). Dropping the page cache
+// needs root; without it the cold figures are skipped.
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -23,7 +26,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -84,18 +89,28 @@ constexpr int kFilesPerAlbum = 50;
 constexpr int kAlbumsPerArtist = 4;
 
 // The kinds of the tree: 70 % MP3 (half of them with an ID3v2 tag in front of
-// the audio, all with ID3v1), 15 % Ogg Vorbis, 10 % WMA, 5 % WAV.
+// the audio, all with ID3v1), 15 % Ogg Vorbis, 10 % WMA, 5 % WAV. The kinds
+// of no share are made once, for the time of reading one file of each.
 struct Kind {
     const char* name;
     Format format;
     TagKind tags;
     int share; // of 20
+    std::size_t pictureBytes = 0;
 };
 constexpr Kind kKinds[] = {
-    {"mp3-v1", Format::Mp3, TagKind::Id3v1, 7}, {"mp3-v2", Format::Mp3, TagKind::Id3v2AndId3v1, 7},
-    {"ogg", Format::Ogg, TagKind::Vorbis, 3},   {"wma", Format::Wma, TagKind::Asf, 2},
+    {"mp3-v1", Format::Mp3, TagKind::Id3v1, 7},
+    {"mp3-v2", Format::Mp3, TagKind::Id3v2AndId3v1, 7},
+    {"ogg", Format::Ogg, TagKind::Vorbis, 3},
+    {"wma", Format::Wma, TagKind::Asf, 2},
     {"wav", Format::Wav, TagKind::RiffInfo, 1},
+    {"flac", Format::Flac, TagKind::Vorbis, 0, 40000},
+    {"opus", Format::Opus, TagKind::Vorbis, 0, 40000},
+    {"m4a-aac", Format::Aac, TagKind::Mp4, 0, 40000},
+    {"m4a-alac", Format::Alac, TagKind::Mp4, 0, 40000},
+    {"aiff", Format::Aiff, TagKind::Id3v2, 0, 40000},
 };
+constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
 const char* Extension(Format format) {
     switch (format) {
@@ -109,6 +124,17 @@ const char* Extension(Format format) {
         return ".wav";
     case Format::Mp2:
         return ".mp2";
+    case Format::Flac:
+        return ".flac";
+    case Format::Opus:
+        return ".opus";
+    case Format::OggFlac:
+        return ".oga";
+    case Format::Aac:
+    case Format::Alac:
+        return ".m4a";
+    case Format::Aiff:
+        return ".aiff";
     }
     return "";
 }
@@ -128,17 +154,20 @@ struct BenchTree {
             spec.format = kind.format;
             spec.seconds = 2.0;
             spec.channels = 2;
-            spec.sampleRate = 44100;
+            spec.sampleRate = kind.format == Format::Opus ? 48000 : 44100;
             spec.bitrate = 128000;
             spec.tags = kind.tags;
             spec.tag = fixtures::SampleTags();
+            spec.tag.pictureBytes = kind.pictureBytes;
             const std::string path =
                 dir.file(std::string("source-") + kind.name + Extension(kind.format));
             ok = ok && fixtures::WriteTone(path, spec);
             sources.push_back(path);
+            if (kind.share == 0)
+                byKind[kind.name].push_back(path);
         }
         std::vector<int> pattern; // kind of each of 20 consecutive files
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < kKindCount; ++k)
             for (int i = 0; i < kKinds[k].share; ++i)
                 pattern.push_back(k);
         for (int i = 0; i < files && ok; ++i) {
@@ -223,8 +252,49 @@ std::int64_t PlainWalk(const std::string& folder) {
     return bytes;
 }
 
+// The floor of a rebuild that reads every file: the plain walk, and the
+// first 4 KB and the last 128 bytes of each file read.
+std::int64_t HeadAndTailWalk(const std::string& folder) {
+    std::int64_t bytes = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    char buffer[4096];
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            bytes += HeadAndTailWalk(path);
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        bytes += ::pread(fd, buffer, sizeof buffer, 0);
+        bytes += ::pread(fd, buffer, 128, std::max<off_t>(st.st_size - 128, 0));
+        ::close(fd);
+    }
+    closedir(dir);
+    return bytes;
+}
+
 // Seconds per plain walk, by tree size and cache (warm 0, cold 1), from BM_PlainWalk.
 std::map<std::pair<std::int64_t, std::int64_t>, double> walkSeconds;
+// The same for the head-and-tail read, from BM_HeadAndTail.
+std::map<std::pair<std::int64_t, std::int64_t>, double> headTailSeconds;
+// Thread CPU seconds per file read by BM_ReadInfo, by kind.
+std::map<std::string, double> cpuPerFile;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -272,6 +342,28 @@ void BM_PlainWalk(benchmark::State& state) {
     state.counters["files"] = tree.files;
 }
 
+// Arguments: thousands of files, cold.
+void BM_HeadAndTail(benchmark::State& state) {
+    BenchTree& tree = Tree(state.range(0));
+    const bool cold = state.range(1) != 0;
+    if (!Ready(state, tree, cold))
+        return;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetCache(tree, cold, total == 0);
+        if (!cold && total == 0)
+            benchmark::DoNotOptimize(HeadAndTailWalk(tree.root));
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(HeadAndTailWalk(tree.root));
+        total += Seconds(start);
+    }
+    headTailSeconds[{state.range(0), state.range(1)}] =
+        total / static_cast<double>(state.iterations());
+    state.counters["files"] = tree.files;
+}
+
 double WalkSeconds(const benchmark::State& state, std::int64_t cold) {
     const auto it = walkSeconds.find({state.range(0), cold});
     return it == walkSeconds.end() ? 0.0 : it->second;
@@ -307,6 +399,7 @@ void BM_ReadInfo(benchmark::State& state) {
     std::vector<std::string>& paths = Tree().byKind[kind.name];
     const std::string ext = Extension(kind.format);
     std::size_t i = 0;
+    const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {
         TPlaylistItem item;
         InitItem(item);
@@ -314,8 +407,15 @@ void BM_ReadInfo(benchmark::State& state) {
         ReadTitleInfo(&item, ext, nullptr, 0);
         benchmark::DoNotOptimize(item.Length);
     }
+    const double cpu = (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+    cpuPerFile[kind.name] = cpu;
     state.SetLabel(kind.name);
     state.counters["share"] = kind.share / 20.0;
+    // The CPU a file of this kind costs against an MP3 file's, with and
+    // without an ID3v2 tag (the first two kinds, measured first).
+    for (const char* mp3 : {"mp3-v1", "mp3-v2"})
+        if (const auto it = cpuPerFile.find(mp3); it != cpuPerFile.end() && it->second > 0)
+            state.counters[std::string("cpu_x_") + mp3] = cpu / it->second;
 }
 
 // What the rebuild starts from.
@@ -392,6 +492,10 @@ void BM_Rebuild(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double walk = WalkSeconds(state, cold ? 1 : 0);
+    const auto headTail = headTailSeconds.find({state.range(0), cold ? 1 : 0});
+    if (headTail != headTailSeconds.end() && headTail->second > 0)
+        state.counters["x_headtail"] =
+            total / static_cast<double>(state.iterations()) / headTail->second;
     state.counters["files"] = tree.files;
     state.counters["opened"] = opened;
     state.counters["x_walk"] =
@@ -409,8 +513,16 @@ BENCHMARK(BM_PlainWalk)
     ->ArgNames({"kfiles", "cold"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(BM_HeadAndTail)
+    ->ArgsProduct({{20, 100}, {0, 1}})
+    ->ArgNames({"kfiles", "cold"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ScanOnly)->Arg(20)->ArgName("kfiles")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadInfo)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_ReadInfo)
+    ->DenseRange(0, kKindCount - 1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 // The ways of reading, on the smaller tree.
 BENCHMARK(BM_Rebuild)
     ->ArgsProduct({{20}, {0}, {0, 1, 2, kAuto}, {0}})

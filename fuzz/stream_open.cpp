@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(FSOUND_Stream_GetTagField(stream, i, &kind, &name, &value, &length));
             Check(name && value && length == static_cast<int>(std::strlen(value)));
             Check(kind == kTagVorbis || kind == kTagId3v1 || kind == kTagId3v2 ||
-                  kind == kTagOther || kind == kTagAsf);
+                  kind == kTagOther || kind == kTagAsf || kind == kTagMp4);
         }
         Check(FSOUND_Stream_Close(stream));
 

@@ -26,6 +26,13 @@ if [ ${#names[@]} -eq 0 ]; then
   exit 1
 fi
 cmake --build "$build" -j4 --target "${names[@]/#/fuzz_}"
+# Targets with a seed generator (fuzz/generate/<name>.cpp) get its seeds too.
+for name in "${names[@]}"; do
+  if [ -e "fuzz/generate/$name.cpp" ]; then
+    cmake --build "$build" -j4 --target "fuzz_seed_$name"
+    "$build/fuzz/fuzz_seed_$name" "$build/seeds/$name" >/dev/null
+  fi
+done
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -36,6 +43,7 @@ for name in "${names[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   dirs=("$corpus")
   [ -d "fuzz/seeds/$name" ] && dirs+=("fuzz/seeds/$name")
+  [ -d "$build/seeds/$name" ] && dirs+=("$build/seeds/$name")
   echo "== fuzz_$name for ${seconds}s"
   if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$artifacts" "${dirs[@]}"; then

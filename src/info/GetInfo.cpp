@@ -5,6 +5,7 @@
 #include "info/TitleTemplate.h"
 #include "tag/FileReader.h"
 #include "tag/MpegTitle.h"
+#include "tag/TitleReader.h"
 #include "util/TextCodec.h"
 
 #include <algorithm>
@@ -78,6 +79,30 @@ void TakeOwnReading(const tag::MpegTitle& title, TPlaylistItem& item, TemplateSl
         *slotsRead = slots;
     item.Title =
         ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
+}
+
+// The scan's route for the files the title readers know (Ogg, FLAC, MP4,
+// AIFF): one pass over the file's headers, no sound library. False for any
+// other file, which the sound library reads.
+bool ReadTitleReaderRoute(TPlaylistItem& item, TemplateSlots* slotsRead) {
+    const tag::TitleTags read = tag::ReadTitleTags(item.FileName);
+    if (!read.recognised)
+        return false;
+    if (read.lengthMs >= 0) {
+        item.Length = static_cast<std::int32_t>(read.lengthMs);
+        UpdateItemTexts(item);
+    }
+    std::vector<TagField> fields;
+    fields.reserve(read.fields.size());
+    for (const tag::TagField& field : read.fields)
+        fields.push_back({field.kind, field.name, field.value});
+    const TemplateSlots slots = DescribeTagFields(fields, nullptr);
+    if (slotsRead != nullptr)
+        *slotsRead = slots;
+    if (AnySlotFilled(slots))
+        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
+                                        slots[6]);
+    return true;
 }
 
 std::vector<TagField> ReadTagFields(TSoundStream stream) {
@@ -176,6 +201,8 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
             TakeOwnReading(own.title, *item, slots);
         return 0;
     }
+    if (mode == 0 && ReadTitleReaderRoute(*item, slots))
+        return 0;
     bool opened = false;
     const TSoundStream stream =
         ReadSoundRoute(*item, lines, mode, opened, slots, ownRoute ? &own : nullptr);

@@ -10,7 +10,9 @@
 
 namespace zarnu {
 
-// Reads a title's length and tags. Mode 0: the library scan; mode 1: a click
+// Reads a title's length and tags. Mode 0: the library scan (the title
+// readers of the tag layer for the Ogg, FLAC, MP4, AIFF, WAV and ASF files
+// they recognise, no sound library); mode 1: a click
 // on a list row; mode 2: about to play, the open stream is returned and owned
 // by the caller; modes 0 and 1 return 0. An ".mp3"/".mp2" file (the extension
 // `ext` names, or in modes 1 and 2 when it is empty the file's own in lower

@@ -76,6 +76,8 @@ std::string_view HeadingOf(int kind) {
         return "ID3v2-Tag:";
     case kTagAsf:
         return "ASF-Header:";
+    case kTagMp4:
+        return "MP4-Metadaten:";
     default:
         return {};
     }
@@ -93,61 +95,7 @@ std::string Shown(const std::string& value) {
     return value;
 }
 
-std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-// The start of base64 text decoded; invalid characters end it.
-std::string DecodeBase64Start(std::string_view text, std::size_t bytes) {
-    std::string out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-        int v = -1;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        if (v < 0 || out.size() >= bytes)
-            break;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-// A picture stored in a Vorbis comment: one line naming its kind and size
-// instead of megabytes of base64.
-std::optional<std::string> PictureLine(const TagField& field) {
-    if (field.name != "METADATA_BLOCK_PICTURE" && field.name != "COVERART")
-        return std::nullopt;
-    const std::int64_t size = static_cast<std::int64_t>(field.value.size()) / 4 * 3;
-    std::string kind = "Bild";
-    if (field.name == "METADATA_BLOCK_PICTURE") {
-        const std::string head = DecodeBase64Start(field.value, 72);
-        const std::uint32_t mimeLength = BigEndian32(head, 4);
-        if (mimeLength > 0 && mimeLength <= head.size() - std::min<std::size_t>(head.size(), 8))
-            kind += " " + head.substr(8, mimeLength);
-    }
-    return field.name + ": " + kind + ", " + FormatThousands(size) + " Bytes";
-}
-
 std::string FieldLine(const TagField& field) {
-    if (std::optional<std::string> picture = PictureLine(field))
-        return *picture;
     const std::optional<std::size_t> slot = SlotOf(field.name);
     if (!slot)
         return field.name + ": " + Shown(field.value);

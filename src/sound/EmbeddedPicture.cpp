@@ -3,11 +3,14 @@
 #include "tag/FileReader.h"
 #include "tag/TagStream.h"
 
+#include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
@@ -104,6 +107,27 @@ std::string ReadEmbeddedPicture(const tag::FileReader& file, const char* path,
         TagLib::RIFF::WAV::File wav(&stream, false);
         if (wav.isValid() && wav.hasID3v2Tag())
             OfferId3v2(wav.ID3v2Tag(), choice);
+        break;
+    }
+    case tag::Container::Flac: {
+        TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (flac.isValid())
+            for (const TagLib::FLAC::Picture* picture : flac.pictureList())
+                choice.Offer(static_cast<int>(picture->type()), picture->data());
+        break;
+    }
+    case tag::Container::Mp4: {
+        // MP4 pictures carry no type: the first counts as the front cover.
+        TagLib::MP4::File mp4(&stream, false);
+        if (mp4.isValid() && mp4.tag() && mp4.tag()->contains("covr"))
+            for (const TagLib::MP4::CoverArt& art : mp4.tag()->item("covr").toCoverArtList())
+                choice.Offer(kFrontCover, art.data());
+        break;
+    }
+    case tag::Container::Aiff: {
+        TagLib::RIFF::AIFF::File aiff(&stream, false);
+        if (aiff.isValid() && aiff.hasID3v2Tag())
+            OfferId3v2(aiff.tag(), choice);
         break;
     }
     case tag::Container::Other:

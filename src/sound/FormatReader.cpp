@@ -4,6 +4,7 @@
 #include "lib/ffmpeg/Log.h"
 #include "tag/FileReader.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -13,7 +14,7 @@ namespace zarnu::sound {
 namespace {
 
 // The demuxers of the file types a library holds; no others are probed.
-constexpr const char* kFormats = "mp3,ogg,asf,wav";
+constexpr const char* kFormats = "mp3,ogg,asf,wav,flac,mov,aiff";
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
 constexpr int kMaxChannels = 32;
@@ -170,7 +171,11 @@ bool FormatReader::Next(AVFrame*& frame, std::int64_t& position) {
             const std::int64_t timestamp = frame_->best_effort_timestamp != AV_NOPTS_VALUE
                                                ? frame_->best_effort_timestamp
                                                : frame_->pts;
-            position = timestamp != AV_NOPTS_VALUE ? ToSamples(timestamp) : expected_;
+            // A frame from which the decoder dropped the samples before the
+            // title's start (Opus's pre-skip) keeps its packet's timestamp:
+            // what is left of it begins the title.
+            position = timestamp != AV_NOPTS_VALUE ? std::max<std::int64_t>(ToSamples(timestamp), 0)
+                                                   : expected_;
             expected_ = position + frame_->nb_samples;
             frame = frame_.get();
             format_->Io().MarkProgress();

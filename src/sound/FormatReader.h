@@ -15,7 +15,7 @@ class FileReader;
 namespace zarnu::sound {
 
 // Decoded frames of the audio stream of a file that FFmpeg's demuxers read
-// (Ogg, ASF, WAV, and MPEG audio the own frame walk did not take).
+// (Ogg, ASF, WAV, FLAC, MP4, AIFF, and MPEG audio the own frame walk did not take).
 class FormatReader {
   public:
     // Opens the demuxer and finds the audio stream, and its decoder when

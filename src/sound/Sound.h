@@ -26,6 +26,7 @@ inline constexpr int kTagId3v1 = 1;
 inline constexpr int kTagId3v2 = 2;
 inline constexpr int kTagOther = 4; // APE, RIFF INFO, ...
 inline constexpr int kTagAsf = 5;
+inline constexpr int kTagMp4 = 6; // the items of an MP4 file
 
 bool FSOUND_SetOutput(int output);
 int FSOUND_GetOutput();

@@ -2,10 +2,14 @@
 
 #include "lib/ffmpeg/Error.h"
 #include "sound/FormatReader.h"
+#include "sound/Sound.h"
+#include "tag/FileBytes.h"
 #include "tag/FileReader.h"
 #include "tag/MpegScan.h"
 #include "tag/OggChain.h"
+#include "tag/OggReader.h"
 #include "tag/SampleTime.h"
+#include "tag/TitleReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,7 +38,8 @@ bool IsOtherContainer(const Head& head) {
         return false;
     const std::uint8_t* b = head.bytes;
     return std::memcmp(b, "RIFF", 4) == 0 || std::memcmp(b, "OggS", 4) == 0 ||
-           std::memcmp(b, "fLaC", 4) == 0 || std::memcmp(b, kAsfHeader, 4) == 0;
+           std::memcmp(b, "fLaC", 4) == 0 || std::memcmp(b, kAsfHeader, 4) == 0 ||
+           std::memcmp(b, "FORM", 4) == 0 || (head.size >= 8 && std::memcmp(b + 4, "ftyp", 4) == 0);
 }
 
 // Voice recorders write a WAV header in front of data that only a demuxer of
@@ -55,6 +60,13 @@ const char* DemuxerFor(const Head& head) {
         return "ogg";
     if (std::memcmp(b, kAsfHeader, sizeof kAsfHeader) == 0)
         return "asf";
+    if (std::memcmp(b, "fLaC", 4) == 0)
+        return "flac";
+    if (std::memcmp(b + 4, "ftyp", 4) == 0)
+        return "mov";
+    if (std::memcmp(b, "FORM", 4) == 0 &&
+        (std::memcmp(b + 8, "AIFF", 4) == 0 || std::memcmp(b + 8, "AIFC", 4) == 0))
+        return "aiff";
     if (head.size > 32 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0 &&
         !MayBeVoiceRecording(head))
         return "wav";
@@ -71,6 +83,12 @@ tag::Container ContainerOf(const char* formatName) {
         return tag::Container::Asf;
     if (name == "wav")
         return tag::Container::Wav;
+    if (name == "flac")
+        return tag::Container::Flac;
+    if (name.rfind("mov,", 0) == 0)
+        return tag::Container::Mp4;
+    if (name == "aiff")
+        return tag::Container::Aiff;
     return tag::Container::Other;
 }
 
@@ -150,9 +168,15 @@ void AddOggChain(Source& source, const std::shared_ptr<const tag::FileReader>& f
         } catch (const ffmpeg::Error&) {
             continue;
         }
+        // The length as the scan reads it (Opus less its pre-skip), else the container's.
         const std::int64_t samples = reader ? reader->ContainerSamples() : -1;
-        const std::optional<std::int64_t> lengthMs =
+        std::optional<std::int64_t> lengthMs =
             reader ? tag::SamplesToMs(samples, reader->SampleRate()) : std::nullopt;
+        if (lengthMs) {
+            tag::FileBytes linkBytes(*link.file);
+            if (const std::int64_t read = tag::ReadOgg(linkBytes).lengthMs; read > 0)
+                lengthMs = read;
+        }
         // Damaged headers must not add up past what a length can hold.
         if (!lengthMs || *lengthMs > INT32_MAX - startMs || !DecodableByHeader(*reader))
             continue;
@@ -166,6 +190,26 @@ void AddOggChain(Source& source, const std::shared_ptr<const tag::FileReader>& f
         return;
     source.lengthMs = startMs;
     source.links = std::move(links);
+}
+
+// Ogg, FLAC, MP4, AIFF and ASF files give their tags and length as the library
+// scan reads them: every route gives the same title and length. A chained Ogg
+// file keeps the sum of its streams' lengths, each read so too.
+static_assert(kTagVorbis == tag::kTagVorbis && kTagId3v1 == tag::kTagId3v1 &&
+              kTagId3v2 == tag::kTagId3v2 && kTagOther == tag::kTagOther &&
+              kTagAsf == tag::kTagAsf && kTagMp4 == tag::kTagMp4);
+
+bool TakeTitleReader(Source& source, const tag::FileReader& file, tag::Container container) {
+    if (container != tag::Container::Ogg && container != tag::Container::Flac &&
+        container != tag::Container::Mp4 && container != tag::Container::Aiff &&
+        container != tag::Container::Asf)
+        return false;
+    tag::FileBytes bytes(file);
+    tag::TitleTags read = tag::ReadTitleTags(bytes);
+    source.tags = std::move(read.fields);
+    if (read.lengthMs > 0 && source.links.empty())
+        source.lengthMs = read.lengthMs;
+    return true;
 }
 
 } // namespace
@@ -188,7 +232,8 @@ std::unique_ptr<Source> OpenSource(const char* path) {
         if (container == tag::Container::Ogg)
             AddOggChain(*source, file);
     }
-    source->tags = tag::ReadTagFields(*file, path, container);
+    if (!TakeTitleReader(*source, *file, container))
+        source->tags = tag::ReadTagFields(*file, path, container);
     source->container = container;
     return source;
 }

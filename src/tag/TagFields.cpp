@@ -7,19 +7,13 @@
 #include "util/TextCodec.h"
 
 #include <taglib/apetag.h>
-#include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/oggflacfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/speexfile.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
-#include <taglib/xiphcomment.h>
 
 #include <map>
 #include <optional>
@@ -127,93 +121,6 @@ void AddId3v1(TagLib::MPEG::File& file, std::vector<TagField>& out) {
     }
 }
 
-void AddAsf(const TagLib::ASF::Tag& tag, std::vector<TagField>& out) {
-    auto add = [&](const char* name, const TagLib::String& value) {
-        if (!value.isEmpty())
-            out.push_back({kTagAsf, name, ToUtf8(value)});
-    };
-    // The content description object first, in its stored order.
-    add("TITLE", tag.title());
-    add("ARTIST", tag.artist());
-    add("Copyright", tag.copyright());
-    add("COMMENT", tag.comment());
-    add("Rating", tag.rating());
-    static const std::map<std::string, std::string> kSlots = {
-        {"WM/AlbumTitle", "ALBUM"}, {"WM/TrackNumber", "TRACK"}, {"WM/Year", "YEAR"},
-        {"WM/Genre", "GENRE"},      {"Title", "TITLE"},          {"Author", "ARTIST"},
-        {"Description", "COMMENT"},
-    };
-    for (const auto& [key, attributes] : tag.attributeListMap()) {
-        std::string name = ToUtf8(key);
-        if (const auto slot = kSlots.find(name); slot != kSlots.end())
-            name = slot->second;
-        for (const TagLib::ASF::Attribute& attribute : attributes) {
-            std::string value;
-            switch (attribute.type()) {
-            case TagLib::ASF::Attribute::UnicodeType:
-                value = ToUtf8(attribute.toString());
-                break;
-            case TagLib::ASF::Attribute::BoolType:
-                value = std::to_string(attribute.toBool() ? 1 : 0);
-                break;
-            case TagLib::ASF::Attribute::DWordType:
-                value = std::to_string(attribute.toUInt());
-                break;
-            case TagLib::ASF::Attribute::QWordType:
-                value = std::to_string(attribute.toULongLong());
-                break;
-            case TagLib::ASF::Attribute::WordType:
-                value = std::to_string(attribute.toUShort());
-                break;
-            default:
-                continue; // pictures and other binary values
-            }
-            out.push_back({kTagAsf, name, std::move(value)});
-        }
-    }
-}
-
-// Vorbis and Opus comments are parsed from the packet so that they keep their
-// stored order; TagLib's own map would sort them by name.
-bool AddOggPacket(TagLib::Ogg::File& file, std::string_view signature, std::vector<TagField>& out) {
-    const TagLib::ByteVector packet = file.packet(1);
-    const std::string_view data(packet.data(), packet.size());
-    if (data.substr(0, signature.size()) != signature)
-        return false;
-    auto fields = ParseVorbisComments(data.substr(signature.size()));
-    out.insert(out.end(), fields.begin(), fields.end());
-    return true;
-}
-
-void AddXiph(const TagLib::Ogg::XiphComment* comment, std::vector<TagField>& out) {
-    if (!comment)
-        return;
-    for (const auto& [key, values] : comment->fieldListMap()) {
-        for (const TagLib::String& value : values)
-            out.push_back({kTagVorbis, ToUtf8(key.upper()), ToUtf8(value)});
-    }
-}
-
-void AddOgg(TagStream& stream, std::vector<TagField>& out) {
-    if (TagLib::Ogg::Vorbis::File vorbis(&stream, false); vorbis.isValid()) {
-        AddOggPacket(vorbis, std::string_view("\x03vorbis", 7), out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::Opus::File opus(&stream, false); opus.isValid()) {
-        AddOggPacket(opus, "OpusTags", out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::FLAC::File flac(&stream, false); flac.isValid()) {
-        AddXiph(flac.tag(), out);
-        return;
-    }
-    stream.seek(0);
-    if (TagLib::Ogg::Speex::File speex(&stream, false); speex.isValid())
-        AddXiph(speex.tag(), out);
-}
-
 } // namespace
 
 std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
@@ -233,15 +140,6 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddApe(*tag, fields);
         break;
     }
-    case Container::Ogg:
-        AddOgg(stream, fields);
-        break;
-    case Container::Asf: {
-        TagLib::ASF::File file(&stream, false);
-        if (file.isValid() && file.tag())
-            AddAsf(*file.tag(), fields);
-        break;
-    }
     case Container::Wav: {
         UseInfoTextHandler();
         TagLib::RIFF::WAV::File file(&stream, false);
@@ -253,6 +151,12 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
             AddInfo(*file.InfoTag(), fields);
         break;
     }
+    case Container::Asf:
+    case Container::Ogg:
+    case Container::Flac:
+    case Container::Mp4:
+    case Container::Aiff:
+        break; // the title readers of the tag layer read these (OpenSource)
     case Container::Other:
         break;
     }

@@ -15,20 +15,22 @@ inline constexpr int kTagId3v1 = 1;
 inline constexpr int kTagId3v2 = 2;
 inline constexpr int kTagOther = 4; // APE, RIFF INFO, ...
 inline constexpr int kTagAsf = 5;
+inline constexpr int kTagMp4 = 6; // the items of an MP4 file's ilst
 
 // One tag field as the stream reports it; name and value are UTF-8 without zero bytes.
 struct TagField {
-    int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf
+    int kind = 0; // kTagVorbis, kTagId3v1, kTagId3v2, kTagOther, kTagAsf, kTagMp4
     std::string name;
     std::string value;
 };
 
-enum class Container { Mpeg, Ogg, Asf, Wav, Other };
+enum class Container { Mpeg, Ogg, Asf, Wav, Flac, Mp4, Aiff, Other };
 
-// The tag fields of a file, read with TagLib. Order: the container's own tag
-// first (Vorbis comments, ASF attributes, or ID3v2 frames), in the order TagLib
-// gives them; then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is
-// the opened file at `path`.
+// The tag fields of an MPEG or WAV file, read with TagLib (the title
+// readers, TitleReader.h, read the others). Order: the container's own tag
+// first (ID3v2 frames), in the order TagLib gives them;
+// then the ID3v1 tag; then the APE tag, then RIFF INFO. `file` is the opened
+// file at `path`.
 std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Container container);
 
 // An ID3v1 block (128 bytes, beginning "TAG"): TITLE, ARTIST, ALBUM, YEAR,
@@ -38,7 +40,8 @@ std::vector<TagField> ReadTagFields(const FileReader& file, const char* path, Co
 std::vector<TagField> ParseId3v1(const std::uint8_t* block);
 
 // The comments of a Vorbis comment block (behind the packet's signature), in
-// their stored order, names in capitals.
+// their stored order, names in capitals. A picture (METADATA_BLOCK_PICTURE,
+// COVERART) gives its kind and size as PictureText does instead of its bytes.
 std::vector<TagField> ParseVorbisComments(std::string_view block);
 
 } // namespace zarnu::tag

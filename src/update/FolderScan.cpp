@@ -26,14 +26,16 @@ bool IsAbsence(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
-constexpr std::array<std::string_view, 5> kAudioExtensions = {".mp3", ".ogg", ".wma", ".wav",
-                                                              ".mp2"};
+constexpr std::array<std::string_view, 12> kAudioExtensions = {".mp3", ".ogg",  ".wma",  ".wav",
+                                                               ".mp2", ".flac", ".opus", ".oga",
+                                                               ".m4a", ".m4b",  ".aif",  ".aiff"};
+constexpr std::size_t kLongestExtension = 5;
 
 } // namespace
 
 std::string AudioExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.size() - dot != 4)
+    if (dot == std::string_view::npos || name.size() - dot > kLongestExtension)
         return {};
     std::string ext(name.substr(dot));
     for (char& c : ext)

@@ -35,7 +35,8 @@ struct ScanCounters {
 };
 
 // The lower-case extension of a name when it is one of the audio extensions
-// (".mp3", ".ogg", ".wma", ".wav", ".mp2"), otherwise empty.
+// (".mp3", ".ogg", ".wma", ".wav", ".mp2", ".flac", ".opus", ".oga", ".m4a",
+// ".m4b", ".aif", ".aiff"), otherwise empty.
 std::string AudioExtension(std::string_view name);
 
 // The depth-first walk of ScanDir, one accepted file at a time: a folder's

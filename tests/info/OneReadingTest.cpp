@@ -1,7 +1,7 @@
 // The list's title and length of a file are the same whether the scan read
 // it, its row was clicked or it started to play, over a corpus of every format
-// the scan reads, tagged, untagged and damaged; the length is the one decoding
-// the whole file finds.
+// the scan reads (FLAC, Opus, Ogg FLAC, AAC, ALAC and AIFF too), tagged,
+// untagged and damaged; the length is the one decoding the whole file finds.
 #include "info/GetInfo.h"
 
 #include "common/Globals.h"
@@ -66,6 +66,17 @@ class OneReadingTest : public test::SoundSession {
             return ".ogg";
         case Format::Wma:
             return ".wma";
+        case Format::Flac:
+            return ".flac";
+        case Format::Opus:
+            return ".opus";
+        case Format::OggFlac:
+            return ".oga";
+        case Format::Aac:
+        case Format::Alac:
+            return ".m4a";
+        case Format::Aiff:
+            return ".aiff";
         case Format::Wav:
             break;
         }
@@ -80,7 +91,10 @@ class OneReadingTest : public test::SoundSession {
         spec.tag.title = "Lied";
         spec.tag.artist = "Band";
         spec.tag.genre = "Rock";
-        return Encoded(std::string(Extension(format)) + std::to_string(static_cast<int>(kind)),
+        if (format == Format::Opus)
+            spec.sampleRate = 48000;
+        return Encoded(std::to_string(static_cast<int>(format)) + "/" +
+                           std::to_string(static_cast<int>(kind)),
                        spec);
     }
 
@@ -233,6 +247,15 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
         {"vorbis.ogg", Tagged(Format::Ogg, TagKind::Vorbis), "Band|Lied|Rock", Match::Container},
         {"untagged.wma", Tagged(Format::Wma, TagKind::None), "untagged", Match::Container},
         {"asf.wma", Tagged(Format::Wma, TagKind::Asf), "Band|Lied|Rock", Match::Container},
+        {"untagged.flac", Tagged(Format::Flac, TagKind::None), "untagged", Match::Exact},
+        {"vorbis.flac", Tagged(Format::Flac, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
+        {"vorbis.opus", Tagged(Format::Opus, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
+        {"vorbis.oga", Tagged(Format::OggFlac, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
+        {"untagged aac.m4a", Tagged(Format::Aac, TagKind::None), "untagged aac", Match::Exact},
+        {"aac.m4a", Tagged(Format::Aac, TagKind::Mp4), "Band|Lied|Rock", Match::Exact},
+        {"alac.m4a", Tagged(Format::Alac, TagKind::Mp4), "Band|Lied|Rock", Match::Exact},
+        {"untagged.aiff", Tagged(Format::Aiff, TagKind::None), "untagged", Match::Exact},
+        {"id3v2.aiff", Tagged(Format::Aiff, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
         {"code page.wav",
          fixtures::WithRiffInfo(wav, {{"INAM", "Caf\xE9 \x80"}, {"IART", "Gr\xFC"}}), "Grü|Café €|",
          Match::Exact},

@@ -143,37 +143,21 @@ TEST(DescribeTagFields, Id3v2GenreReferences) {
 namespace zarnu {
 namespace {
 
-TEST(DescribeTagFields, LongValuesAreCutAndPicturesNamed) {
-    // A FLAC picture block: type 3, MIME "image/jpeg", then data; in base64.
-    std::string block = std::string("\0\0\0\x03\0\0\0\x0A", 8) + "image/jpeg" + std::string(8, 'x');
-    static const char* const kDigits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string base64;
-    for (std::size_t i = 0; i + 2 < block.size(); i += 3) {
-        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(block[i + k]); };
-        const std::uint32_t v = (b(0) << 16) | (b(1) << 8) | b(2);
-        for (int shift : {18, 12, 6, 0})
-            base64 += kDigits[(v >> shift) & 63];
-    }
-    base64 += std::string(4000, 'A');
+TEST(DescribeTagFields, LongValuesAreCut) {
     const std::string ae = "\xC3\xA4"; // two bytes, one character
     std::string longValue;
     for (int i = 0; i < 400; ++i)
         longValue += ae;
-    const std::vector<TagField> fields = {{kTagVorbis, "METADATA_BLOCK_PICTURE", base64},
-                                          {kTagVorbis, "LYRICS", longValue},
+    const std::vector<TagField> fields = {{kTagVorbis, "LYRICS", longValue},
                                           {kTagVorbis, "TITLE", longValue.substr(0, 600)}};
     Lines lines;
     const TemplateSlots slots = DescribeTagFields(fields, &lines);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[2], "METADATA_BLOCK_PICTURE: Bild image/jpeg, " +
-                            FormatThousands(static_cast<std::int64_t>(base64.size()) / 4 * 3) +
-                            " Bytes");
+    ASSERT_EQ(lines.size(), 4u);
     std::string cut;
     for (int i = 0; i < 300; ++i)
         cut += ae;
-    EXPECT_EQ(lines[3], "LYRICS: " + cut + "\xE2\x80\xA6");
-    EXPECT_EQ(lines[4], "Titel: " + longValue.substr(0, 600)); // exactly 300 stays whole
+    EXPECT_EQ(lines[2], "LYRICS: " + cut + "\xE2\x80\xA6");
+    EXPECT_EQ(lines[3], "Titel: " + longValue.substr(0, 600)); // exactly 300 stays whole
     EXPECT_EQ(slots[1], longValue.substr(0, 600));             // the title itself is not cut
 }
 

@@ -73,6 +73,55 @@ TEST(VorbisFields, LyingCountsAndLengthsEndTheList) {
     EXPECT_TRUE(ParseVorbisComments("").empty());
 }
 
+std::string Base64(const std::string& bytes) {
+    static const char* const kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+        const std::uint32_t v = (b(0) << 16) | (b(1) << 8) | b(2);
+        for (int shift : {18, 12, 6, 0})
+            out += kDigits[(v >> shift) & 63];
+    }
+    if (bytes.size() - i == 1)
+        out += std::string{kDigits[static_cast<unsigned char>(bytes[i]) >> 2],
+                           kDigits[(static_cast<unsigned char>(bytes[i]) & 3) << 4]} +
+               "==";
+    return out;
+}
+
+TEST(VorbisFields, PicturesGiveTheirKindAndSizeNotTheirBytes) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
+                           static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    };
+    // A FLAC picture block: type, MIME type, description, four numbers, the data's size, data.
+    const std::string data(30000, 'x');
+    const std::string block = be32(3) + be32(10) + "image/jpeg" + be32(5) + "Titel" +
+                              std::string(16, '\0') + be32(30000) + data;
+    struct Case {
+        std::string comment;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"METADATA_BLOCK_PICTURE=" + Base64(block), "Bild image/jpeg, 30'000 Bytes"},
+        // Old writers: the image itself, its size told by the base64's length and padding.
+        {"COVERART=" + Base64(std::string(1000, 'y')), "Bild, 1'000 Bytes"},
+        // A block cut before its sizes: the size of what is there.
+        {"METADATA_BLOCK_PICTURE=" + Base64(block.substr(0, 24)), "Bild image/jpeg, 24 Bytes"},
+        {"METADATA_BLOCK_PICTURE=!!!", "Bild, 0 Bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment.substr(0, 40));
+        const std::vector<TagField> fields =
+            ParseVorbisComments(VorbisBlock({c.comment, "TITLE=Lied"}, 2));
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_EQ(fields[0].value, c.value);
+        EXPECT_EQ(fields[1].value, "Lied");
+    }
+}
+
 TEST(TextCodes, Utf8IsRepaired) {
     EXPECT_EQ(ReplaceInvalidUtf8("ok \xC3\xA4", InvalidUtf8Unit::Byte), "ok \xC3\xA4");
     EXPECT_EQ(ReplaceInvalidUtf8("\xFF", InvalidUtf8Unit::Byte), "\xEF\xBF\xBD");

@@ -160,7 +160,9 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
         {"Song.MP3", true}, {"song.mp3.bak", false}, {"song", false},    {".a.ogg", true},
         {".mp3", true},     {"b.Wma", true},         {"c.WAV", true},    {"d.mP2", true},
         {"e.mp4", false},   {"f.mp", false},         {"g.mp33", false},  {"h.", false},
-        {"i.flac", false},  {"j.ogg.", false},       {".hidden", false},
+        {"i.FLAC", true},   {"j.ogg.", false},       {".hidden", false}, {"k.Opus", true},
+        {"l.oga", true},    {"m.M4A", true},         {"n.m4b", true},    {"o.aif", true},
+        {"p.AIFF", true},   {"q.aiffs", false},      {"r.m4", false},    {"s.flac~", false},
     };
     for (const Case& c : cases)
         tree.File(c.name);
@@ -173,7 +175,7 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
     EXPECT_NE(MainPlaylist->FindItem(tree.Path(".hiddenfolder/k.mp3")), -1);
     EXPECT_NE(MainPlaylist->FindItem(tree.Path("folder.mp3/l.ogg")), -1);
     EXPECT_EQ(MainPlaylist->FindItem(tree.Path("folder.mp3")), -1);
-    EXPECT_EQ(MainPlaylist->Count(), 8);
+    EXPECT_EQ(MainPlaylist->Count(), 15);
     const TPlaylistItem* song = Find(tree.Path("Song.MP3"));
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->Title, "Song") << "the extension is cut whatever its case";

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,10 @@ inline void ExpectedWalk(const std::string& folder, std::vector<std::string>& ou
         std::string ext = dot == std::string::npos ? "" : name.substr(dot);
         for (char& c : ext)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (ext == ".mp3" || ext == ".ogg" || ext == ".wma" || ext == ".wav" || ext == ".mp2")
+        static const std::set<std::string> kAudio = {".mp3", ".ogg",  ".wma",  ".wav",
+                                                     ".mp2", ".flac", ".opus", ".oga",
+                                                     ".m4a", ".m4b",  ".aif",  ".aiff"};
+        if (kAudio.count(ext) != 0)
             out.push_back(folder + "/" + name);
     }
 }
