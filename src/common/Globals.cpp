@@ -21,6 +21,8 @@ std::int32_t GuestPort = DefaultGuestPort;
 std::int32_t GuestQuorum = DefaultGuestQuorum;
 std::string GuestToken;
 std::string GuestHost;
+std::int32_t Volume = 100;
+bool Normalize = true;
 
 std::optional<LibraryBuild> MainPlaylistBuild;
 

@@ -29,6 +29,10 @@ extern std::int32_t GuestPort;
 extern std::int32_t GuestQuorum;
 extern std::string GuestToken; // the access code; empty until first use
 extern std::string GuestHost;  // the host in the guests' address; empty: automatic
+// The sound over every title, 0 (silent) .. 100 (as levelled).
+extern std::int32_t Volume;
+// Each title plays at one loudness.
+extern bool Normalize;
 
 // What the titles and lengths of a library were read with: the title template
 // and the number of the readers' rules.

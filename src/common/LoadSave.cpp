@@ -7,6 +7,7 @@
 #include "util/FolderPath.h"
 #include "util/TextCodec.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -152,6 +153,8 @@ void LoadSettingsFromText(std::string_view content) {
     GuestQuorum = ini.ReadInteger(Main, "GuestQuorum", DefaultGuestQuorum);
     GuestToken = ini.ReadString(Main, "GuestToken", "");
     GuestHost = ini.ReadString(Main, "GuestHost", "");
+    Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
+    Normalize = ini.ReadInteger(Main, "Normalize", 1) != 0;
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
     MainPlaylistBuild = ReadLibraryBuild(ini);
@@ -181,6 +184,8 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteInteger(Main, "GuestQuorum", GuestQuorum);
     ini.WriteString(Main, "GuestToken", GuestToken);
     ini.WriteString(Main, "GuestHost", GuestHost);
+    ini.WriteInteger(Main, "Volume", Volume);
+    ini.WriteInteger(Main, "Normalize", Normalize ? 1 : 0);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
     // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes
@@ -234,6 +239,13 @@ void SaveGuestToken(const std::string& fileName) {
     const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (content)
         PatchFile(fileName, *content, Main, {{"GuestToken", GuestToken}});
+}
+
+void SaveVolume(const std::string& fileName) {
+    const std::lock_guard lock(ConfigWriting());
+    const std::optional<std::string> content = ReadSettingsFile(fileName);
+    if (content)
+        PatchFile(fileName, *content, Main, {{"Volume", std::to_string(Volume)}});
 }
 
 std::string ConfigFileBeside(const std::string& libraryFileName) {

@@ -48,6 +48,9 @@ void SaveSettings(const std::string& fileName = ConfigFileName);
 // while the other settings wait for the settings dialog), in place as
 // SaveLibraryBuild does. Throws as SaveSettings.
 void SaveGuestToken(const std::string& fileName = ConfigFileName);
+// Writes Volume alone, in place as SaveGuestToken does: the keys and the
+// desktop change it without the settings dialog.
+void SaveVolume(const std::string& fileName = ConfigFileName);
 
 // Records in the section "Library" what the library file was read with, once
 // that file is written: a library file is never newer than its record says,

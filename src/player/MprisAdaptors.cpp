@@ -5,6 +5,7 @@
 #include "player/Player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zarnu {
@@ -45,6 +46,18 @@ QVariantMap MprisPlayerAdaptor::Metadata() const {
 
 qlonglong MprisPlayerAdaptor::Position() const {
     return qlonglong{service_->Player().Position()} * kMicrosPerMs;
+}
+
+double MprisPlayerAdaptor::Volume() const {
+    return MprisVolume();
+}
+
+void MprisPlayerAdaptor::SetVolume(double volume) {
+    // Clients may ask for less than 0 or more than 1; NaN leaves it as it is.
+    if (std::isnan(volume))
+        return;
+    service_->Player().SetVolume(
+        static_cast<std::int32_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 bool MprisPlayerAdaptor::CanSteer() const {

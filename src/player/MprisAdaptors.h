@@ -48,7 +48,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ One)
     Q_PROPERTY(double MaximumRate READ One)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
-    Q_PROPERTY(double Volume READ One WRITE SetVolume)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(bool CanGoNext READ CanSteer)
     Q_PROPERTY(bool CanGoPrevious READ Never)
@@ -67,9 +67,11 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     double One() const { return 1.0; }
     bool Never() const { return false; }
     bool Always() const { return true; }
-    // The jukebox plays at one rate and leaves the volume to the system.
+    // The jukebox plays at one rate.
     void SetRate(double) {}
-    void SetVolume(double) {}
+    // The jukebox's volume, 0 .. 1 for its 0 .. 100.
+    double Volume() const;
+    void SetVolume(double volume);
 
   public Q_SLOTS:
     void Next();

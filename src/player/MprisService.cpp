@@ -53,6 +53,10 @@ MprisService::~MprisService() {
     bus_.unregisterObject(kObjectPath);
 }
 
+double MprisVolume() {
+    return Volume / 100.0;
+}
+
 QString MprisService::Status() const {
     switch (player_.PlaybackState()) {
     case JukeboxPlayer::State::Playing:
@@ -101,7 +105,8 @@ QVariantMap MprisService::ChangedProperties() {
     const bool steer = CanSteer();
     return {{QStringLiteral("PlaybackStatus"), Status()}, {QStringLiteral("Metadata"), Metadata()},
             {QStringLiteral("CanGoNext"), steer},         {QStringLiteral("CanPlay"), steer},
-            {QStringLiteral("CanPause"), steer},          {QStringLiteral("CanSeek"), steer}};
+            {QStringLiteral("CanPause"), steer},          {QStringLiteral("CanSeek"), steer},
+            {QStringLiteral("Volume"), MprisVolume()}};
 }
 
 void MprisService::PlaybackChanged() noexcept {

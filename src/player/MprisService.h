@@ -13,6 +13,9 @@
 namespace zarnu {
 
 class JukeboxPlayer;
+
+// The jukebox's volume as the desktop sees it: 0 .. 1.
+double MprisVolume();
 class MprisPlayerAdaptor;
 
 // The jukebox on the session bus as an MPRIS 2 media player, so the

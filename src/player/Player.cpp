@@ -136,6 +136,7 @@ void JukeboxPlayer::InitSound() {
             break;
         }
     }
+    sound::SetMasterVolume(Volume);
     FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
 }
 
@@ -536,6 +537,7 @@ bool JukeboxPlayer::SaveLibrary() noexcept {
 
 bool JukeboxPlayer::FinalSave() noexcept {
     finalSaveDone_ = true;
+    SaveChangedVolume();
     return SaveLibrary();
 }
 
@@ -545,8 +547,10 @@ void JukeboxPlayer::FormDestroy() {
     // No title starts any more; the streams of reads under way close before the sound library.
     startRead_ = 0;
     FinishTitleReads();
-    if (!finalSaveDone_)
+    if (!finalSaveDone_) {
+        SaveChangedVolume();
         SaveLibrary();
+    }
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;

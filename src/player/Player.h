@@ -115,6 +115,13 @@ class JukeboxPlayer {
     // The information panel shows the welcome of a start without folders.
     bool ShowsWelcome() const { return notice_ == Notice::Welcome; }
 
+    // The volume over every title, 0 .. 100 (the window's keys, the desktop):
+    // heard at once, shown briefly, kept in the settings at the end.
+    void SetVolume(std::int32_t percent);
+    // One step up (+1) or down (-1), as the keys "+" and "-" go.
+    void StepVolume(std::int32_t direction);
+    static constexpr std::int32_t kVolumeStep = 5;
+
     // Fade-out when the window closes (runs once).
     void FormClose();
     // The save at the end of the session, once: false when it failed
@@ -175,6 +182,7 @@ class JukeboxPlayer {
     void FailTitle(int soundError, std::string soundReason);
     void RefreshStatistics();
     void NotifyChanged();
+    void SaveChangedVolume() noexcept;
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
 
@@ -202,6 +210,7 @@ class JukeboxPlayer {
     InfoPanel coveredInfo_;
     std::optional<InfoPanel> shownStatistics_; // what ShowStatistics last showed
     bool finalSaveDone_ = false;
+    bool volumeChanged_ = false; // since the settings were read
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;

@@ -33,6 +33,8 @@ class IPlayerView {
     // The track's inner width: the bar of a title played to its end.
     virtual std::int32_t TrackWidth() const = 0;
     virtual void ShowStatusLine(const std::string& text) = 0;
+    // The volume (0 .. 100) was changed: the window shows it for a moment.
+    virtual void ShowVolume(std::int32_t /*percent*/) {}
     // The title at library position index shows other texts or votes: the
     // list draws its row anew.
     virtual void TitleChanged(std::int32_t index) = 0;

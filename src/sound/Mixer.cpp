@@ -64,9 +64,10 @@ void Mixer::Fill(float* out, int frames) noexcept {
     const AudioCallbackScope scope;
     const List* list = published_.load(std::memory_order_acquire);
     const auto now = Now();
+    const float volume = volume_.load();
     int playing = 0;
     for (const auto& playback : list->playbacks)
-        playing += playback->Mix(out, frames, now) ? 1 : 0;
+        playing += playback->Mix(out, frames, now, volume) ? 1 : 0;
     if (playing > 1) {
         for (int i = 0; i < 2 * frames; ++i)
             out[i] = std::clamp(out[i], -1.0f, 1.0f);

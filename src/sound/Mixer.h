@@ -30,6 +30,8 @@ class Mixer {
     // The device callback, one call at a time: `out` holds `frames` silent
     // stereo frames. Takes no lock and allocates and frees nothing.
     void Fill(float* out, int frames) noexcept;
+    // The volume over every stream, a factor on the samples (1: unchanged).
+    void SetVolume(float gain) noexcept { volume_.store(gain); }
 
   private:
     struct List {
@@ -44,6 +46,7 @@ class Mixer {
     std::vector<std::unique_ptr<const List>> retired_;
     std::atomic<const List*> published_{nullptr};
     std::atomic<std::uint64_t> acknowledged_{0};
+    std::atomic<float> volume_{1.0f};
 };
 
 } // namespace zarnu::sound

@@ -154,7 +154,11 @@ void Playback::SetVolume(int volume) {
     gain_.store(static_cast<float>(std::clamp(volume, 0, 255)) / 255.0f);
 }
 
-bool Playback::Mix(float* out, int frames, Clock::time_point now) noexcept {
+void Playback::SetLevel(float gain) {
+    level_.store(std::max(gain, 0.0f));
+}
+
+bool Playback::Mix(float* out, int frames, Clock::time_point now, float master) noexcept {
     if (!ring_)
         return false; // never started on a device
     const bool sounding = sounding_.load(std::memory_order_acquire);
@@ -176,8 +180,13 @@ bool Playback::Mix(float* out, int frames, Clock::time_point now) noexcept {
     // Frames written after a newer mark belong to a later seek.
     if (mark_.load(std::memory_order_acquire) != mark)
         return sounding;
+    // A change of volume or level glides over one buffer instead of clicking.
+    const float gain = gain_.load() * level_.load() * master;
+    const float from = mixedGain_ < 0.0f ? gain : mixedGain_;
+    mixedGain_ = gain;
     const std::size_t count =
-        ring_->MixInto(out, std::min(stored, static_cast<std::size_t>(frames)), gain_.load());
+        ring_->MixInto(out, std::min(stored, static_cast<std::size_t>(frames)), from, gain,
+                       static_cast<std::size_t>(frames));
     Heard heard;
     heard.generation = wanted;
     heard.before = consumed_;

@@ -35,13 +35,16 @@ class Playback {
     // The position being heard, in ms; the length once the end has been reached.
     std::int64_t Time() const;
     void SetVolume(int volume);
+    // The levelling gain, a factor on the samples (1: as the file is).
+    void SetLevel(float gain);
     // Ends the decoding thread and lets go of the file, for a stream that is
     // closed while a callback may still hold it: it then mixes nothing more.
     void EndDecoding();
 
     // On the output's thread, one call at a time: adds up to `frames` frames
-    // to `out`; whether the stream is playing. Takes no lock and allocates nothing.
-    bool Mix(float* out, int frames, Clock::time_point now) noexcept;
+    // to `out`, scaled by `master` too; whether the stream is playing. Takes
+    // no lock and allocates nothing.
+    bool Mix(float* out, int frames, Clock::time_point now, float master = 1.0f) noexcept;
 
   private:
     enum class Mode { Idle, OnClock, OnDevice };
@@ -72,6 +75,7 @@ class Playback {
     // Read by the callback: what it may play and how loud.
     std::atomic<bool> sounding_{false};
     std::atomic<float> gain_{1.0f};
+    std::atomic<float> level_{1.0f};
     std::atomic<std::uint32_t> wanted_{0}; // generation of the last seek
     // Written by the decoding thread: the generation whose frames it writes
     // (low 16 bits) and the ring's write position where they begin (the
@@ -84,6 +88,7 @@ class Playback {
     std::uint32_t mixGeneration_ = 0;
     std::int64_t consumed_ = 0;
     bool finished_ = false;
+    float mixedGain_ = -1.0f; // the gain the last buffer ended with; none yet
     HeardPosition heard_;
 };
 

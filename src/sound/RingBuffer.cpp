@@ -60,15 +60,24 @@ std::size_t RingBuffer::Readable() const noexcept {
 }
 
 std::size_t RingBuffer::MixInto(float* out, std::size_t frames, float gain) noexcept {
+    return MixInto(out, frames, gain, gain, frames);
+}
+
+std::size_t RingBuffer::MixInto(float* out, std::size_t frames, float from, float to,
+                                std::size_t span) noexcept {
+    const float step = span > 0 ? (to - from) / static_cast<float>(span) : 0.0f;
     std::size_t done = 0;
     for (int part = 0; part < 2 && done < frames; ++part) {
-        const std::span<const float> span = ReadableSpan();
-        const std::size_t count = std::min(frames - done, span.size() / 2);
+        const std::span<const float> stored = ReadableSpan();
+        const std::size_t count = std::min(frames - done, stored.size() / 2);
         if (count == 0)
             break;
-        float* to = out + 2 * done;
-        for (std::size_t i = 0; i < 2 * count; ++i)
-            to[i] += span[i] * gain;
+        float* target = out + 2 * done;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float gain = from + step * static_cast<float>(done + i + 1);
+            target[2 * i] += stored[2 * i] * gain;
+            target[2 * i + 1] += stored[2 * i + 1] * gain;
+        }
         Consume(count);
         done += count;
     }

@@ -41,6 +41,10 @@ class RingBuffer {
     std::size_t Readable() const noexcept;
     // Adds up to `frames` frames, scaled by `gain`, to `out`; returns how many there were.
     std::size_t MixInto(float* out, std::size_t frames, float gain) noexcept;
+    // The same with a gain that moves in a straight line from `from` to `to`
+    // over `span` frames (at least `frames`), so a change makes no click.
+    std::size_t MixInto(float* out, std::size_t frames, float from, float to,
+                        std::size_t span) noexcept;
     // Drops what was stored before `position` (at most the write position).
     void SkipTo(std::uint64_t position) noexcept;
 

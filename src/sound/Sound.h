@@ -87,6 +87,13 @@ namespace zarnu::sound {
 // several), read from its file on the calling thread; empty when there is none.
 std::string EmbeddedPicture(TSoundStream stream);
 
+// The levelling gain of a stream in dB (0: the file as it is), kept across
+// stops and seeks; false for an unknown stream.
+bool SetStreamGain(TSoundStream stream, double db);
+// The volume over every stream, 0 (silent) .. 100 (unchanged), as a factor
+// on the samples; it holds across FSOUND_Init and FSOUND_Close.
+void SetMasterVolume(int percent);
+
 } // namespace zarnu::sound
 
 // Hooks for tests of the sound layer and of its callers.

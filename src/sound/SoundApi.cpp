@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -145,6 +146,18 @@ std::string EmbeddedPicture(TSoundStream stream) {
         return {};
     const Source& source = *found->source;
     return ReadEmbeddedPicture(*source.file, source.path.c_str(), source.container);
+}
+
+bool SetStreamGain(TSoundStream stream, double db) {
+    const auto found = TheLayer().Find(stream);
+    if (!found)
+        return false;
+    found->playback->SetLevel(static_cast<float>(std::pow(10.0, std::clamp(db, -60.0, 40.0) / 20)));
+    return true;
+}
+
+void SetMasterVolume(int percent) {
+    TheLayer().mixer.SetVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
 }
 
 } // namespace zarnu::sound

@@ -305,6 +305,10 @@ void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total
     setWindowTitle(QString::fromStdString(caption));
 }
 
+void TPlaylistForm::ShowVolume(std::int32_t percent) {
+    ShowDisplayNotice(QStringLiteral("Lautstärke: %1 %").arg(percent));
+}
+
 void TPlaylistForm::ShowElapsed(const std::string& text) {
     if (text == elapsedText_)
         return;

@@ -189,6 +189,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void ShowBar(std::int32_t width) override;
     std::int32_t TrackWidth() const override;
     void ShowStatusLine(const std::string& text) override;
+    void ShowVolume(std::int32_t percent) override;
     void TitleChanged(std::int32_t index) override;
     void SelectRow(std::int32_t row) override;
     void ShowPaused(bool paused) override;

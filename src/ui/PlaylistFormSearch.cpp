@@ -34,6 +34,8 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     connect(Keys, &WindowKeys::openMenu, this, [this] { MenuByKey(); });
     connect(Keys, &WindowKeys::findTitle, this, [this] { FindTitle(); });
     connect(Keys, &WindowKeys::findNext, this, [this] { FindNext(); });
+    connect(Keys, &WindowKeys::volumeUp, this, [this] { player_.StepVolume(+1); });
+    connect(Keys, &WindowKeys::volumeDown, this, [this] { player_.StepVolume(-1); });
     // With no folder set the welcome text names the folder page for this key.
     connect(Keys, &WindowKeys::showSettings, this, [this] {
         if (IncludeDirs.empty())

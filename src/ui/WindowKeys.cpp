@@ -75,6 +75,11 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     } else if ((plain && key->key() == Qt::Key_F10) || (alt && key->key() == Qt::Key_M)) {
         emit openMenu();
         return true;
+    } else if (plain && key->key() == Qt::Key_Plus) {
+        // Shift may be what types "+" on the keyboard's layout.
+        emit volumeUp();
+    } else if (plain && key->key() == Qt::Key_Minus) {
+        emit volumeDown();
     }
     return false;
 }

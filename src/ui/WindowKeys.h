@@ -24,11 +24,13 @@ class WindowKeys : public QObject {
     void showSettings(); // Ctrl+P (FormKeyPress, character 16)
     // These keys are taken from the focused control, whose own meaning of
     // them (moving in the list, selecting a row) would confuse.
-    void voteUp();   // Ctrl+Up
-    void voteDown(); // Ctrl+Down
-    void skip();     // Ctrl+Right
-    void pause();    // Space, unless a button has the focus and presses itself
-    void openMenu(); // F10 or Alt+M
+    void voteUp();     // Ctrl+Up
+    void voteDown();   // Ctrl+Down
+    void skip();       // Ctrl+Right
+    void pause();      // Space, unless a button has the focus and presses itself
+    void openMenu();   // F10 or Alt+M
+    void volumeUp();   // "+", also on the keypad
+    void volumeDown(); // "-", also on the keypad
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -145,6 +145,8 @@ TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {
                                "GuestQuorum=2\n"
                                "GuestToken=\n"
                                "GuestHost=\n"
+                               "Volume=100\n"
+                               "Normalize=1\n"
                                "\n"
                                "[IncludeDirs]\n"
                                "n=2\n"
@@ -165,6 +167,8 @@ TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
     SoundDevice = "ALSA: default";
     SoundRate = 22050;
     SoundOutput = -2147483647 - 1;
+    Volume = 37;
+    Normalize = false;
     IncludeDirs = {"/a", "/b = c", "/ü"};
     ExcludeDirs = {};
     SaveSettings(file);
@@ -179,8 +183,26 @@ TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
     EXPECT_EQ(SoundDevice, "ALSA: default");
     EXPECT_EQ(SoundRate, 22050);
     EXPECT_EQ(SoundOutput, -2147483647 - 1);
+    EXPECT_EQ(Volume, 37);
+    EXPECT_FALSE(Normalize);
     EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/a", "/b = c", "/ü"}));
     EXPECT_TRUE(ExcludeDirs.empty());
+}
+
+TEST_F(LoadSaveTest, AVolumeOutsideItsRangeIsHeldAtItsEnds) {
+    struct Case {
+        const char* text;
+        std::int32_t volume;
+    };
+    const Case cases[] = {{"", 100},
+                          {"Volume=-4\n", 0},
+                          {"Volume=250\n", 100},
+                          {"Volume=abc\n", 100},
+                          {"Volume=63\n", 63}};
+    for (const Case& c : cases) {
+        Load(std::string("[zarnu]\n") + c.text);
+        EXPECT_EQ(Volume, c.volume) << c.text;
+    }
 }
 
 TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored) {
@@ -299,7 +321,7 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
          "\n"
          "junk without equals sign\n"
          "[zarnu]\n"
-         "Volume=7\n"
+         "Balance=7\n"
          "MaxVotings=oops\n"
          "SortOrder=1\n"
          "[extra]\n"
@@ -313,7 +335,7 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
                                "Size=3\n"
                                "\n"
                                "[zarnu]\n"
-                               "Volume=7\n"
+                               "Balance=7\n"
                                "MaxVotings=4\n"
                                "SortOrder=1\n"
                                "TitleTemplate=$artist \u2013 $title $comment\n"
@@ -326,6 +348,8 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
                                "GuestQuorum=2\n"
                                "GuestToken=\n"
                                "GuestHost=\n"
+                               "Volume=100\n"
+                               "Normalize=1\n"
                                "\n"
                                "[IncludeDirs]\n"
                                "n=0\n"

@@ -123,6 +123,33 @@ TEST_F(MixerTest, StreamsAreSummedChannelByChannel) {
     }
 }
 
+TEST_F(MixerTest, LevelAndVolumeScaleTheStreamAndAChangeGlidesOverOneBuffer) {
+    auto playback = Started(Level{16384, -8192});
+    playback->SetLevel(0.5f);
+    mixer_.SetVolume(0.8f);
+    mixer_.Add(playback);
+    const float left = Sample(16384) * 0.5f * 0.8f;
+    const float right = Sample(-8192) * 0.5f * 0.8f;
+    std::vector<float> out;
+    const auto limit = std::chrono::steady_clock::now() + 5s;
+    while (!Holds(out = Fill(), left, right) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(Holds(out, left, right)) << "left " << out[0] << ", right " << out[1];
+
+    // Twice as loud: the next buffer rises step by step to the new gain, and
+    // the one after holds it.
+    playback->SetLevel(1.0f);
+    out = Fill();
+    for (std::size_t i = 2; i < out.size(); i += 2)
+        ASSERT_GT(out[i], out[i - 2]) << "frame " << i / 2;
+    EXPECT_LT(out[0], left * 1.01f);
+    EXPECT_NEAR(out[out.size() - 2], 2 * left, 1e-4f);
+    EXPECT_TRUE(Holds(Fill(), 2 * left, 2 * right));
+    mixer_.SetVolume(0.0f);
+    Fill();
+    EXPECT_TRUE(Holds(Fill(), 0.0f, 0.0f));
+}
+
 TEST_F(MixerTest, AReplacedListLivesUntilTheCallbackHasMovedOn) {
     auto playback = Started(Level{1000, 2000});
     const std::weak_ptr<Playback> watched = playback;
@@ -175,6 +202,8 @@ TEST_F(MixerTest, TheCallbackNeitherLocksNorAllocatesWhileTheStreamsChange) {
             break;
         case 3:
             stream->SetVolume(static_cast<int>(random() % 256));
+            stream->SetLevel(static_cast<float>(random() % 100) / 50.0f);
+            mixer_.SetVolume(static_cast<float>(random() % 101) / 100.0f);
             break;
         case 4: // closed while playing, and another one started
             mixer_.Remove(stream.get());

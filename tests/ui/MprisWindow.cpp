@@ -1,6 +1,7 @@
 // The media controls and the window agree: what playerctl reads and sets
 // through MPRIS is what the main window shows and does.
 #include "common/Globals.h"
+#include "common/LoadSave.h"
 #include "common/TextFormat.h"
 #include "fixtures/Services.h"
 #include "player/MprisService.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
@@ -114,6 +116,51 @@ TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
     QDBusConnection::disconnectFromBus("window-bus");
     form.close();
     PlaylistForm = nullptr;
+}
+
+TEST_F(MprisWindowTest, TheDesktopAndTheKeysSetOneVolumeThatIsKept) {
+    test::WorkingDirectory cwd(dir_.path());
+    {
+        TPlaylistForm form;
+        PlaylistForm = &form;
+        form.FormCreate();
+        form.show();
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), "window-bus");
+        {
+            MprisService mpris(form.Player(), connection);
+            ASSERT_EQ(mpris.ServiceName(), MprisService::kServiceName);
+            const std::string title = form.LTitle->text().toStdString();
+            EXPECT_EQ(Playerctl({"volume"}), "1.000000");
+
+            // The display strip shows it for a moment instead of the title.
+            Playerctl({"volume", "0.4"});
+            EXPECT_EQ(Volume, 40);
+            EXPECT_EQ(form.LTitle->text().toStdString(), "Lautstärke: 40 %");
+            form.LList->setFocus();
+            QTest::keyClick(form.LList, Qt::Key_Plus);
+            EXPECT_EQ(Playerctl({"volume"}), "0.450000");
+            QTest::keyClick(form.LList, Qt::Key_Minus);
+            QTest::keyClick(form.LList, Qt::Key_Minus);
+            EXPECT_EQ(Playerctl({"volume"}), "0.350000");
+            EXPECT_EQ(form.LTitle->text().toStdString(), "Lautstärke: 35 %");
+            QTRY_COMPARE_WITH_TIMEOUT(form.LTitle->text().toStdString(), title, 5000);
+
+            // Beyond the ends it stays there.
+            Playerctl({"volume", "3"});
+            EXPECT_EQ(Volume, 100);
+            QTest::keyClick(form.LList, Qt::Key_Plus);
+            EXPECT_EQ(Volume, 100);
+            Playerctl({"volume", "0.35"});
+        }
+        QDBusConnection::disconnectFromBus("window-bus");
+        form.close();
+        PlaylistForm = nullptr;
+    }
+    // The next start plays at it.
+    Volume = 100;
+    EXPECT_EQ(LoadSettings(), std::nullopt);
+    EXPECT_EQ(Volume, 35);
 }
 
 } // namespace
