@@ -111,6 +111,13 @@ WorkingFolder& Folder() {
     return folder;
 }
 
+// Until the title being started plays: one not measured yet is measured first.
+void AwaitSound() {
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (CurChannel == 0 && Clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Start-up to the first sound, against the rebuild it contains.
 void BM_StartUpToFirstSound(benchmark::State& state) {
     if (!Folder().ok) {
@@ -123,6 +130,7 @@ void BM_StartUpToFirstSound(benchmark::State& state) {
         auto form = std::make_unique<TPlaylistForm>();
         PlaylistForm = form.get();
         form->FormCreate();
+        AwaitSound();
         const auto t1 = Clock::now();
         if (CurChannel == 0)
             state.SkipWithError("no title started");
@@ -178,6 +186,7 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         form.Player().Vote(0);
+        AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
         if (CurChannel == 0)

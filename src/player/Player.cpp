@@ -45,7 +45,9 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     // What saves cut short by a kill left behind goes before anything is written.
     RemoveStaleLibraryTemporaries(libraryFile_);
     RemoveStaleTemporaryFiles(ConfigFileBeside(libraryFile_));
+    RemoveStaleTemporaryFiles(LoudnessFileBeside(libraryFile_));
     settingsProblem_ = LoadSettings();
+    LoadLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(libraryFile_);
     CheckLoadedLibrary();
@@ -123,6 +125,11 @@ void JukeboxPlayer::InfoPanelClicked() {
         ShowPanel(coveredInfo_);
         panelRead_ = std::exchange(coveredRead_, 0);
     }
+}
+
+void JukeboxPlayer::ApplyLevelling() {
+    if (CurStream != 0)
+        sound::SetStreamGain(CurStream, Normalize ? level_.gainDb : 0.0);
 }
 
 void JukeboxPlayer::InitSound() {
@@ -231,6 +238,8 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     startRead_ = 0;
     TakeReadItem(read.item, *CurItem);
     CurStream = read.stream;
+    level_ = read.level;
+    ApplyLevelling();
     details_ = std::move(read.details);
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
@@ -538,6 +547,7 @@ bool JukeboxPlayer::SaveLibrary() noexcept {
 bool JukeboxPlayer::FinalSave() noexcept {
     finalSaveDone_ = true;
     SaveChangedVolume();
+    SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
     return SaveLibrary();
 }
 
@@ -549,6 +559,7 @@ void JukeboxPlayer::FormDestroy() {
     FinishTitleReads();
     if (!finalSaveDone_) {
         SaveChangedVolume();
+        SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
         SaveLibrary();
     }
     if (CurStream != 0) {

@@ -70,6 +70,11 @@ class JukeboxPlayer {
                const std::function<bool()>& stopRequested = {});
 
     void InitSound();
+    // The current stream plays at its levelling gain, or as the file is
+    // while Normalize is off.
+    void ApplyLevelling();
+    // The measurements of this library's titles.
+    LoudnessTable& Loudness() { return loudness_; }
     void PlayTitle(std::int32_t index);
     void UpdateTimerTimer();
     void BPauseClick();
@@ -217,12 +222,14 @@ class JukeboxPlayer {
     static inline std::chrono::milliseconds defaultReadWait_ = kReadWait;
     std::chrono::milliseconds readWait_ = defaultReadWait_;
     MprisDetails details_;
+    TitleLevel level_;              // the current title's, as its start found it
     std::uint64_t startRead_ = 0;   // the read of the title being started
     bool selectOnStart_ = false;    // its row is selected once it plays
     std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for
     std::uint64_t coveredRead_ = 0; // the read whose lines a notice covers
+    LoudnessTable loudness_;        // measured titles, shared with the reads
     // Last: its thread ends before anything it may wake goes.
-    TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }};
+    TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }, loudness_};
 };
 
 } // namespace zarnu

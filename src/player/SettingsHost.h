@@ -22,6 +22,8 @@ class ISettingsHost {
     virtual void FinishTitleReads() {}
     // The guests' server follows its settings (a window without one ignores it).
     virtual void GuestSettingsChanged() {}
+    // Normalize changed: the current title follows at once.
+    virtual void ApplyLevelling() {}
     // Why the guests' server does not run although it should; empty otherwise.
     virtual std::string GuestServerError() const { return {}; }
 };

@@ -82,6 +82,10 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
     MaxVotings = edits.maxVotings;
     Fadeout = edits.fadeout;
+    if (edits.normalize != Normalize) {
+        Normalize = edits.normalize;
+        host.ApplyLevelling();
+    }
     // A code made while the votes are off changes nothing that runs.
     const bool guestsChanged = edits.guestVoting != GuestVoting || edits.guestPort != GuestPort ||
                                edits.guestQuorum != GuestQuorum || edits.guestHost != GuestHost ||

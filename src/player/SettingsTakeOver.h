@@ -19,6 +19,7 @@ struct SettingsEdits {
     std::string titleTemplate;
     std::int32_t maxVotings = 1;
     std::uint8_t fadeout = 0;
+    bool normalize = true;
     std::string soundDevice;    // text of the selected device, empty when none
     std::string rateText;       // the rate as typed or chosen
     int outputCode = -1;        // SoundOutput code of the selected output system

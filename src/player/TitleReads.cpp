@@ -1,7 +1,9 @@
 #include "player/TitleReads.h"
 
+#include "common/Globals.h"
 #include "info/GetInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zarnu {
@@ -10,6 +12,7 @@ TitleReads::~TitleReads() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        cancel_ = true;
     }
     changed_.notify_all();
     if (thread_.joinable())
@@ -29,6 +32,9 @@ std::uint64_t TitleReads::Start(const TPlaylistItem& item, std::uint8_t mode) {
         read.mode = mode;
         read.item = item;
         waiting_.push_back(std::move(read));
+        // A start supersedes the one under way: its measurement need not end.
+        if (mode == 2)
+            cancel_ = true;
         if (!thread_.joinable())
             thread_ = std::thread([this] { Run(); });
     }
@@ -43,7 +49,11 @@ bool TitleReads::WaitFor(std::uint64_t id, std::chrono::milliseconds wait) {
 
 void TitleReads::WaitAll() {
     std::unique_lock lock(mutex_);
+    ++waitingForAll_;
+    cancel_ = true;
     changed_.wait(lock, [&] { return lastDone_ >= lastId_; });
+    if (--waitingForAll_ == 0)
+        cancel_ = false;
 }
 
 std::vector<TitleReads::Read> TitleReads::Take() {
@@ -59,6 +69,10 @@ void TitleReads::Run() {
             return;
         Read read = std::move(waiting_.front());
         waiting_.pop_front();
+        // Only a start queued behind this one gives it up.
+        cancel_ =
+            waitingForAll_ > 0 || std::any_of(waiting_.begin(), waiting_.end(),
+                                              [](const Read& later) { return later.mode == 2; });
         lock.unlock();
         TemplateSlots tags;
         read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode, &tags);
@@ -67,8 +81,26 @@ void TitleReads::Run() {
             read.soundError = FSOUND_GetError();
             read.soundReason = FSOUND_GetErrorReason();
         }
-        if (read.stream != 0)
+        if (read.stream != 0) {
             read.details = ReadMprisDetails(tags, read.stream, read.item.FileName);
+            // Normalize changes only while no read runs (FinishTitleReads).
+            const bool measure = Normalize && read.item.Length <= kLongestMeasuredAtStartMs;
+            read.level =
+                FindTitleLevel(read.stream, read.item.FileName, loudness_, measure, &cancel_);
+        } else if (read.mode == 1) {
+            // A click opens no stream to measure or read tags from: what was measured.
+            if (const auto stamp = StampOf(read.item.FileName)) {
+                if (const auto record =
+                        loudness_.Find(read.item.FileName, stamp->mtimeNs, stamp->size)) {
+                    read.level.loudness.lufs = record->lufs;
+                    read.level.loudness.peakDb = record->peakDb;
+                    read.level.known = true;
+                    read.level.gainDb = LevelGainDb(read.level.loudness);
+                }
+            }
+        }
+        if (const std::string line = LoudnessLine(read.level); !line.empty())
+            read.lines.push_back(line);
         const std::uint64_t id = read.id;
         lock.lock();
         done_.push_back(std::move(read));

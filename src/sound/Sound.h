@@ -77,8 +77,10 @@ int FSOUND_Stream_GetTime(TSoundStream stream); // as heard; the length once the
 bool FSOUND_Stream_Close(TSoundStream stream);
 bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zarnu::sound {
@@ -90,6 +92,17 @@ std::string EmbeddedPicture(TSoundStream stream);
 // The levelling gain of a stream in dB (0: the file as it is), kept across
 // stops and seeks; false for an unknown stream.
 bool SetStreamGain(TSoundStream stream, double db);
+// A stream's loudness as it sounds: integrated loudness (LUFS) and true peak
+// (dBTP), after EBU R128; both minus infinity for silence.
+struct MeasuredLoudness {
+    double lufs = 0;
+    double peakDb = 0;
+};
+// Decodes the whole stream on the calling thread, apart from its playback;
+// none when its file can no longer be decoded or `cancel` became true.
+std::optional<MeasuredLoudness> MeasureLoudness(TSoundStream stream,
+                                                const std::atomic<bool>* cancel = nullptr);
+
 // The volume over every stream, 0 (silent) .. 100 (unchanged), as a factor
 // on the samples; it holds across FSOUND_Init and FSOUND_Close.
 void SetMasterVolume(int percent);

@@ -11,6 +11,7 @@
 #include "sound/Playback.h"
 #include "sound/Realtime.h"
 #include "sound/Source.h"
+#include "sound/StreamSource.h"
 #include "tag/TagFields.h"
 #include "util/File.h"
 
@@ -146,6 +147,11 @@ std::string EmbeddedPicture(TSoundStream stream) {
         return {};
     const Source& source = *found->source;
     return ReadEmbeddedPicture(*source.file, source.path.c_str(), source.container);
+}
+
+std::shared_ptr<const Source> StreamSource(TSoundStream stream) {
+    const auto found = TheLayer().Find(stream);
+    return found ? found->source : nullptr;
 }
 
 bool SetStreamGain(TSoundStream stream, double db) {

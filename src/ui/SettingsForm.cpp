@@ -219,6 +219,7 @@ void TSettingsForm::CreateMiscPage() {
     CFadeout = Named(new QComboBox(PMisc), "CFadeout");
     CFadeout->addItems({QStringLiteral("kein Fade-Out"), QStringLiteral("nur akustisch"),
                         QStringLiteral("optisch und akustisch")});
+    CNormalize = Named(new QCheckBox(QStringLiteral("Lautstärke angleichen"), PMisc), "CNormalize");
     LDevice = Label(PMisc, "LDevice", QStringLiteral("Ausgabegerät:"));
     CDevice = Named(new QComboBox(PMisc), "CDevice");
     LRate = Label(PMisc, "LRate", QStringLiteral("Samplerate:"));
@@ -280,6 +281,7 @@ void TSettingsForm::PlaceMiscPage() {
     anchors->Add(CRate, QRect(rateX, 117, rate, 21), Edge::Top | Edge::Right);
     anchors->Add(LOutput, QRect(4, 144, soundX - 8, 13));
     anchors->Add(COutput, QRect(soundX, 141, soundWidth, 21), Edge::Left | Edge::Top | Edge::Right);
+    anchors->Add(CNormalize, QRect(4, 170, fit(CNormalize, 200), 17));
     setFixedSize(ClientSize.width() + width - PageSize.width(), ClientSize.height());
 }
 
@@ -370,6 +372,7 @@ void TSettingsForm::FormShow() {
     ETitleTemplate->setText(QString::fromStdString(TitleTemplate));
     CMaxVotings->setValue(MaxVotings);
     CFadeout->setCurrentIndex(Fadeout < CFadeout->count() ? Fadeout : -1);
+    CNormalize->setChecked(Normalize);
     FillSoundControls();
     FillGuestsPage();
 }
@@ -454,6 +457,7 @@ void TSettingsForm::BOKClick() {
     edits.maxVotings = CMaxVotings->value();
     const int fadeout = CFadeout->currentIndex();
     edits.fadeout = fadeout < 0 ? Fadeout : static_cast<std::uint8_t>(fadeout);
+    edits.normalize = CNormalize->isChecked();
     edits.soundDevice = CDevice->currentIndex() >= 0 ? CDevice->currentText().toStdString() : "";
     edits.rateText = CRate->currentText().toStdString();
     edits.outputCode = OutputCodeOfItem(COutput->currentIndex());

@@ -63,6 +63,7 @@ class TSettingsForm : public QDialog {
     QLineEdit* EMaxVotings = nullptr; // the edit inside CMaxVotings
     QLabel* LFadeout = nullptr;
     QComboBox* CFadeout = nullptr;
+    QCheckBox* CNormalize = nullptr;
     QLabel* LDevice = nullptr;
     QComboBox* CDevice = nullptr;
     QLabel* LRate = nullptr;

@@ -117,7 +117,7 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
           "LFadeout",       "CFadeout",       "LDevice",     "CDevice",     "LRate",
           "CRate",          "LOutput",        "COutput",     "PDInclude",   "LInclude",
           "DInclude",       "BAddInclude",    "BDelInclude", "PDSplitter",  "PDExclude",
-          "LExclude",       "DExclude",       "BAddExclude", "BDelExclude"}) {
+          "LExclude",       "DExclude",       "BAddExclude", "BDelExclude", "CNormalize"}) {
         EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
     EXPECT_EQ(form.CMaxVotings->minimum(), 1);
@@ -205,6 +205,21 @@ TEST_F(SettingsFormTest, OkWithoutEditsWritesTheFileOnly) {
     EXPECT_EQ(SoundDevice, "stored device");
     EXPECT_EQ(SoundRate, 22050);
     EXPECT_EQ(SoundOutput, -1);
+}
+
+TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
+    Open();
+    EXPECT_EQ(form.CNormalize->text(), QStringLiteral("Lautstärke angleichen"));
+    EXPECT_TRUE(form.CNormalize->isChecked());
+    QTest::mouseClick(form.CNormalize, Qt::LeftButton, {},
+                      QPoint(6, form.CNormalize->height() / 2));
+    Ok();
+    EXPECT_FALSE(Normalize);
+    // The title that plays follows before the dialog is gone.
+    EXPECT_EQ(host.calls, (Calls{"ApplyLevelling 0"}));
+    EXPECT_NE(fixtures::ReadBytes(config).find("Normalize=0"), std::string::npos);
+    form.show();
+    EXPECT_FALSE(form.CNormalize->isChecked());
 }
 
 TEST_F(SettingsFormTest, TemplateEditedBackIsNoChange) {

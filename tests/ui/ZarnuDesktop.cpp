@@ -121,7 +121,8 @@ TEST(ZarnuDesktop, MediaControlsShowAndSteerThePlayback) {
     const Playerctl playerctl(session);
     ASSERT_TRUE(WaitUntil([&] { return playerctl.Sees(); })) << jukebox.Log();
 
-    EXPECT_EQ(playerctl.Out({"status"}), "Playing");
+    // The first title plays once its loudness is measured.
+    EXPECT_TRUE(WaitUntil([&] { return playerctl.Out({"status"}) == "Playing"; }));
     // A panel follows the changes that the player announces.
     const std::string followed = jukebox.dir.file("followed");
     BackgroundProcess follow({"playerctl", "--player=zarnu", "--follow", "status"},
@@ -156,7 +157,13 @@ TEST(ZarnuDesktop, MediaControlsShowAndSteerThePlayback) {
 
     // Next is the skip button: the run ends with a vote of 0, the other title starts.
     EXPECT_EQ(playerctl.Run({"next"}).status, 0);
-    EXPECT_TRUE(WaitUntil([&] { return playerctl.Out({"metadata", "xesam:url"}) != url; }, 3s));
+    // It plays once its loudness is measured; meanwhile no title plays.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string now = playerctl.Out({"metadata", "xesam:url"});
+            return now != url && !now.empty();
+        },
+        3s));
     EXPECT_LT(playerctl.Position(), 3.0);
     // What is not offered changes nothing.
     const std::string second = playerctl.Out({"metadata", "xesam:url"});

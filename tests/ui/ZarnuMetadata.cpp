@@ -112,6 +112,8 @@ class ZarnuMetadata : public ::testing::Test {
     std::map<std::string, QVariantMap> MetadataOfEach(std::size_t titles) {
         std::map<std::string, QVariantMap> seen;
         for (int skips = 0; skips < 60 && seen.size() < titles; ++skips) {
+            // A title starts once its loudness is measured: none plays meanwhile.
+            WaitUntil([&] { return !Metadata().value("xesam:url").toString().isEmpty(); }, 5s);
             const QVariantMap now = Metadata();
             seen[FileOfUrl(now.value("xesam:url"))] = now;
             const QVariant url = now.value("xesam:url");

@@ -45,6 +45,9 @@ class FakeSettingsHost : public ISettingsHost {
         }
     }
     void GuestSettingsChanged() override { calls.push_back("GuestSettingsChanged"); }
+    void ApplyLevelling() override {
+        calls.push_back("ApplyLevelling " + std::to_string(Normalize));
+    }
     void PlayTitle(std::int32_t index) override {
         calls.push_back("PlayTitle " + std::to_string(index));
     }

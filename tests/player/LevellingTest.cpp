@@ -1,0 +1,110 @@
+// A title's loudness, known when it starts: measured on the start's read,
+// kept for later starts and the next session, and shown in the panel.
+#include "player/Player.h"
+
+#include "common/Globals.h"
+#include "fixtures/Fixtures.h"
+#include "library/LoudnessFile.h"
+#include "support/PlayerTesting.h"
+#include "support/TitleLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zarnu {
+namespace {
+
+using test::FakeSoundClock;
+using test::FakeView;
+
+std::string Tone(const fixtures::TempDir& dir, const std::string& name, double amplitude) {
+    fixtures::ToneSpec spec;
+    spec.frequency = 1000;
+    spec.amplitude = amplitude;
+    spec.seconds = 2;
+    const std::string file = dir.file(name);
+    EXPECT_TRUE(fixtures::WriteTone(file, spec)) << file;
+    return file;
+}
+
+class LevellingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitGlobals();
+        Normalize = true;
+        test::StartSilentSound();
+        player_.SetReadWait(test::kWaitForReads);
+        player_.SetLibraryFile(dir_.file("zarnu.pl"));
+    }
+    void TearDown() override {
+        test::StopSound();
+        test::DropLibrary();
+    }
+    // The panel's loudness line; empty when it has none.
+    std::string LoudnessLine() const {
+        const auto& lines = view_.info.lines;
+        const auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.starts_with("Lautheit");
+        });
+        return it != lines.end() ? *it : std::string();
+    }
+
+    fixtures::TempDir dir_;
+    FakeSoundClock clock_;
+    FakeView view_;
+    JukeboxPlayer player_{view_};
+};
+
+TEST_F(LevellingTest, AStartKnowsItsTitlesLoudnessAndShowsTheGain) {
+    struct Case {
+        const char* name;
+        double amplitude;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"loud.wav", 0.5, "Lautheit: \u22126.0 LUFS, Anpassung \u221212.0 dB"},
+        {"quiet.wav", 0.02, "Lautheit: \u221234.0 LUFS, Anpassung +16.0 dB"},
+        {"near.wav", 0.7, "Lautheit: \u22123.1 LUFS, Anpassung \u221214.9 dB"},
+        {"silence.wav", 0.0, "Lautheit: Stille, Anpassung 0.0 dB"},
+    };
+    std::vector<std::string> files;
+    for (const Case& c : cases)
+        files.push_back(Tone(dir_, c.name, c.amplitude));
+    test::UseFiles(files);
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(cases)); ++i) {
+        player_.PlayTitle(i);
+        ASSERT_NE(CurStream, 0u) << cases[i].name;
+        EXPECT_EQ(LoudnessLine(), cases[i].line) << cases[i].name;
+    }
+    EXPECT_EQ(player_.Loudness().Size(), std::size(cases));
+
+    // The next session finds them measured; a rewritten file is measured again.
+    EXPECT_TRUE(player_.FinalSave());
+    LoudnessTable stored;
+    LoadLoudnessFile(stored, LoudnessFileBeside(dir_.file("zarnu.pl")));
+    EXPECT_EQ(stored.Size(), std::size(cases));
+}
+
+TEST_F(LevellingTest, WithLevellingOffAStartMeasuresNothing) {
+    Normalize = false;
+    test::UseFiles({Tone(dir_, "loud.wav", 0.5)});
+    player_.PlayTitle(0);
+    ASSERT_NE(CurStream, 0u);
+    EXPECT_EQ(LoudnessLine(), "");
+    EXPECT_EQ(player_.Loudness().Size(), 0u);
+}
+
+TEST_F(LevellingTest, AClickShowsWhatWasMeasured) {
+    test::UseFiles({Tone(dir_, "a.wav", 0.25), Tone(dir_, "b.wav", 0.25)});
+    player_.ShowTitleInfo(0);
+    player_.FinishTitleReads();
+    EXPECT_EQ(LoudnessLine(), "") << "not measured yet";
+    player_.PlayTitle(0);
+    player_.ShowTitleInfo(0);
+    player_.FinishTitleReads();
+    EXPECT_EQ(LoudnessLine(), "Lautheit: \u221212.0 LUFS, Anpassung \u22126.0 dB");
+}
+
+} // namespace
+} // namespace zarnu
