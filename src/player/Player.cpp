@@ -7,6 +7,7 @@
 #include "common/Statistics.h"
 #include "info/GetInfo.h"
 #include "library/LibraryTemporaries.h"
+#include "library/PlaylistItem.h"
 #include "library/Random.h"
 #include "library/SafetyCopy.h"
 #include "player/InfoNotices.h"
@@ -48,6 +49,7 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     RemoveStaleTemporaryFiles(LoudnessFileBeside(libraryFile_));
     settingsProblem_ = LoadSettings();
     LoadLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
+    analysis_.SetFile(LoudnessFileBeside(libraryFile_));
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(libraryFile_);
     CheckLoadedLibrary();
@@ -128,8 +130,33 @@ void JukeboxPlayer::InfoPanelClicked() {
 }
 
 void JukeboxPlayer::ApplyLevelling() {
+    LevelCurrentTitle();
+    AnalyseLibrary();
+}
+
+void JukeboxPlayer::LevelCurrentTitle() {
     if (CurStream != 0)
         sound::SetStreamGain(CurStream, Normalize ? level_.gainDb : 0.0);
+}
+
+void JukeboxPlayer::AnalyseLibrary() {
+    if (!Normalize || !MainPlaylist) {
+        analysis_.Pause();
+        return;
+    }
+    std::vector<std::pair<double, const std::string*>> titles;
+    titles.reserve(static_cast<std::size_t>(MainPlaylist->Count()));
+    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
+        const TPlaylistItem* item = MainPlaylist->GetItem(i);
+        titles.emplace_back(ItemWeight(*item), &item->FileName);
+    }
+    std::stable_sort(titles.begin(), titles.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> paths;
+    paths.reserve(titles.size());
+    for (const auto& title : titles)
+        paths.push_back(*title.second);
+    analysis_.Analyse(std::move(paths));
 }
 
 void JukeboxPlayer::InitSound() {
@@ -157,7 +184,8 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     view_.SetTimerActive(false);
     view_.CancelRetry();
     retryPending_ = false;
-    startRead_ = 0; // a start still reading is superseded
+    drawnAhead_ = -1; // drawn for the end of the title before
+    startRead_ = 0;   // a start still reading is superseded
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
@@ -239,7 +267,7 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     TakeReadItem(read.item, *CurItem);
     CurStream = read.stream;
     level_ = read.level;
-    ApplyLevelling();
+    LevelCurrentTitle();
     details_ = std::move(read.details);
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
@@ -310,6 +338,10 @@ void JukeboxPlayer::UpdateTimerTimer() {
     view_.ShowElapsed(FormatDuration(pos));
     const std::int64_t w = CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
     view_.ShowBar(ClampToInt32(w));
+    // The next title is drawn shortly before this one ends, so that its
+    // loudness is measured by the time it starts.
+    if (Normalize && CurStream != 0 && pos < CurLength && CurLength - pos <= kDrawAheadMs)
+        DrawAhead();
     if (pos >= CurLength)
         Vote(0);
 }
@@ -441,9 +473,7 @@ void JukeboxPlayer::EndRunForGuests() {
     PlayNext();
 }
 
-void JukeboxPlayer::PlayNext() {
-    if (!MainPlaylist)
-        return;
+TPlaylistItem* JukeboxPlayer::DrawNext() {
     RandomSource& random = random_ ? *random_ : ProgramRandom();
     if (unplayable_.size() != static_cast<std::size_t>(MainPlaylist->Count()))
         unplayable_.clear();
@@ -454,6 +484,25 @@ void JukeboxPlayer::PlayNext() {
         unplayable_.clear();
         item = MainPlaylist->ChooseRandom(random);
     }
+    return item;
+}
+
+void JukeboxPlayer::DrawAhead() {
+    if (!MainPlaylist || drawnAhead_ >= 0)
+        return;
+    if (const TPlaylistItem* item = DrawNext()) {
+        drawnAhead_ = item->Index;
+        analysis_.Ahead(item->FileName);
+    }
+}
+
+void JukeboxPlayer::PlayNext() {
+    if (!MainPlaylist)
+        return;
+    TPlaylistItem* item = drawnAhead_ >= 0 ? MainPlaylist->GetItem(drawnAhead_) : nullptr;
+    drawnAhead_ = -1;
+    if (!item)
+        item = DrawNext();
     if (!item) {
         // An empty library (after a rebuild, too) has no title to show.
         NotifyChanged();
@@ -547,6 +596,7 @@ bool JukeboxPlayer::SaveLibrary() noexcept {
 bool JukeboxPlayer::FinalSave() noexcept {
     finalSaveDone_ = true;
     SaveChangedVolume();
+    analysis_.Pause();
     SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
     return SaveLibrary();
 }
@@ -557,6 +607,7 @@ void JukeboxPlayer::FormDestroy() {
     // No title starts any more; the streams of reads under way close before the sound library.
     startRead_ = 0;
     FinishTitleReads();
+    analysis_.Pause();
     if (!finalSaveDone_) {
         SaveChangedVolume();
         SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));

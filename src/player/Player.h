@@ -2,6 +2,7 @@
 
 #include "common/AutoSave.h"
 #include "common/LoadSave.h"
+#include "player/LoudnessAnalysis.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
 #include "player/TitleReads.h"
@@ -70,11 +71,17 @@ class JukeboxPlayer {
                const std::function<bool()>& stopRequested = {});
 
     void InitSound();
-    // The current stream plays at its levelling gain, or as the file is
-    // while Normalize is off.
+    // Normalize changed: the current stream plays at its levelling gain, or
+    // as the file is while Normalize is off, and the background measurement
+    // follows.
     void ApplyLevelling();
     // The measurements of this library's titles.
     LoudnessTable& Loudness() { return loudness_; }
+    // The background measurement of the library's titles: on while Normalize
+    // is, with the most likely next draws first; paused while a rebuild runs.
+    void AnalyseLibrary();
+    void PauseAnalysis() { analysis_.Pause(); }
+    LoudnessAnalysis& Analysis() { return analysis_; }
     void PlayTitle(std::int32_t index);
     void UpdateTimerTimer();
     void BPauseClick();
@@ -141,7 +148,9 @@ class JukeboxPlayer {
     // The library was rebuilt: it is written in the background.
     void RebuildDone() noexcept {
         unplayable_.clear();
+        drawnAhead_ = -1;
         autoSave_.RebuildDone();
+        AnalyseLibrary();
     }
     // Waits until the background writer has written what it was given.
     void FlushSaves() { autoSave_.Flush(); }
@@ -190,11 +199,20 @@ class JukeboxPlayer {
     void SaveChangedVolume() noexcept;
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
+    void LevelCurrentTitle();
+    // The draw of the next title, leaving out the titles that failed.
+    TPlaylistItem* DrawNext();
+    // Draws the next title now and has its loudness measured.
+    void DrawAhead();
 
     IPlayerView& view_;
     std::chrono::milliseconds retryDelay_ = kRetryDelay;
     Sleep sleep_;
     RandomSource* random_ = nullptr;
+    // The next title, drawn before the current one ends (-1: not yet): the
+    // draw that PlayNext would make, only earlier.
+    std::int32_t drawnAhead_ = -1;
+    static constexpr std::int32_t kDrawAheadMs = 15'000;
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;
@@ -228,6 +246,7 @@ class JukeboxPlayer {
     std::uint64_t panelRead_ = 0;   // the read whose lines the panel waits for
     std::uint64_t coveredRead_ = 0; // the read whose lines a notice covers
     LoudnessTable loudness_;        // measured titles, shared with the reads
+    LoudnessAnalysis analysis_{loudness_};
     // Last: its thread ends before anything it may wake goes.
     TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }, loudness_};
 };

@@ -215,6 +215,8 @@ void TPlaylistForm::UpdateStatusLine() {
 void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     // A read under way must not outlive the records it reads into.
     player_.FinishTitleReads();
+    // The rebuild has the disk to itself; the measurements go on after it.
+    player_.PauseAnalysis();
     RebuildOptions options;
     options.released = released;
     const RebuildStats stats = RunUpdatePlaylist(

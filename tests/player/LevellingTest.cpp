@@ -5,6 +5,8 @@
 #include "common/Globals.h"
 #include "fixtures/Fixtures.h"
 #include "library/LoudnessFile.h"
+#include "library/Random.h"
+#include "player/TitleLevel.h"
 #include "support/PlayerTesting.h"
 #include "support/TitleLibrary.h"
 
@@ -15,8 +17,19 @@
 namespace zarnu {
 namespace {
 
+using namespace std::chrono_literals;
 using test::FakeSoundClock;
 using test::FakeView;
+
+// Always the last title of equally weighted ones; counts its draws.
+class CountedRandom : public RandomSource {
+  public:
+    double Next() override {
+        ++draws;
+        return 0.999;
+    }
+    int draws = 0;
+};
 
 std::string Tone(const fixtures::TempDir& dir, const std::string& name, double amplitude) {
     fixtures::ToneSpec spec;
@@ -104,6 +117,47 @@ TEST_F(LevellingTest, AClickShowsWhatWasMeasured) {
     player_.ShowTitleInfo(0);
     player_.FinishTitleReads();
     EXPECT_EQ(LoudnessLine(), "Lautheit: \u221212.0 LUFS, Anpassung \u22126.0 dB");
+}
+
+TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
+    fixtures::ToneSpec spec;
+    spec.frequency = 1000;
+    spec.seconds = 30;
+    const std::string now = dir_.file("now.wav");
+    ASSERT_TRUE(fixtures::WriteTone(now, spec));
+    spec.amplitude = 0.05;
+    const std::string next = dir_.file("next.wav");
+    ASSERT_TRUE(fixtures::WriteTone(next, spec));
+    test::UseFiles({now, next});
+    CountedRandom random;
+    player_.SetRandom(&random);
+    const auto measured = [&] {
+        const auto stamp = StampOf(next);
+        return player_.Loudness().Find(next, stamp->mtimeNs, stamp->size).has_value();
+    };
+
+    player_.PlayTitle(0);
+    ASSERT_NE(CurStream, 0u);
+    clock_.Advance(10s);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(random.draws, 0) << "drawn long before the end";
+    // A few seconds before the end the draw is made and its title measured meanwhile.
+    clock_.Advance(10s);
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(random.draws, 1);
+    player_.Analysis().WaitIdle();
+    EXPECT_TRUE(measured());
+    player_.UpdateTimerTimer();
+    EXPECT_EQ(random.draws, 1) << "drawn once";
+
+    // The end starts the title drawn, without a second draw.
+    clock_.Advance(11s);
+    player_.UpdateTimerTimer();
+    player_.FinishTitleReads();
+    EXPECT_EQ(random.draws, 1);
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_EQ(CurItem->FileName, next);
+    EXPECT_EQ(LoudnessLine(), "Lautheit: \u221226.0 LUFS, Anpassung +8.0 dB");
 }
 
 } // namespace
