@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -490,7 +491,17 @@ TPlaylistItem* JukeboxPlayer::DrawNext() {
 void JukeboxPlayer::DrawAhead() {
     if (!MainPlaylist || drawnAhead_ >= 0)
         return;
-    if (const TPlaylistItem* item = DrawNext()) {
+    // The draw sees the current title as the end of its run leaves it (its
+    // play counted, a vote of 0), as the draw at the end would.
+    std::optional<TPlaylistItem> current;
+    if (CurItem) {
+        current = *CurItem;
+        ApplyVote(*CurItem, 0, VoteCount <= 0 && !playCounted_);
+    }
+    const TPlaylistItem* item = DrawNext();
+    if (current)
+        *CurItem = std::move(*current);
+    if (item) {
         drawnAhead_ = item->Index;
         analysis_.Ahead(item->FileName);
     }

@@ -128,7 +128,9 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     spec.amplitude = 0.05;
     const std::string next = dir_.file("next.wav");
     ASSERT_TRUE(fixtures::WriteTone(next, spec));
-    test::UseFiles({now, next});
+    // The title playing is the last; unrated, it weighs as much as the other
+    // one until its play is counted, as the draw at its end sees it.
+    test::UseFiles({next, now});
     CountedRandom random;
     player_.SetRandom(&random);
     const auto measured = [&] {
@@ -136,7 +138,7 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
         return player_.Loudness().Find(next, stamp->mtimeNs, stamp->size).has_value();
     };
 
-    player_.PlayTitle(0);
+    player_.PlayTitle(1);
     ASSERT_NE(CurStream, 0u);
     clock_.Advance(10s);
     player_.UpdateTimerTimer();
