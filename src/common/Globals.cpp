@@ -23,6 +23,7 @@ std::string GuestToken;
 std::string GuestHost;
 std::int32_t Volume = 100;
 bool Normalize = true;
+std::int32_t Crossfade = 0;
 
 std::optional<LibraryBuild> MainPlaylistBuild;
 

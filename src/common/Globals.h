@@ -33,6 +33,9 @@ extern std::string GuestHost;  // the host in the guests' address; empty: automa
 extern std::int32_t Volume;
 // Each title plays at one loudness.
 extern bool Normalize;
+// Seconds by which the next title overlaps the current one's end, 0 .. 10 (0: none).
+extern std::int32_t Crossfade;
+inline constexpr std::int32_t MaxCrossfade = 10;
 
 // What the titles and lengths of a library were read with: the title template
 // and the number of the readers' rules.

@@ -155,6 +155,7 @@ void LoadSettingsFromText(std::string_view content) {
     GuestHost = ini.ReadString(Main, "GuestHost", "");
     Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
     Normalize = ini.ReadInteger(Main, "Normalize", 1) != 0;
+    Crossfade = std::clamp(ini.ReadInteger(Main, "Crossfade", 0), 0, MaxCrossfade);
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
     MainPlaylistBuild = ReadLibraryBuild(ini);
@@ -186,6 +187,7 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteString(Main, "GuestHost", GuestHost);
     ini.WriteInteger(Main, "Volume", Volume);
     ini.WriteInteger(Main, "Normalize", Normalize ? 1 : 0);
+    ini.WriteInteger(Main, "Crossfade", Crossfade);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
     // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes

@@ -186,7 +186,8 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     view_.CancelRetry();
     retryPending_ = false;
     drawnAhead_ = -1; // drawn for the end of the title before
-    startRead_ = 0;   // a start still reading is superseded
+    fadeInMs_ = std::exchange(handOverMs_, 0);
+    startRead_ = 0; // a start still reading is superseded
     if (CurStream != 0) {
         FSOUND_Stream_Close(CurStream);
         CurStream = 0;
@@ -286,6 +287,8 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     view_.ShowTitle(CurItem->Title, FormatDuration(CurItem->Length), "zarnu :: " + CurItem->Title);
     LastSeekX = kNoSeek;
     VoteCount = 0;
+    if (fadeInMs_ > 0)
+        sound::FadeStream(CurStream, true, fadeInMs_);
     if (!Paused)
         CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
     if (selectOnStart_) {
@@ -339,6 +342,15 @@ void JukeboxPlayer::UpdateTimerTimer() {
     view_.ShowElapsed(FormatDuration(pos));
     const std::int64_t w = CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
     view_.ShowBar(ClampToInt32(w));
+    EndFading(false);
+    // With crossfade the next title starts that many seconds before this
+    // one ends, and this one fades out on its own.
+    if (Crossfade > 0 && CurStream != 0 && CurItem && !retryPending_ && !StartPending() &&
+        !Paused && pos < CurLength && CurLength - pos <= Crossfade * 1000) {
+        HandOver(CurLength - pos);
+        Vote(0);
+        return;
+    }
     // The next title is drawn shortly before this one ends, so that its
     // loudness is measured by the time it starts.
     if (Normalize && CurStream != 0 && pos < CurLength && CurLength - pos <= kDrawAheadMs)
@@ -356,6 +368,7 @@ void JukeboxPlayer::BPauseClick() {
         PausePos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
         if (CurStream != 0)
             FSOUND_Stream_Stop(CurStream);
+        EndFading(true);
         CurChannel = 0;
     } else {
         CurChannel = CurStream != 0 ? FSOUND_Stream_Play(kAnyFreeChannel, CurStream) : 0;
@@ -449,6 +462,9 @@ void JukeboxPlayer::Vote(std::int32_t v) {
     if (v <= 0) {
         // The run is over: a crash from here on loses at most a few minutes of votes.
         autoSave_.RunCompleted();
+        // With crossfade on, a skip or a vote down fades instead of cutting.
+        if (Crossfade > 0 && CurStream != 0 && !Paused)
+            HandOver(kSkipFadeMs);
         PlayNext();
     }
 }
@@ -507,15 +523,36 @@ void JukeboxPlayer::DrawAhead() {
     }
 }
 
-void JukeboxPlayer::PlayNext() {
-    if (!MainPlaylist)
+void JukeboxPlayer::HandOver(std::int32_t ms) {
+    EndFading(true);
+    fading_ = CurStream;
+    CurStream = 0;
+    handOverMs_ = std::max<std::int32_t>(ms, 1);
+    fadingEnds_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverMs_) + kFadeTail;
+    sound::FadeStream(fading_, false, handOverMs_);
+}
+
+void JukeboxPlayer::EndFading(bool now) {
+    if (fading_ == 0 || (!now && std::chrono::steady_clock::now() < fadingEnds_))
         return;
+    FSOUND_Stream_Close(fading_);
+    fading_ = 0;
+}
+
+void JukeboxPlayer::PlayNext() {
+    if (!MainPlaylist) {
+        EndFading(true);
+        handOverMs_ = 0;
+        return;
+    }
     TPlaylistItem* item = drawnAhead_ >= 0 ? MainPlaylist->GetItem(drawnAhead_) : nullptr;
     drawnAhead_ = -1;
     if (!item)
         item = DrawNext();
     if (!item) {
         // An empty library (after a rebuild, too) has no title to show.
+        handOverMs_ = 0;
         NotifyChanged();
         return;
     }
@@ -619,6 +656,7 @@ void JukeboxPlayer::FormDestroy() {
     startRead_ = 0;
     FinishTitleReads();
     analysis_.Pause();
+    EndFading(true);
     if (!finalSaveDone_) {
         SaveChangedVolume();
         SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));

@@ -200,6 +200,10 @@ class JukeboxPlayer {
     void Notify(void (IPlaybackListener::*event)());
     void NotifyMoved(std::int32_t ms);
     void LevelCurrentTitle();
+    // The current stream fades out over `ms` under the title PlayNext starts next.
+    void HandOver(std::int32_t ms);
+    // Closes the stream that fades out, once its fade is over or `now`.
+    void EndFading(bool now);
     // The draw of the next title, leaving out the titles that failed.
     TPlaylistItem* DrawNext();
     // Draws the next title now and has its loudness measured.
@@ -212,6 +216,14 @@ class JukeboxPlayer {
     // The next title, drawn before the current one ends (-1: not yet): the
     // draw that PlayNext would make, only earlier.
     std::int32_t drawnAhead_ = -1;
+    // The title before, fading out on its own until fadingEnds_ (0: none);
+    // the fade the next start rises by (handed over) and the current one's.
+    TSoundStream fading_ = 0;
+    std::chrono::steady_clock::time_point fadingEnds_{};
+    std::int32_t handOverMs_ = 0;
+    std::int32_t fadeInMs_ = 0;
+    static constexpr std::int32_t kSkipFadeMs = 1000;
+    static constexpr std::chrono::milliseconds kFadeTail{200}; // what the device still holds
     static constexpr std::int32_t kDrawAheadMs = 15'000;
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};

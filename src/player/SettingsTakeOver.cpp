@@ -82,6 +82,7 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
     MaxVotings = edits.maxVotings;
     Fadeout = edits.fadeout;
+    Crossfade = std::clamp(edits.crossfade, 0, MaxCrossfade);
     if (edits.normalize != Normalize) {
         Normalize = edits.normalize;
         host.ApplyLevelling();

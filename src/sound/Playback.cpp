@@ -4,6 +4,8 @@
 #include "sound/Source.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace zarnu::sound {
@@ -158,6 +160,23 @@ void Playback::SetLevel(float gain) {
     level_.store(std::max(gain, 0.0f));
 }
 
+void Playback::Fade(bool in, std::int64_t frames) {
+    fadeDirection_.store(in ? 1 : -1, std::memory_order_relaxed);
+    fadeFrames_.store(std::max<std::int64_t>(frames, 1), std::memory_order_relaxed);
+    fadeId_.fetch_add(1, std::memory_order_release);
+}
+
+float Playback::FadeAt(std::int64_t frame) const noexcept {
+    const int direction = fadeDirection_.load(std::memory_order_relaxed);
+    if (direction == 0)
+        return 1.0f;
+    const double t =
+        std::min(1.0, static_cast<double>(frame) /
+                          static_cast<double>(fadeFrames_.load(std::memory_order_relaxed)));
+    const double angle = t * std::numbers::pi / 2;
+    return static_cast<float>(direction > 0 ? std::sin(angle) : std::cos(angle));
+}
+
 bool Playback::Mix(float* out, int frames, Clock::time_point now, float master) noexcept {
     if (!ring_)
         return false; // never started on a device
@@ -184,9 +203,18 @@ bool Playback::Mix(float* out, int frames, Clock::time_point now, float master) 
     const float gain = gain_.load() * level_.load() * master;
     const float from = mixedGain_ < 0.0f ? gain : mixedGain_;
     mixedGain_ = gain;
+    // A fade follows its curve in straight pieces of one buffer each.
+    const std::uint32_t fadeId = fadeId_.load(std::memory_order_acquire);
+    if (fadeId != mixFadeId_) {
+        mixFadeId_ = fadeId;
+        fadeDone_ = 0;
+    }
+    const float fadeFrom = FadeAt(fadeDone_);
+    const float fadeTo = FadeAt(fadeDone_ + frames);
     const std::size_t count =
-        ring_->MixInto(out, std::min(stored, static_cast<std::size_t>(frames)), from, gain,
-                       static_cast<std::size_t>(frames));
+        ring_->MixInto(out, std::min(stored, static_cast<std::size_t>(frames)), from * fadeFrom,
+                       gain * fadeTo, static_cast<std::size_t>(frames));
+    fadeDone_ += static_cast<std::int64_t>(count);
     Heard heard;
     heard.generation = wanted;
     heard.before = consumed_;

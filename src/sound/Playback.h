@@ -37,6 +37,10 @@ class Playback {
     void SetVolume(int volume);
     // The levelling gain, a factor on the samples (1: as the file is).
     void SetLevel(float gain);
+    // From the next buffer on, rises from silence (`in`) or falls to silence
+    // over `frames` output frames on an equal-power curve (sine, cosine),
+    // and then stays there.
+    void Fade(bool in, std::int64_t frames);
     // Ends the decoding thread and lets go of the file, for a stream that is
     // closed while a callback may still hold it: it then mixes nothing more.
     void EndDecoding();
@@ -76,6 +80,11 @@ class Playback {
     std::atomic<bool> sounding_{false};
     std::atomic<float> gain_{1.0f};
     std::atomic<float> level_{1.0f};
+    // The last fade asked for: its direction (+1 in, -1 out) and length,
+    // seen by the callback once `fadeId_` changes.
+    std::atomic<int> fadeDirection_{0};
+    std::atomic<std::int64_t> fadeFrames_{0};
+    std::atomic<std::uint32_t> fadeId_{0};
     std::atomic<std::uint32_t> wanted_{0}; // generation of the last seek
     // Written by the decoding thread: the generation whose frames it writes
     // (low 16 bits) and the ring's write position where they begin (the
@@ -89,6 +98,9 @@ class Playback {
     std::int64_t consumed_ = 0;
     bool finished_ = false;
     float mixedGain_ = -1.0f; // the gain the last buffer ended with; none yet
+    std::uint32_t mixFadeId_ = 0;
+    std::int64_t fadeDone_ = 0; // frames of the fade mixed so far
+    float FadeAt(std::int64_t frame) const noexcept;
     HeardPosition heard_;
 };
 

@@ -103,6 +103,10 @@ struct MeasuredLoudness {
 std::optional<MeasuredLoudness> MeasureLoudness(TSoundStream stream,
                                                 const std::atomic<bool>* cancel = nullptr);
 
+// From the next buffer on the stream rises from silence (`in`) or falls to
+// silence over `ms` on an equal-power curve, then stays there (a fade-in
+// ends at the stream's full gain); false for an unknown stream.
+bool FadeStream(TSoundStream stream, bool in, int ms);
 // The volume over every stream, 0 (silent) .. 100 (unchanged), as a factor
 // on the samples; it holds across FSOUND_Init and FSOUND_Close.
 void SetMasterVolume(int percent);

@@ -162,6 +162,19 @@ bool SetStreamGain(TSoundStream stream, double db) {
     return true;
 }
 
+bool FadeStream(TSoundStream stream, bool in, int ms) {
+    const auto found = TheLayer().Find(stream);
+    if (!found)
+        return false;
+    int rate = 0;
+    {
+        std::lock_guard lock(TheLayer().setupMutex);
+        rate = TheLayer().output.Rate();
+    }
+    found->playback->Fade(in, std::int64_t{std::max(ms, 0)} * std::max(rate, 1) / 1000);
+    return true;
+}
+
 void SetMasterVolume(int percent) {
     TheLayer().mixer.SetVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
 }

@@ -220,6 +220,10 @@ void TSettingsForm::CreateMiscPage() {
     CFadeout->addItems({QStringLiteral("kein Fade-Out"), QStringLiteral("nur akustisch"),
                         QStringLiteral("optisch und akustisch")});
     CNormalize = Named(new QCheckBox(QStringLiteral("Lautstärke angleichen"), PMisc), "CNormalize");
+    LCrossfade = Label(PMisc, "LCrossfade", QStringLiteral("Überblenden:"));
+    CCrossfade = Named(new QSpinBox(PMisc), "CCrossfade");
+    CCrossfade->setRange(0, MaxCrossfade);
+    CCrossfade->setSuffix(QStringLiteral(" s"));
     LDevice = Label(PMisc, "LDevice", QStringLiteral("Ausgabegerät:"));
     CDevice = Named(new QComboBox(PMisc), "CDevice");
     LRate = Label(PMisc, "LRate", QStringLiteral("Samplerate:"));
@@ -281,7 +285,11 @@ void TSettingsForm::PlaceMiscPage() {
     anchors->Add(CRate, QRect(rateX, 117, rate, 21), Edge::Top | Edge::Right);
     anchors->Add(LOutput, QRect(4, 144, soundX - 8, 13));
     anchors->Add(COutput, QRect(soundX, 141, soundWidth, 21), Edge::Left | Edge::Top | Edge::Right);
-    anchors->Add(CNormalize, QRect(4, 170, fit(CNormalize, 200), 17));
+    const int normalize = fit(CNormalize, 200);
+    anchors->Add(CNormalize, QRect(4, 170, normalize, 17));
+    const int crossfadeLabel = fit(LCrossfade, 70);
+    anchors->Add(LCrossfade, QRect(normalize + 12, 172, crossfadeLabel, 13));
+    anchors->Add(CCrossfade, QRect(normalize + 16 + crossfadeLabel, 168, fit(CCrossfade, 50), 21));
     setFixedSize(ClientSize.width() + width - PageSize.width(), ClientSize.height());
 }
 
@@ -373,6 +381,7 @@ void TSettingsForm::FormShow() {
     CMaxVotings->setValue(MaxVotings);
     CFadeout->setCurrentIndex(Fadeout < CFadeout->count() ? Fadeout : -1);
     CNormalize->setChecked(Normalize);
+    CCrossfade->setValue(Crossfade);
     FillSoundControls();
     FillGuestsPage();
 }
@@ -458,6 +467,8 @@ void TSettingsForm::BOKClick() {
     const int fadeout = CFadeout->currentIndex();
     edits.fadeout = fadeout < 0 ? Fadeout : static_cast<std::uint8_t>(fadeout);
     edits.normalize = CNormalize->isChecked();
+    CCrossfade->interpretText();
+    edits.crossfade = CCrossfade->value();
     edits.soundDevice = CDevice->currentIndex() >= 0 ? CDevice->currentText().toStdString() : "";
     edits.rateText = CRate->currentText().toStdString();
     edits.outputCode = OutputCodeOfItem(COutput->currentIndex());

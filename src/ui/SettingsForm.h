@@ -64,6 +64,8 @@ class TSettingsForm : public QDialog {
     QLabel* LFadeout = nullptr;
     QComboBox* CFadeout = nullptr;
     QCheckBox* CNormalize = nullptr;
+    QLabel* LCrossfade = nullptr;
+    QSpinBox* CCrossfade = nullptr;
     QLabel* LDevice = nullptr;
     QComboBox* CDevice = nullptr;
     QLabel* LRate = nullptr;

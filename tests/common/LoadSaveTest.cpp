@@ -147,6 +147,7 @@ TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {
                                "GuestHost=\n"
                                "Volume=100\n"
                                "Normalize=1\n"
+                               "Crossfade=0\n"
                                "\n"
                                "[IncludeDirs]\n"
                                "n=2\n"
@@ -169,6 +170,7 @@ TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
     SoundOutput = -2147483647 - 1;
     Volume = 37;
     Normalize = false;
+    Crossfade = 7;
     IncludeDirs = {"/a", "/b = c", "/ü"};
     ExcludeDirs = {};
     SaveSettings(file);
@@ -185,6 +187,7 @@ TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
     EXPECT_EQ(SoundOutput, -2147483647 - 1);
     EXPECT_EQ(Volume, 37);
     EXPECT_FALSE(Normalize);
+    EXPECT_EQ(Crossfade, 7);
     EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/a", "/b = c", "/ü"}));
     EXPECT_TRUE(ExcludeDirs.empty());
 }
@@ -350,6 +353,7 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
                                "GuestHost=\n"
                                "Volume=100\n"
                                "Normalize=1\n"
+                               "Crossfade=0\n"
                                "\n"
                                "[IncludeDirs]\n"
                                "n=0\n"

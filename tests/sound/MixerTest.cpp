@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <thread>
@@ -150,6 +152,31 @@ TEST_F(MixerTest, LevelAndVolumeScaleTheStreamAndAChangeGlidesOverOneBuffer) {
     EXPECT_TRUE(Holds(Fill(), 0.0f, 0.0f));
 }
 
+TEST_F(MixerTest, AFadeFollowsItsEqualPowerCurveAndStaysThere) {
+    for (const bool in : {true, false}) {
+        auto playback = Started(Level{16384, 16384});
+        mixer_.Add(playback);
+        const float full = Sample(16384);
+        std::vector<float> out;
+        const auto limit = std::chrono::steady_clock::now() + 5s;
+        while (!Holds(out = Fill(), full, full) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(Holds(out, full, full));
+        const std::int64_t buffer = static_cast<std::int64_t>(out.size() / 2);
+        playback->Fade(in, 8 * buffer);
+        for (int part = 1; part <= 10; ++part) {
+            out = Fill();
+            // Where each buffer ends: sine up, cosine down, then held.
+            const double t = std::min(1.0, part / 8.0);
+            const double angle = t * std::numbers::pi / 2;
+            const double gain = in ? std::sin(angle) : std::cos(angle);
+            EXPECT_NEAR(out[out.size() - 2], full * gain, 1e-4) << (in ? "in " : "out ") << part;
+        }
+        mixer_.Remove(playback.get());
+        Fill();
+    }
+}
+
 TEST_F(MixerTest, AReplacedListLivesUntilTheCallbackHasMovedOn) {
     auto playback = Started(Level{1000, 2000});
     const std::weak_ptr<Playback> watched = playback;
@@ -203,6 +230,7 @@ TEST_F(MixerTest, TheCallbackNeitherLocksNorAllocatesWhileTheStreamsChange) {
         case 3:
             stream->SetVolume(static_cast<int>(random() % 256));
             stream->SetLevel(static_cast<float>(random() % 100) / 50.0f);
+            stream->Fade(random() % 2 == 0, static_cast<std::int64_t>(random() % 2000));
             mixer_.SetVolume(static_cast<float>(random() % 101) / 100.0f);
             break;
         case 4: // closed while playing, and another one started

@@ -117,7 +117,8 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
           "LFadeout",       "CFadeout",       "LDevice",     "CDevice",     "LRate",
           "CRate",          "LOutput",        "COutput",     "PDInclude",   "LInclude",
           "DInclude",       "BAddInclude",    "BDelInclude", "PDSplitter",  "PDExclude",
-          "LExclude",       "DExclude",       "BAddExclude", "BDelExclude", "CNormalize"}) {
+          "LExclude",       "DExclude",       "BAddExclude", "BDelExclude", "CNormalize",
+          "LCrossfade",     "CCrossfade"}) {
         EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     }
     EXPECT_EQ(form.CMaxVotings->minimum(), 1);
@@ -220,6 +221,28 @@ TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
     EXPECT_NE(fixtures::ReadBytes(config).find("Normalize=0"), std::string::npos);
     form.show();
     EXPECT_FALSE(form.CNormalize->isChecked());
+}
+
+TEST_F(SettingsFormTest, TheCrossfadeIsTypedInSeconds) {
+    Open();
+    EXPECT_EQ(form.LCrossfade->text(), QStringLiteral("Überblenden:"));
+    EXPECT_EQ(form.CCrossfade->text(), QStringLiteral("0 s"));
+    struct Case {
+        const char* typed;
+        std::int32_t kept;
+    };
+    for (const Case c : {Case{"4", 4}, Case{"10", 10}, Case{"0", 0}}) {
+        form.show();
+        auto* edit = form.CCrossfade->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed) + QStringLiteral(" s"));
+        Ok();
+        EXPECT_EQ(Crossfade, c.kept) << c.typed;
+        EXPECT_NE(fixtures::ReadBytes(config).find("Crossfade=" + std::to_string(c.kept)),
+                  std::string::npos)
+            << c.typed;
+    }
+    EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(SettingsFormTest, TemplateEditedBackIsNoChange) {
