@@ -337,7 +337,9 @@ std::int32_t TPlaylistForm::TrackWidth() const {
 void TPlaylistForm::ShowStatusLine(const std::string& text) {
     statusText_ = text;
     std::string shown = text;
-    if (!guests_->Error().empty())
+    // The guests' server goes first when the window is destroyed, before the
+    // reads still under way are finished.
+    if (guests_ && !guests_->Error().empty())
         shown += " \u2013 Gäste-Abstimmung: " + guests_->Error();
     Stats->setText(QString::fromStdString(shown));
 }
