@@ -203,6 +203,10 @@ void BM_CallbackUnderWindowAndRebuild(benchmark::State& state) {
         form->FormCreate();
         form->show();
         QApplication::processEvents();
+        // A title not measured yet is measured before it plays.
+        for (const auto limit = Clock::now() + std::chrono::seconds(30);
+             CurChannel == 0 && Clock::now() < limit;)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (CurChannel == 0 || times.bufferFrames == 0 || times.rate == 0) {
             state.SkipWithError("no title plays through the disk output");
             break;
