@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 namespace zarnu {
 
@@ -25,6 +26,36 @@ std::string FirstNetworkAddress() {
     }
     freeifaddrs(list);
     return found;
+}
+
+std::vector<std::string> ServerNames(const std::string& host) {
+    std::vector<std::string> names{"localhost"};
+    if (!host.empty())
+        names.push_back(host);
+    char machine[256] = {};
+    if (gethostname(machine, sizeof machine - 1) == 0 && machine[0] != '\0') {
+        names.emplace_back(machine);
+        names.push_back(std::string(machine) + ".local");
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return names;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr)
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (i->ifa_addr->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+                names.emplace_back(text);
+        } else if (i->ifa_addr->sa_family == AF_INET6) {
+            const auto* in = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+            if (inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text))
+                names.emplace_back(text);
+        }
+    }
+    freeifaddrs(list);
+    return names;
 }
 
 std::string ListenAddressFor(const std::string& host) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zarnu {
 
@@ -17,5 +18,10 @@ std::string ListenAddressFor(const std::string& host);
 // http://HOST:PORT/?k=TOKEN, HOST the given host or else FirstNetworkAddress()
 // (empty when neither gives one).
 std::string GuestAddress(const std::string& host, std::int32_t port, const std::string& token);
+
+// The names a guest's browser may use for this machine: the configured host,
+// every address of the machine's interfaces (IPv6 ones without their zone),
+// "localhost", the machine's name and that name in ".local".
+std::vector<std::string> ServerNames(const std::string& host);
 
 } // namespace zarnu

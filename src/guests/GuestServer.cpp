@@ -1,7 +1,9 @@
 #include "guests/GuestServer.h"
 
+#include "guests/GuestAddress.h"
 #include "guests/GuestBoard.h"
 #include "guests/GuestPage.h"
+#include "guests/GuestRequestChecks.h"
 #include "guests/GuestToken.h"
 
 #include <nlohmann/json.hpp>
@@ -98,7 +100,9 @@ std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const Gu
 }
 
 GuestServer::GuestServer(const Options& options, const GuestBoard& board, VoteSink sink)
-    : options_(options), board_(board), sink_(std::move(sink)) {
+    : options_(options), board_(board), sink_(std::move(sink)), names_(ServerNames(options.host)) {
+    if (options_.endpoint.address != "0.0.0.0")
+        names_.push_back(options_.endpoint.address);
     if (!options_.clock)
         options_.clock = [] { return std::chrono::steady_clock::now(); };
 }
@@ -136,18 +140,25 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
         reply(std::move(r));
     };
 
+    const auto now = options_.clock();
     bool allowed;
     {
         std::lock_guard lock(rateMutex_);
-        allowed = rate_.Allow(request.clientAddress, options_.clock());
+        allowed = rate_.Allow(request.clientAddress, now);
     }
     if (!allowed) {
         mhd::Response r = Text(429, "Too many requests\n");
         r.headers.emplace_back("Retry-After", "1");
         return answer(std::move(r));
     }
-    if (!SameToken(request.Query("k").value_or(""), options_.token))
+    if (!KnownHost(request, names_) || !SameToken(request.Query("k").value_or(""), options_.token))
         return answer(Text(403, "Forbidden\n"));
+    int present;
+    {
+        std::lock_guard lock(rateMutex_);
+        presence_.Seen(request.clientAddress, now);
+        present = request.path == "/api/vote" ? presence_.Count(now) : 0;
+    }
 
     const bool get = request.method == "GET" || request.method == "HEAD";
     auto notAllowed = [&](const char* allow) {
@@ -171,13 +182,26 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
     if (request.path == "/api/vote") {
         if (request.method != "POST")
             return notAllowed("POST");
-        return Vote(request, guest, newGuest, reply);
+        return Vote(request, guest, newGuest, present, reply);
     }
     answer(Text(404, "Not found\n"));
 }
 
 void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bool newGuest,
-                       mhd::Daemon::Reply reply) {
+                       int present, mhd::Daemon::Reply reply) {
+    auto refuse = [&](unsigned status, std::string_view reason) {
+        mhd::Response r = Error(status, reason);
+        Secure(r, guest, false);
+        reply(std::move(r));
+    };
+    // A vote from another site (a form, a fetch) must change nothing: it
+    // lacks the cookie (SameSite), the JSON type or the page's origin.
+    if (!FromOwnPage(request))
+        return refuse(403, "Abstimmen nur von der Seite der Jukebox");
+    if (newGuest)
+        return refuse(403, "Bitte die Seite neu laden");
+    if (!JsonContentType(request))
+        return refuse(415, "Erwartet: Content-Type application/json");
     const json body = json::parse(request.body, nullptr, false);
     const auto run = body.is_object() ? body.find("run") : body.end();
     const auto vote = body.is_object() ? body.find("vote") : body.end();
@@ -194,6 +218,7 @@ void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bo
     v.vote = static_cast<int>(vote->get<std::int64_t>());
     v.guest = guest;
     v.address = request.clientAddress;
+    v.present = present;
     sink_(std::move(v), [reply = std::move(reply), guest, newGuest](GuestVoteReply result) {
         mhd::Response r =
             result.registered

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guests/GuestPresence.h"
 #include "guests/RateLimit.h"
 #include "lib/microhttpd/Daemon.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zarnu {
 
@@ -19,6 +21,7 @@ struct GuestVoteRequest {
     int vote = 0;
     std::string guest;   // the browser's id
     std::string address; // where the request came from
+    int present = 0;     // the guests seen in the last ten minutes, this one among them
 };
 
 struct GuestVoteReply {
@@ -28,7 +31,9 @@ struct GuestVoteReply {
 };
 
 // The guests' page and its interface: GET / (the page), GET /api/status and
-// POST /api/vote, each only with the access code as query parameter k.
+// POST /api/vote, each only with the access code as query parameter k and a
+// Host of this machine. A vote counts only from a browser that has the
+// guest's cookie, as JSON, and not from another site.
 class GuestServer {
   public:
     using Answer = std::function<void(GuestVoteReply)>;
@@ -43,7 +48,8 @@ class GuestServer {
         mhd::Endpoint endpoint;
         mhd::Limits limits;
         std::string token;
-        Clock clock; // empty: the steady clock
+        std::string host; // the name in the guests' address, beside the machine's own
+        Clock clock;      // empty: the steady clock
     };
 
     // nullptr with the reason in error when the port cannot be opened.
@@ -57,14 +63,16 @@ class GuestServer {
     GuestServer(const Options& options, const GuestBoard& board, VoteSink sink);
     void Handle(const mhd::Request& request, const mhd::Daemon::Reply& reply) noexcept;
     void Route(const mhd::Request& request, const mhd::Daemon::Reply& reply);
-    void Vote(const mhd::Request& request, const std::string& guest, bool newGuest,
+    void Vote(const mhd::Request& request, const std::string& guest, bool newGuest, int present,
               mhd::Daemon::Reply reply);
 
     Options options_;
     const GuestBoard& board_;
     VoteSink sink_;
-    std::mutex rateMutex_;
+    std::vector<std::string> names_; // what the Host header may name
+    std::mutex rateMutex_;           // guards the two below
     RateLimit rate_{kRequestsPerSecond};
+    GuestPresence presence_;
     std::unique_ptr<mhd::Daemon> daemon_;
 };
 

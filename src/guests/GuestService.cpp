@@ -67,6 +67,7 @@ void GuestService::Apply() {
     GuestServer::Options options;
     options.endpoint = {ListenAddressFor(GuestHost), static_cast<std::uint16_t>(GuestPort)};
     options.token = GuestToken;
+    options.host = GuestHost;
     server_ = GuestServer::Start(
         options, board_,
         [this](GuestVoteRequest request, GuestServer::Answer answer) {

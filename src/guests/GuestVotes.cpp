@@ -44,16 +44,20 @@ GuestVoteReply GuestVotes::Vote(const GuestVoteRequest& request) {
     // A rebuild leaves no title without starting another one.
     if (!Playing())
         ballot_.EndRun();
-    const GuestBallot::Outcome outcome =
-        ballot_.Cast(request.run, request.guest, request.address, request.vote, quorum_);
+    const GuestBallot::Outcome outcome = ballot_.Cast(request.run, request.guest, request.address,
+                                                      request.vote, quorum_, request.present);
     if (outcome.verdict != GuestBallot::Verdict::Registered)
         return {false, std::string(GuestBallot::Reason(outcome.verdict)),
                 ballot_.VoteOf(request.guest, request.address)};
+    const auto now = clock_();
     board_.RecordVote(request.run, request.guest, request.address, request.vote);
-    voters_.push_back({clock_(), request.guest});
-    player_.GuestVote(request.vote);
-    if (outcome.endsRun)
+    voters_.push_back({now, request.guest});
+    if (outcome.ratingStep != 0)
+        player_.GuestVote(outcome.ratingStep);
+    if (outcome.endsRun && (!lastSkip_ || now - *lastSkip_ >= kSkipPause)) {
+        lastSkip_ = now;
         player_.EndRunForGuests();
+    }
     Refresh();
     return {true, "", request.vote};
 }

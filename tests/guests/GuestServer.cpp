@@ -29,6 +29,8 @@ using test::HttpReply;
 using test::RawHttp;
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+// The id of a browser that has loaded the page.
+constexpr const char* kGuest = "cccccccccccccccccccccccccccccccc";
 const std::string kWith = std::string("?k=") + kToken;
 
 class GuestServerTest : public ::testing::Test {
@@ -91,12 +93,13 @@ class GuestServerTest : public ::testing::Test {
         return votes_.size();
     }
 
-    HttpReply Vote(const std::string& body, const std::string& cookie = "",
-                   const std::string& source = "127.0.0.1") {
+    HttpReply Vote(const std::string& body, const std::string& cookie = kGuest,
+                   const std::string& source = "127.0.0.1", const std::string& extra = "") {
         return Http(port_, "POST", "/api/vote" + kWith, body,
-                    cookie.empty()
-                        ? ""
-                        : "Cookie: " + std::string(GuestServer::kCookie) + "=" + cookie + "\r\n",
+                    (cookie.empty()
+                         ? ""
+                         : "Cookie: " + std::string(GuestServer::kCookie) + "=" + cookie + "\r\n") +
+                        extra,
                     source);
     }
     HttpReply Status(const std::string& cookie = "", const std::string& source = "127.0.0.1") {
@@ -389,13 +392,14 @@ TEST_F(GuestServerTest, BodiesUpTo1KBAreTakenAndLargerOnesRefused) {
     EXPECT_TRUE(huge == 413 || huge == 0) << huge;
     // A length announced beyond the limit is refused before the body is read.
     HttpConnection announced(port_);
-    ASSERT_TRUE(announced.Send("POST /api/vote" + kWith +
-                               " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n"));
+    ASSERT_TRUE(
+        announced.Send("POST /api/vote" + kWith +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n"));
     EXPECT_EQ(announced.Receive().status, 413);
     // A chunked body that never ends is cut.
     HttpConnection chunked(port_);
     ASSERT_TRUE(chunked.Send("POST /api/vote" + kWith +
-                             " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
     bool cut = false;
     for (int i = 0; i < 100 && !cut; ++i)
         cut =
@@ -413,12 +417,12 @@ TEST_F(GuestServerTest, MalformedRequestsGetClearAnswersAndTheServerGoesOn) {
         "GARBAGE\r\n\r\n",
         "GET\r\n\r\n",
         "GET " + target + " HTTP/1.1\r\n\r\n", // no Host
-        "GET " + target + " HTTP/7.0\r\nHost: x\r\n\r\n",
-        "GET " + target + " HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n",
-        "GET " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n",
-        "GET " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n",
+        "GET " + target + " HTTP/7.0\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nNo colon here\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: abc\r\n\r\n",
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n",
         "POST /api/vote" + kWith +
-            " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: "
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nTransfer-Encoding: "
             "chunked\r\n\r\n0\r\n\r\n",
         "GET " + target + " HTTP/1.1\r\nHost : x\r\n\r\n",
         "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", // a TLS greeting
@@ -453,7 +457,7 @@ TEST_F(GuestServerTest, ThousandsOfVotesFromOneAddressRegisterOne) {
     int registered = 0, refused = 0;
     for (int i = 0; i < 2000; ++i) {
         const int status =
-            Vote(i % 2 ? R"({"run":7,"vote":1})" : R"({"run":7,"vote":-1})", "", "127.0.0.4")
+            Vote(i % 2 ? R"({"run":7,"vote":1})" : R"({"run":7,"vote":-1})", kGuest, "127.0.0.4")
                 .status;
         registered += status == 200;
         refused += status == 409;
@@ -473,7 +477,8 @@ TEST_F(GuestServerTest, AtMostEightConnectionsPerAddress) {
     HttpConnection ninth(port_, "127.0.0.2");
     EXPECT_TRUE(ninth.ClosedWithin(3s));
     EXPECT_EQ(Status("", "127.0.0.3").status, 200);
-    ASSERT_TRUE(held[0]->Send("GET " + ("/api/status" + kWith) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(
+        held[0]->Send("GET " + ("/api/status" + kWith) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(held[0]->Receive().status, 200) << "the eight held ones are served";
 }
 
@@ -488,7 +493,7 @@ TEST_F(GuestServerTest, AtMost128Connections) {
         }
     // One more waits unserved until a place is free.
     HttpConnection extra(port_, "127.0.2.1");
-    ASSERT_TRUE(extra.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(extra.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(extra.Receive(1s).status, 0);
     EXPECT_FALSE(extra.ClosedWithin(10ms));
     held.clear();
@@ -503,7 +508,8 @@ TEST_F(GuestServerTest, SilentAndTricklingClientsAreCut) {
     EXPECT_TRUE(silent.ClosedWithin(5s));
 
     HttpConnection trickling(port_, "127.0.0.12");
-    ASSERT_TRUE(trickling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    ASSERT_TRUE(
+        trickling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
     bool cut = false;
     for (int i = 0; i < 60 && !cut; ++i) // 6 s of a byte every 100 ms
         cut = !trickling.Send("a") || trickling.ClosedWithin(100ms);
@@ -512,10 +518,88 @@ TEST_F(GuestServerTest, SilentAndTricklingClientsAreCut) {
     // A phone that asks often on one connection is not cut.
     HttpConnection polling(port_, "127.0.0.13");
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(polling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_TRUE(
+            polling.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         EXPECT_EQ(polling.Receive().status, 200) << i;
         std::this_thread::sleep_for(600ms);
     }
+}
+
+TEST_F(GuestServerTest, AVoteCountsOnlyFromTheGuestsOwnPage) {
+    Start();
+    const std::string own = "http://127.0.0.1";
+    const std::string body = R"({"run":7,"vote":-1})";
+    auto raw = [&](const std::string& headers) {
+        return RawHttp(port_, "POST /api/vote" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                  "Connection: close\r\nCookie: " + GuestServer::kCookie + "=" +
+                                  kGuest + "\r\n" + headers + "Content-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        int status;
+    } const cases[] = {
+        {"no cookie: a cross-site post does not carry it", Vote(body, ""), 403},
+        {"a form's type", raw("Content-Type: application/x-www-form-urlencoded\r\n"), 415},
+        {"plain text", raw("Content-Type: text/plain\r\n"), 415},
+        {"no type", raw(""), 415},
+        {"another site's origin",
+         Vote(body, kGuest, "127.0.0.1", "Origin: http://evil.example\r\n"), 403},
+        {"an opaque origin", Vote(body, kGuest, "127.0.0.1", "Origin: null\r\n"), 403},
+        {"another port", Vote(body, kGuest, "127.0.0.1", "Origin: http://127.0.0.1:1\r\n"), 403},
+        {"cross-site fetch", Vote(body, kGuest, "127.0.0.1", "Sec-Fetch-Site: cross-site\r\n"),
+         403},
+        {"same-site fetch", Vote(body, kGuest, "127.0.0.1", "Sec-Fetch-Site: same-site\r\n"), 403},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.reply.status, c.status) << c.what << ": " << c.reply.body;
+    EXPECT_EQ(VoteCalls(), 0u);
+    const HttpReply fromPage = Vote(body, kGuest, "127.0.0.1",
+                                    "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\n" +
+                                        "Content-Type: application/json; charset=utf-8\r\n");
+    EXPECT_EQ(fromPage.status, 200) << fromPage.body;
+    EXPECT_EQ(VoteCalls(), 1u);
+}
+
+TEST_F(GuestServerTest, OnlyTheServersOwnNamesAreServed) {
+    Start();
+    const std::string target = "GET /api/status" + kWith + " HTTP/1.1\r\nConnection: close\r\n";
+    struct Case {
+        const char* host;
+        int status;
+    } const cases[] = {
+        {"127.0.0.1", 200},    {"127.0.0.1:8765", 200},    {"LOCALHOST", 200},
+        {"evil.example", 403}, {"evil.example:8765", 403}, {"127.0.0.1.evil.example", 403},
+        {"127.0.0.10", 403},   {"[127.0.0.1", 403},        {"", 403},
+    };
+    for (const Case& c : cases) {
+        const HttpReply r = RawHttp(port_, target + "Host: " + c.host + "\r\n\r\n");
+        EXPECT_EQ(r.status, c.status) << c.host;
+        if (c.status == 403) {
+            EXPECT_EQ(r.body.find("Erster Titel"), std::string::npos) << c.host;
+        }
+    }
+    EXPECT_EQ(RawHttp(port_, "GET /api/status" + kWith + " HTTP/1.0\r\n\r\n").status, 403)
+        << "no Host, no answer";
+}
+
+TEST_F(GuestServerTest, AVoteTellsHowManyGuestsWereSeenInTheLastTenMinutes) {
+    FreezeClock();
+    Start();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(Status("", "127.0.3." + std::to_string(i)).status, 200);
+    ASSERT_EQ(Status("", "127.0.3.1").status, 200) << "seen again, counted once";
+    ASSERT_EQ(Http(port_, "GET", "/api/status?k=wrong", "", "", "127.0.3.9").status, 403);
+    ASSERT_EQ(Vote(R"({"run":7,"vote":1})", kGuest, "127.0.3.6").status, 200);
+    AdvanceClock(std::chrono::minutes(10) + 1s);
+    ASSERT_EQ(Status("", "127.0.3.2").status, 200);
+    ASSERT_EQ(
+        Vote(R"({"run":7,"vote":-1})", "dddddddddddddddddddddddddddddddd", "127.0.3.7").status,
+        200);
+    ASSERT_EQ(VoteCalls(), 2u);
+    EXPECT_EQ(votes_[0].present, 6) << "the five, and the voter; not the stranger";
+    EXPECT_EQ(votes_[1].present, 2) << "the others are no longer counted";
 }
 
 TEST_F(GuestServerTest, APortInUseIsToldAsSuch) {
