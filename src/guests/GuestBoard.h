@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,15 +30,32 @@ struct GuestStatus {
 // read by the server's thread; the server never reaches the library itself.
 class GuestBoard {
   public:
+    // The elapsed time alone is pushed to the phones this often while
+    // playing; they move the bar themselves in between.
+    static constexpr std::int32_t kElapsedStep = 5000; // ms
+
     // Replaces the status; the votes stay while the run is the same.
     void Publish(const GuestStatus& status);
     void RecordVote(std::uint64_t run, const std::string& guest, const std::string& address,
                     int vote);
     // The status with this guest's vote on the current run.
     GuestStatus Read(const std::string& guest, const std::string& address) const;
+    // The same when the board changed since `version` (0: never read), which
+    // it then sets to the board's version.
+    std::optional<GuestStatus> ReadNewer(const std::string& guest, const std::string& address,
+                                         std::uint64_t& version) const;
+    // Called after each change that the phones are to see (a new run, a
+    // vote, the pause, the rating, each kElapsedStep), outside the lock.
+    void SetOnChange(std::function<void()> onChange);
 
   private:
+    GuestStatus ReadLocked(const std::string& guest, const std::string& address) const;
+    void Changed();
+
     mutable std::mutex mutex_;
+    std::function<void()> onChange_;
+    std::uint64_t version_ = 1;
+    std::int32_t pushedElapsed_ = 0;
     GuestStatus status_;
     std::unordered_map<std::string, int> byGuest_;
     std::unordered_map<std::string, int> byAddress_;

@@ -48,7 +48,8 @@ bool KnownHost(const mhd::Request& request, const std::vector<std::string>& name
 }
 
 bool FromOwnPage(const mhd::Request& request) {
-    if (const auto site = request.Header("Sec-Fetch-Site"); site && AsciiLower(Trimmed(*site)) != "same-origin")
+    if (const auto site = request.Header("Sec-Fetch-Site");
+        site && AsciiLower(Trimmed(*site)) != "same-origin")
         return false;
     const auto origin = request.Header("Origin");
     if (!origin)

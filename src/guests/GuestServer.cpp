@@ -51,6 +51,33 @@ json StatusJson(const GuestStatus& s) {
                 {"myVote", s.myVote},   {"recent", std::move(recent)}};
 }
 
+// The status pushed to one guest's page whenever the board changes: one
+// event per change, each the JSON of GET /api/status.
+class StatusStream : public mhd::BodySource {
+  public:
+    StatusStream(const GuestBoard& board, std::string guest, std::string address)
+        : board_(board), guest_(std::move(guest)), address_(std::move(address)) {}
+
+    std::optional<std::string> Next() override {
+        const std::optional<GuestStatus> status = board_.ReadNewer(guest_, address_, version_);
+        if (!status)
+            return std::string();
+        std::string event = first_ ? "retry: 2000\n" : "";
+        first_ = false;
+        event += "data: ";
+        event += StatusJson(*status).dump(-1, ' ', false, json::error_handler_t::replace);
+        event += "\n\n";
+        return event;
+    }
+
+  private:
+    const GuestBoard& board_;
+    const std::string guest_;
+    const std::string address_;
+    std::uint64_t version_ = 0;
+    bool first_ = true;
+};
+
 // Every answer: nothing on it runs as script or is taken for another type.
 void Secure(mhd::Response& r, const std::string& guest, bool newGuest) {
     r.headers.emplace_back("Content-Security-Policy", GuestPage::Get().policy);
@@ -113,6 +140,15 @@ GuestServer::~GuestServer() {
 
 std::uint16_t GuestServer::Port() const noexcept {
     return daemon_ ? daemon_->Port() : 0;
+}
+
+unsigned GuestServer::Connections() const noexcept {
+    return daemon_ ? daemon_->Connections() : 0;
+}
+
+void GuestServer::Wake() {
+    if (daemon_)
+        daemon_->WakeStreams();
 }
 
 void GuestServer::Handle(const mhd::Request& request, const mhd::Daemon::Reply& reply) noexcept {
@@ -178,6 +214,14 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
         if (!get)
             return notAllowed("GET, HEAD");
         return answer(Json(200, StatusJson(board_.Read(guest, request.clientAddress))));
+    }
+    if (request.path == "/api/events") {
+        if (request.method != "GET")
+            return notAllowed("GET");
+        mhd::Response r;
+        r.contentType = "text/event-stream; charset=utf-8";
+        r.stream = std::make_shared<StatusStream>(board_, guest, request.clientAddress);
+        return answer(std::move(r));
     }
     if (request.path == "/api/vote") {
         if (request.method != "POST")

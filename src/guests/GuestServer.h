@@ -30,10 +30,10 @@ struct GuestVoteReply {
     int myVote = 0;
 };
 
-// The guests' page and its interface: GET / (the page), GET /api/status and
-// POST /api/vote, each only with the access code as query parameter k and a
-// Host of this machine. A vote counts only from a browser that has the
-// guest's cookie, as JSON, and not from another site.
+// The guests' page and its interface: GET / (the page), GET /api/status,
+// GET /api/events (the status pushed as Server-Sent Events) and POST /api/vote, each only with the
+// access code as query parameter k and a Host of this machine. A vote counts only from a browser
+// that has the guest's cookie, as JSON, and not from another site.
 class GuestServer {
   public:
     using Answer = std::function<void(GuestVoteReply)>;
@@ -58,6 +58,10 @@ class GuestServer {
     ~GuestServer();
 
     std::uint16_t Port() const noexcept;
+    // How many phones may be connected at once.
+    unsigned Connections() const noexcept;
+    // The board changed: every open event stream sends the new status.
+    void Wake();
 
   private:
     GuestServer(const Options& options, const GuestBoard& board, VoteSink sink);

@@ -21,6 +21,10 @@ std::uint64_t FirstRun() {
 
 GuestService::GuestService(JukeboxPlayer& player, std::string configFile, QObject* parent)
     : QObject(parent), configFile_(std::move(configFile)), voting_(player, board_, FirstRun()) {
+    board_.SetOnChange([this] {
+        if (server_)
+            server_->Wake();
+    });
     refresh_.setInterval(kRefresh);
     connect(&refresh_, &QTimer::timeout, this, [this] { voting_.Refresh(); });
 }

@@ -22,7 +22,8 @@ class GuestService : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr std::chrono::milliseconds kRefresh{250};
+    // How soon a change in the window (a vote, the pause) reaches the phones.
+    static constexpr std::chrono::milliseconds kRefresh{100};
 
     GuestService(JukeboxPlayer& player, std::string configFile = ConfigFileName,
                  QObject* parent = nullptr);

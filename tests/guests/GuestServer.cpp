@@ -61,6 +61,19 @@ class GuestServerTest : public ::testing::Test {
             [this](GuestVoteRequest r, GuestServer::Answer answer) { OnVote(r, answer); }, error);
         ASSERT_TRUE(server_) << error;
         port_ = server_->Port();
+        board_.SetOnChange([this] { server_->Wake(); });
+    }
+
+    // A phone's event stream, its head read.
+    std::unique_ptr<HttpConnection> OpenEvents(const std::string& source = "127.0.0.1",
+                                               const std::string& cookie = kGuest) {
+        auto c = std::make_unique<HttpConnection>(port_, source);
+        c->Send("GET /api/events" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                GuestServer::kCookie + "=" + cookie + "\r\n\r\n");
+        const HttpReply head = c->Receive();
+        EXPECT_EQ(head.status, 200) << head.head;
+        EXPECT_EQ(head.Header("Content-Type"), "text/event-stream; charset=utf-8");
+        return c;
     }
 
     void OnVote(const GuestVoteRequest& r, const GuestServer::Answer& answer) {
@@ -482,22 +495,128 @@ TEST_F(GuestServerTest, AtMostEightConnectionsPerAddress) {
     EXPECT_EQ(held[0]->Receive().status, 200) << "the eight held ones are served";
 }
 
-TEST_F(GuestServerTest, AtMost128Connections) {
-    Start();
+TEST_F(GuestServerTest, AFullServerClosesTheLongestWaitingConnectionForANewcomer) {
+    mhd::Limits limits;
+    limits.connections = 16;
+    Start(limits);
+    EXPECT_EQ(server_->Connections(), 16u);
+    // The two oldest are event streams: their requests are complete.
+    auto first = OpenEvents("127.0.1.1");
+    auto second = OpenEvents("127.0.1.1");
+    ASSERT_TRUE(first->NextEvent() && second->NextEvent());
     std::vector<std::unique_ptr<HttpConnection>> held;
-    for (int a = 0; a < 16; ++a)
-        for (int i = 0; i < 8; ++i) {
-            held.push_back(
-                std::make_unique<HttpConnection>(port_, "127.0.1." + std::to_string(a + 1)));
-            ASSERT_TRUE(held.back()->Connected());
-        }
-    // One more waits unserved until a place is free.
-    HttpConnection extra(port_, "127.0.2.1");
-    ASSERT_TRUE(extra.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    EXPECT_EQ(extra.Receive(1s).status, 0);
-    EXPECT_FALSE(extra.ClosedWithin(10ms));
-    held.clear();
-    EXPECT_EQ(extra.Receive(5s).status, 200);
+    for (int i = 0; i < 14; ++i) {
+        held.push_back(
+            std::make_unique<HttpConnection>(port_, "127.0.1." + std::to_string(2 + i / 7)));
+        ASSERT_TRUE(held.back()->Connected());
+        ASSERT_TRUE(held.back()->Send("GET /api/status" + kWith + " HTTP/1.1\r\n")); // never ends
+        std::this_thread::sleep_for(5ms);
+    }
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Status("", "127.0.2." + std::to_string(n + 1)).status, 200) << "served at once";
+        EXPECT_TRUE(held[n]->ClosedWithin(2s)) << "the slowest makes room";
+        EXPECT_FALSE(held[n + 1]->ClosedWithin(10ms));
+        // The server is full again.
+        held.push_back(std::make_unique<HttpConnection>(port_, "127.0.1.4"));
+        ASSERT_TRUE(held.back()->Send("GET /api/status" + kWith + " HTTP/1.1\r\n"));
+        std::this_thread::sleep_for(20ms);
+    }
+    board_.RecordVote(7, kGuest, "127.0.1.1", 1);
+    EXPECT_TRUE(first->NextEvent()) << "the streams stay";
+    EXPECT_TRUE(second->NextEvent());
+}
+
+TEST_F(GuestServerTest, TheEventStreamPushesEachChangeTheGuestsSee) {
+    Start();
+    auto phone = OpenEvents("127.0.0.20");
+    auto event = [&](std::chrono::milliseconds wait = 5s) -> std::optional<json> {
+        const auto data = phone->NextEvent(wait);
+        if (!data)
+            return std::nullopt;
+        return json::parse(*data);
+    };
+    std::optional<json> e = event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["run"], 7);
+    EXPECT_EQ((*e)["title"], "Erster Titel");
+    EXPECT_EQ((*e)["elapsed"], 42000);
+
+    GuestStatus s = board_.Read("", "");
+    s.elapsed += GuestBoard::kElapsedStep - 1;
+    board_.Publish(s);
+    server_->Wake();
+    EXPECT_FALSE(event(300ms)) << "the phones move the bar themselves";
+    s.elapsed += 1;
+    board_.Publish(s);
+    e = event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["elapsed"], 42000 + GuestBoard::kElapsedStep);
+
+    board_.RecordVote(7, kGuest, "127.0.0.1", -1);
+    e = event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["myVote"], -1) << "by the cookie";
+    s.paused = true;
+    board_.Publish(s);
+    e = event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["paused"], true);
+    s.run = 8;
+    s.current = {"Zweiter Titel", "---"};
+    board_.Publish(s);
+    e = event();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["run"], 8);
+    EXPECT_EQ((*e)["title"], "Zweiter Titel");
+    EXPECT_EQ((*e)["myVote"], 0);
+    EXPECT_EQ(Status().status, 200) << "the stream holds no thread";
+}
+
+TEST_F(GuestServerTest, StreamsStayOpenWhileIdleOnesCloseAndStoppingEndsThem) {
+    mhd::Limits limits;
+    limits.timeout = 1000ms;
+    limits.idle = 1000ms;
+    Start(limits);
+    auto phone = OpenEvents();
+    ASSERT_TRUE(phone->NextEvent());
+    HttpConnection kept(port_, "127.0.0.21");
+    ASSERT_TRUE(kept.Send("GET /api/status" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(kept.Receive().status, 200);
+    EXPECT_TRUE(kept.ClosedWithin(3s)) << "an idle kept-alive connection";
+    GuestStatus s = board_.Read("", "");
+    s.run = 9;
+    board_.Publish(s);
+    const auto e = phone->NextEvent();
+    ASSERT_TRUE(e) << "the stream outlived both limits";
+    EXPECT_EQ(json::parse(*e)["run"], 9);
+    server_.reset();
+    EXPECT_TRUE(phone->ClosedWithin(2s));
+}
+
+TEST_F(GuestServerTest, ManyPhonesWithOpenStreamsAllSeeTheNextRun) {
+    // Light enough for the suite on two cores, also under ThreadSanitizer;
+    // bench_guests runs a thousand and times them.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kPhones = 60;
+#else
+    constexpr int kPhones = 300;
+#endif
+    Start();
+    std::vector<std::unique_ptr<HttpConnection>> phones;
+    for (int i = 0; i < kPhones; ++i) {
+        phones.push_back(OpenEvents("127.0.4." + std::to_string(i / 4 + 1) + "", kGuest));
+        ASSERT_TRUE(phones.back()->NextEvent()) << i;
+    }
+    GuestStatus s = board_.Read("", "");
+    s.run = 8;
+    board_.Publish(s);
+    int seen = 0;
+    for (auto& phone : phones)
+        if (const auto e = phone->NextEvent(); e && json::parse(*e)["run"] == 8)
+            ++seen;
+    EXPECT_EQ(seen, kPhones);
+    EXPECT_EQ(Status().status, 200);
 }
 
 TEST_F(GuestServerTest, SilentAndTricklingClientsAreCut) {

@@ -54,19 +54,49 @@
     showTime();
   }
 
+  function take(next) {
+    if (status && next.run !== status.run) byId('message').textContent = '';
+    status = next;
+    receivedAt = Date.now();
+    document.body.dataset.run = String(status.run);
+    showStatus();
+  }
+
   async function poll() {
     try {
       const response = await fetch('/api/status' + query, { cache: 'no-store' });
       if (!response.ok) throw new Error(String(response.status));
-      const next = await response.json();
-      if (status && next.run !== status.run) byId('message').textContent = '';
-      status = next;
-      receivedAt = Date.now();
-      document.body.dataset.run = String(status.run);
-      showStatus();
+      take(await response.json());
     } catch (e) {
       byId('message').textContent = 'Keine Verbindung zur Jukebox';
     }
+  }
+
+  // The server pushes each change; while its stream is not open the page
+  // asks every two seconds instead.
+  let polling = null;
+  function startPolling() {
+    if (polling === null) polling = setInterval(poll, 2000);
+  }
+  function stopPolling() {
+    if (polling !== null) clearInterval(polling);
+    polling = null;
+  }
+  function listen() {
+    if (typeof EventSource !== 'function') return startPolling();
+    const events = new EventSource('/api/events' + query);
+    events.onopen = stopPolling;
+    events.onmessage = (e) => {
+      try {
+        take(JSON.parse(e.data));
+      } catch (err) {
+        /* a broken event waits for the next one */
+      }
+    };
+    events.onerror = () => {
+      startPolling();
+      poll();
+    };
   }
 
   async function vote(value) {
@@ -90,7 +120,7 @@
 
   byId('up').addEventListener('click', () => vote(1));
   byId('down').addEventListener('click', () => vote(-1));
-  setInterval(poll, 2000);
   setInterval(showTime, 250);
   poll();
+  listen();
 })();

@@ -31,7 +31,10 @@ Listener::Listener(const std::string& address, std::uint16_t port) {
     // A restart must not wait for the previous run's connections to time out.
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 || listen(fd, 64) != 0) {
+    // A queue as long as the system allows: a crowd arriving at once waits
+    // there only until the server takes it up, never refused.
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 ||
+        listen(fd, SOMAXCONN) != 0) {
         error_ = SystemError(errno);
         close(fd);
         return;

@@ -109,6 +109,35 @@ HttpReply HttpConnection::Receive(std::chrono::milliseconds limit) {
     return reply;
 }
 
+std::string HttpConnection::ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        if (const std::size_t at = buffer_.find(marker); at != std::string::npos) {
+            std::string part = buffer_.substr(0, at + marker.size());
+            buffer_.erase(0, at + marker.size());
+            return part;
+        }
+        if (fd_ < 0)
+            return {};
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, RemainingMs(end)) <= 0)
+            return {};
+        char chunk[4096];
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return {};
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::string> HttpConnection::NextEvent(std::chrono::milliseconds limit) {
+    const std::string part = ReadUntil("\n\n", limit);
+    const std::size_t data = part.find("data: ");
+    if (data == std::string::npos)
+        return std::nullopt;
+    return part.substr(data + 6, part.size() - data - 6 - 2);
+}
+
 bool HttpConnection::ClosedWithin(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     for (;;) {

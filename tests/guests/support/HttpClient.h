@@ -32,6 +32,11 @@ class HttpConnection {
     bool Send(std::string_view bytes);
     // Reads one answer (head and Content-Length body) or until the end.
     HttpReply Receive(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The bytes up to and with the marker; empty when it does not come in time.
+    std::string ReadUntil(std::string_view marker,
+                          std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The data of the next Server-Sent Event (of one line), after the head.
+    std::optional<std::string> NextEvent(std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Whether the server closed the connection within the limit.
     bool ClosedWithin(std::chrono::milliseconds limit);
 
