@@ -2,16 +2,21 @@
 
 namespace zarnu {
 
+namespace {
+// Old entries go this often, not on every call: a vote from each of 60,000
+// addresses must not walk the table each time.
+constexpr std::chrono::seconds kForgetEvery{10};
+} // namespace
+
 void GuestPresence::Seen(const std::string& address, TimePoint now) {
     lastSeen_[address] = now;
-    // Dropping the old ones now and then keeps a flood of addresses from
-    // growing the table beyond the window's worth.
-    if (now - lastForget_ >= std::chrono::seconds(10))
+    if (now - lastForget_ >= kForgetEvery)
         Forget(now);
 }
 
 int GuestPresence::Count(TimePoint now) {
-    Forget(now);
+    if (now - lastForget_ >= kForgetEvery)
+        Forget(now);
     return static_cast<int>(lastSeen_.size());
 }
 

@@ -14,7 +14,8 @@ class GuestPresence {
     static constexpr std::chrono::minutes kWindow{10};
 
     void Seen(const std::string& address, TimePoint now);
-    // The addresses seen within the window before now.
+    // The addresses seen within the window before now (give or take the ten
+    // seconds between clean-ups).
     int Count(TimePoint now);
 
   private:
