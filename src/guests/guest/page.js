@@ -7,6 +7,14 @@
   let status = null;
   let receivedAt = 0;
   let sending = false;
+  // Why the page cannot reach the jukebox now; the buttons wait meanwhile.
+  let trouble = '';
+  const kOffline = 'Keine Verbindung zur Jukebox';
+  const kUnreachable = 'Die Jukebox ist gerade nicht erreichbar';
+  const kExpired = 'Zugangscode abgelaufen \u2013 bitte den QR-Code neu scannen';
+
+  // Tag texts stand on one line: line and paragraph separators as spaces.
+  const oneLine = (text) => String(text).replace(/[\r\n\u0085\u2028\u2029]/g, ' ');
 
   function duration(ms) {
     if (!(ms > 0)) return '—';
@@ -30,11 +38,11 @@
 
   function showStatus() {
     const playing = status.run !== 0;
-    byId('title').textContent = playing ? status.title : 'Gerade läuft kein Titel';
+    byId('title').textContent = playing ? oneLine(status.title) : 'Gerade läuft kein Titel';
     byId('rating').textContent = playing ? status.rating : '---';
     const voted = status.myVote !== 0;
     for (const [vote, button] of Object.entries(buttons)) {
-      button.disabled = !playing || voted || sending;
+      button.disabled = !playing || voted || sending || trouble !== '';
       button.classList.toggle('chosen', voted && String(status.myVote) === vote);
     }
     byId('mine').textContent = voted
@@ -43,7 +51,10 @@
     const list = byId('recent');
     const items = status.recent.map((t) => {
       const item = document.createElement('li');
-      item.append(t.title + ' ');
+      // Isolated, so a right-to-left title cannot reorder its rating.
+      const title = document.createElement('bdi');
+      title.textContent = oneLine(t.title);
+      item.append(title, ' ');
       const rating = document.createElement('span');
       rating.className = 'rated';
       rating.textContent = t.rating;
@@ -54,7 +65,23 @@
     showTime();
   }
 
+  function showTrouble(text) {
+    trouble = text;
+    byId('message').textContent = text;
+    document.body.dataset.trouble = text ? 'yes' : '';
+    if (status) showStatus();
+  }
+
+  // Why a request failed: the code no longer holds (403), or the jukebox
+  // does not answer while the phone is online.
+  function failed(statusCode) {
+    if (statusCode === 429) return; // too many asks: the next one tells
+    if (statusCode === 403) return showTrouble(kExpired);
+    showTrouble(statusCode === 0 && navigator.onLine === false ? kOffline : kUnreachable);
+  }
+
   function take(next) {
+    if (trouble) showTrouble('');
     if (status && next.run !== status.run) byId('message').textContent = '';
     status = next;
     receivedAt = Date.now();
@@ -65,10 +92,11 @@
   async function poll() {
     try {
       const response = await fetch('/api/status' + query, { cache: 'no-store' });
-      if (!response.ok) throw new Error(String(response.status));
+      if (!response.ok) return failed(response.status);
       take(await response.json());
+      if (!events || events.readyState === EventSource.CLOSED) listen();
     } catch (e) {
-      byId('message').textContent = 'Keine Verbindung zur Jukebox';
+      failed(0);
     }
   }
 
@@ -82,9 +110,13 @@
     if (polling !== null) clearInterval(polling);
     polling = null;
   }
+  // A stream the server refused stays closed: polling opens it again once
+  // the jukebox answers.
+  let events = null;
   function listen() {
     if (typeof EventSource !== 'function') return startPolling();
-    const events = new EventSource('/api/events' + query);
+    if (events) events.close();
+    events = new EventSource('/api/events' + query);
     events.onopen = stopPolling;
     events.onmessage = (e) => {
       try {
@@ -110,9 +142,10 @@
         body: JSON.stringify({ run: status.run, vote: value }),
       });
       const answer = await response.json().catch(() => ({}));
-      byId('message').textContent = response.ok ? '' : answer.error || 'Fehler ' + response.status;
+      if (!response.ok && !answer.error) failed(response.status);
+      else byId('message').textContent = response.ok ? '' : answer.error;
     } catch (e) {
-      byId('message').textContent = 'Keine Verbindung zur Jukebox';
+      failed(0);
     }
     sending = false;
     await poll();
