@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zarnu {
@@ -60,13 +61,25 @@ std::vector<std::string> ServerNames(const std::string& host) {
 
 std::string ListenAddressFor(const std::string& host) {
     in_addr parsed{};
-    return inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? host : "0.0.0.0";
+    in6_addr parsed6{};
+    if (inet_pton(AF_INET, host.c_str(), &parsed) == 1 ||
+        inet_pton(AF_INET6, host.c_str(), &parsed6) == 1)
+        return host;
+    // Every address of both families where the machine has IPv6, else IPv4's.
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return "0.0.0.0";
+    close(probe);
+    return "::";
 }
 
 std::string GuestAddress(const std::string& host, std::int32_t port, const std::string& token) {
-    const std::string name = host.empty() ? FirstNetworkAddress() : host;
+    std::string name = host.empty() ? FirstNetworkAddress() : host;
     if (name.empty())
         return {};
+    // An IPv6 address stands in brackets, or its colons would read as the port's.
+    if (name.find(':') != std::string::npos)
+        name = "[" + name + "]";
     return "http://" + name + ":" + std::to_string(port) + "/?k=" + token;
 }
 

@@ -128,7 +128,7 @@ std::unique_ptr<GuestServer> GuestServer::Start(const Options& options, const Gu
 
 GuestServer::GuestServer(const Options& options, const GuestBoard& board, VoteSink sink)
     : options_(options), board_(board), sink_(std::move(sink)), names_(ServerNames(options.host)) {
-    if (options_.endpoint.address != "0.0.0.0")
+    if (options_.endpoint.address != "0.0.0.0" && options_.endpoint.address != "::")
         names_.push_back(options_.endpoint.address);
     if (!options_.clock)
         options_.clock = [] { return std::chrono::steady_clock::now(); };

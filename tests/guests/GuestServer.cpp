@@ -45,9 +45,9 @@ class GuestServerTest : public ::testing::Test {
         ballot_.BeginRun(); // run 7
     }
 
-    void Start(mhd::Limits limits = {}) {
+    void Start(mhd::Limits limits = {}, const std::string& address = "127.0.0.1") {
         GuestServer::Options options;
-        options.endpoint = {"127.0.0.1", 0};
+        options.endpoint = {address, 0};
         options.limits = limits;
         options.token = kToken;
         options.clock = [this] {
@@ -394,6 +394,88 @@ TEST_F(GuestServerTest, HeadersUpTo8KBAreTakenAndLargerOnesRefused) {
     EXPECT_EQ(Status().status, 200);
 }
 
+// On "::" the server takes phones of both families, each known by its own
+// address: an IPv4 phone by its IPv4 one, not by the mapped IPv6 form.
+TEST_F(GuestServerTest, IPv6IsServedBesideIPv4) {
+    Start({}, "::");
+    EXPECT_EQ(Status("", "127.0.0.1").status, 200);
+    EXPECT_EQ(Status("", "::1").status, 200);
+    EXPECT_EQ(RawHttp(port_,
+                      "GET /api/status" + kWith + " HTTP/1.1\r\nHost: [::1]:" +
+                          std::to_string(port_) + "\r\nConnection: close\r\n\r\n",
+                      "::1")
+                  .status,
+              200);
+    EXPECT_EQ(Vote(R"({"run":7,"vote":1})", kGuest, "127.0.0.1").status, 200);
+    EXPECT_EQ(Vote(R"({"run":7,"vote":1})", "dddddddddddddddddddddddddddddddd", "::1").status, 200);
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(votes_.size(), 2u);
+    EXPECT_EQ(votes_[0].address, "127.0.0.1");
+    EXPECT_EQ(votes_[1].address, "::1");
+}
+
+TEST_F(GuestServerTest, AnIPv6AddressKeepsTheServerToIt) {
+    Start({}, "::1");
+    EXPECT_EQ(Status("", "::1").status, 200);
+    EXPECT_EQ(Status("", "127.0.0.1").status, 0);
+}
+
+// Heads as browsers send them: many lines, long cookies, up to 8 KB in all.
+TEST_F(GuestServerTest, HeadsOfManyLinesUpTo8KBAreTaken) {
+    Start();
+    const std::string line = "GET /api/status" + kWith + " HTTP/1.1\r\n";
+    const std::string fixed = "Host: 127.0.0.1\r\nConnection: close\r\n";
+    struct Case {
+        std::size_t lines; // header lines filling the head to 8 KB
+    } const cases[] = {{1}, {10}, {60}, {150}, {1600}};
+    for (const Case& c : cases) {
+        std::string head = line + fixed;
+        const std::size_t room = 8192 - head.size() - 2;
+        for (std::size_t i = 0; i < c.lines; ++i) {
+            const std::string name = c.lines > 100 ? "a: " : "X-F" + std::to_string(i) + ": ";
+            const std::size_t size = i + 1 < c.lines ? room / c.lines : 8192 - 2 - head.size();
+            head += name + std::string(size - name.size() - 2, 'a') + "\r\n";
+        }
+        ASSERT_EQ(head.size() + 2, 8192u);
+        EXPECT_EQ(RawHttp(port_, head + "\r\n").status, 200) << c.lines << " lines";
+    }
+}
+
+// A body in a coding the server does not know is refused at once, not left
+// waiting for the cut; a chunked one is taken up to the body limit.
+TEST_F(GuestServerTest, TransferCodingsAreAnsweredAtOnce) {
+    Start();
+    const std::string start = "POST /api/vote" + kWith + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                              "Cookie: " + GuestServer::kCookie + "=" + kGuest +
+                              "\r\nContent-Type: application/json\r\n";
+    for (const char* coding : {"gzip", "gzip, chunked", "x-unknown", "chunked, gzip"}) {
+        HttpConnection c(port_);
+        ASSERT_TRUE(c.Send(start + "Transfer-Encoding: " + coding + "\r\n\r\n"));
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.Receive(2s).status, 501) << coding;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 1s) << coding;
+    }
+    auto chunked = [&](const std::string& body) {
+        std::string chunks;
+        for (std::size_t i = 0; i < body.size(); i += 100) {
+            const std::string piece = body.substr(i, 100);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx", piece.size());
+            chunks += std::string(size) + "\r\n" + piece + "\r\n";
+        }
+        return RawHttp(port_, start + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+    };
+    std::string exact = R"({"run":7,"vote":1})";
+    exact += std::string(1024 - exact.size(), ' ');
+    EXPECT_EQ(chunked(exact).status, 200);
+    EXPECT_EQ(chunked(exact + " ").status, 413);
+    EXPECT_EQ(chunked(std::string(4096, ' ')).status, 413);
+    const int huge = chunked(std::string(64 * 1024, ' ')).status;
+    EXPECT_TRUE(huge == 413 || huge == 0) << huge; // read up to a point, then cut
+    EXPECT_EQ(VoteCalls(), 1u);
+    EXPECT_EQ(Status().status, 200);
+}
+
 TEST_F(GuestServerTest, BodiesUpTo1KBAreTakenAndLargerOnesRefused) {
     Start();
     std::string exact = R"({"run":7,"vote":1})";
@@ -414,7 +496,7 @@ TEST_F(GuestServerTest, BodiesUpTo1KBAreTakenAndLargerOnesRefused) {
     ASSERT_TRUE(chunked.Send("POST /api/vote" + kWith +
                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
     bool cut = false;
-    for (int i = 0; i < 100 && !cut; ++i)
+    for (int i = 0; i < 1000 && !cut; ++i)
         cut =
             !chunked.Send("100\r\n" + std::string(256, ' ') + "\r\n") || chunked.ClosedWithin(5ms);
     EXPECT_TRUE(cut);

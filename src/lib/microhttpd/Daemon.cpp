@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
@@ -34,9 +35,14 @@ struct Call {
     std::string uri; // as sent, query included
     bool headersChecked = false;
     bool tooBig = false;
+    std::size_t dropped = 0; // body bytes beyond the limit
     std::string body;
     std::shared_ptr<Pending> pending;
 };
+
+// How far beyond the body limit a chunked body is read before it is cut, in
+// multiples of the limit.
+constexpr std::size_t kDroppedBodies = 16;
 
 std::unique_ptr<Call> MakeCall(const char* uri) {
     auto call = std::make_unique<Call>();
@@ -129,6 +135,19 @@ std::size_t HeaderBytes(MHD_Connection* connection, const Call& call, const char
     return bytes;
 }
 
+// Whether a Transfer-Encoding names chunked alone, the one coding taken.
+bool IsChunked(std::string_view coding) {
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+        coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+        coding.remove_suffix(1);
+    static constexpr std::string_view kChunked = "chunked";
+    return coding.size() == kChunked.size() &&
+           std::equal(coding.begin(), coding.end(), kChunked.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
 std::string ClientAddress(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -136,11 +155,16 @@ std::string ClientAddress(MHD_Connection* connection) {
         return {};
     char text[INET6_ADDRSTRLEN] = {};
     const sockaddr* a = info->client_addr;
-    if (a->sa_family == AF_INET)
+    if (a->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-    else if (a->sa_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
-                  sizeof text);
+    } else if (a->sa_family == AF_INET6) {
+        const in6_addr& in6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        // An IPv4 phone on the dual socket is known by its IPv4 address.
+        if (IN6_IS_ADDR_V4MAPPED(&in6))
+            inet_ntop(AF_INET, in6.s6_addr + 12, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &in6, text, sizeof text);
+    }
     return text;
 }
 
@@ -279,6 +303,12 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         if (HeaderBytes(connection, call, method, version) > limits.headerBytes)
             return Plain(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
                          "Request header too large\n");
+        // A body in a coding of its own could not even be delimited: refused
+        // at once rather than read until the cut.
+        if (const char* coding = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_TRANSFER_ENCODING);
+            coding && !IsChunked(coding))
+            return Plain(connection, MHD_HTTP_NOT_IMPLEMENTED, "Transfer coding not supported\n");
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                          MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > limits.bodyBytes)
@@ -286,17 +316,23 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         return MHD_YES;
     }
     if (*size != 0) {
+        // The library takes an answer only before the body or after all of
+        // it, and a chunked body has no length to refuse beforehand: what
+        // comes beyond the limit is read and dropped, answered 413 at its
+        // end, and cut when it goes on far beyond.
         if (call.body.size() + *size > limits.bodyBytes) {
-            // The rest is not read: the answer closes the connection.
             call.tooBig = true;
-            return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
+            call.dropped += *size;
+            call.body.clear();
+            *size = 0;
+            return call.dropped > kDroppedBodies * limits.bodyBytes ? MHD_NO : MHD_YES;
         }
         call.body.append(data, *size);
         *size = 0;
         return MHD_YES;
     }
     if (call.tooBig)
-        return MHD_NO;
+        return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
 
     if (call.pending) { // resumed with its answer
         std::unique_lock lock(mutex);
@@ -449,6 +485,10 @@ void OnConnection(void* cls, MHD_Connection* connection, void**,
     }
 }
 
+// What the server library keeps per header line beside its text (its list
+// node, rounded up).
+constexpr std::size_t kHeaderRecord = 64;
+
 // Connections the server library takes beyond the capacity: the watch cuts
 // the oldest waiting one for each, so accepting never stops.
 constexpr unsigned kRoomToMake = 16;
@@ -487,21 +527,26 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
     auto state = std::make_shared<State>(limits, std::move(handler), ConnectionCapacity(limits));
     const auto longest = std::max(limits.timeout, limits.idle);
     const auto seconds = static_cast<unsigned>((longest.count() + 999) / 1000);
-    // Room for the largest accepted head plus the answer's own header lines;
-    // the exact limit is checked on the received head.
-    const std::size_t pool = limits.headerBytes + limits.bodyBytes + 8192;
+    // Room for the largest accepted head, the library's record of each of its
+    // lines (as many as fit, "a:" alone each), the body and the answer's own
+    // header lines; the exact limit is checked on the received head. Pools of
+    // this size are mapped, so a connection takes only what it uses.
+    const std::size_t pool =
+        limits.headerBytes + limits.headerBytes / 4 * kHeaderRecord + limits.bodyBytes + 8192;
     const std::uint16_t port = listener.Port();
     // poll, not epoll: with epoll a connection that waited at the connection
     // limit was not taken up when places became free.
     errno = 0;
     state->daemon = MHD_start_daemon(
-        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
-        state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(), MHD_OPTION_CONNECTION_LIMIT,
-        state->capacity + kRoomToMake, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        limits.connectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, seconds,
-        MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
-        MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(), MHD_OPTION_NOTIFY_COMPLETED, OnCompleted,
-        state.get(), MHD_OPTION_NOTIFY_CONNECTION, OnConnection, state.get(), MHD_OPTION_END);
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME |
+            (listener.Family() == AF_INET6 ? MHD_USE_IPv6 : 0),
+        0, nullptr, nullptr, OnAccess, state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(),
+        MHD_OPTION_CONNECTION_LIMIT, state->capacity + kRoomToMake,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, seconds, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool, MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(),
+        MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, state.get(), MHD_OPTION_NOTIFY_CONNECTION,
+        OnConnection, state.get(), MHD_OPTION_END);
     if (!state->daemon) {
         // The socket may have been closed by the failed start: it is left alone.
         const int code = errno != 0 ? errno : EIO;

@@ -29,7 +29,7 @@ struct Limits {
 };
 
 struct Endpoint {
-    std::string address = "0.0.0.0"; // IPv4, dotted
+    std::string address = "0.0.0.0"; // IPv4 dotted or IPv6; "::" for both
     std::uint16_t port = 0;          // 0: any free port
 };
 
