@@ -13,7 +13,7 @@ bool SameTitles(const GuestTitle& a, const GuestTitle& b) {
 // Whether the phones would show anything else but the position.
 bool SameButElapsed(const GuestStatus& a, const GuestStatus& b) {
     if (a.run != b.run || !SameTitles(a.current, b.current) || a.length != b.length ||
-        a.paused != b.paused || a.recent.size() != b.recent.size())
+        a.paused != b.paused || a.coverFile != b.coverFile || a.recent.size() != b.recent.size())
         return false;
     for (std::size_t i = 0; i < a.recent.size(); ++i)
         if (!SameTitles(a.recent[i], b.recent[i]))
@@ -57,6 +57,11 @@ void GuestBoard::Publish(const GuestStatus& status) {
     }
     if (changed)
         Changed();
+}
+
+std::string GuestBoard::CoverFile() const {
+    std::lock_guard lock(mutex_);
+    return status_.coverFile;
 }
 
 void GuestBoard::RecordVote(std::uint64_t run, const std::string& guest, const std::string& address,

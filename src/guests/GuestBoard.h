@@ -24,6 +24,9 @@ struct GuestStatus {
     bool paused = false;
     std::vector<GuestTitle> recent; // the last titles, newest first
     int myVote = 0;
+    // The current title's picture on this machine: the server sends the
+    // picture, never its name.
+    std::string coverFile;
 };
 
 // The jukebox's state as the guests may see it, written on the GUI thread and
@@ -44,6 +47,8 @@ class GuestBoard {
     // it then sets to the board's version.
     std::optional<GuestStatus> ReadNewer(const std::string& guest, const std::string& address,
                                          std::uint64_t& version) const;
+    // The current title's picture file; empty when it has none.
+    std::string CoverFile() const;
     // Called after each change that the phones are to see (a new run, a
     // vote, the pause, the rating, each kElapsedStep), outside the lock.
     void SetOnChange(std::function<void()> onChange);

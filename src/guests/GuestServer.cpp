@@ -2,12 +2,14 @@
 
 #include "guests/GuestAddress.h"
 #include "guests/GuestBoard.h"
+#include "guests/GuestCover.h"
 #include "guests/GuestPage.h"
 #include "guests/GuestRequestChecks.h"
 #include "guests/GuestToken.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zarnu {
@@ -46,9 +48,16 @@ json StatusJson(const GuestStatus& s) {
     json recent = json::array();
     for (const GuestTitle& t : s.recent)
         recent.push_back(TitleJson(t));
-    return json{{"run", s.run},         {"title", s.current.title},   {"rating", s.current.rating},
-                {"elapsed", s.elapsed}, {"length", s.length},         {"paused", s.paused},
-                {"myVote", s.myVote},   {"recent", std::move(recent)}};
+    // The picture goes by the run it belongs to, never by its file's name.
+    return json{{"run", s.run},
+                {"title", s.current.title},
+                {"rating", s.current.rating},
+                {"elapsed", s.elapsed},
+                {"length", s.length},
+                {"paused", s.paused},
+                {"myVote", s.myVote},
+                {"cover", s.coverFile.empty() ? 0 : s.run},
+                {"recent", std::move(recent)}};
 }
 
 // The status pushed to one guest's page whenever the board changes: one
@@ -82,7 +91,9 @@ class StatusStream : public mhd::BodySource {
 void Secure(mhd::Response& r, const std::string& guest, bool newGuest) {
     r.headers.emplace_back("Content-Security-Policy", GuestPage::Get().policy);
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    r.headers.emplace_back("Cache-Control", "no-store");
+    if (std::none_of(r.headers.begin(), r.headers.end(),
+                     [](const auto& h) { return h.first == "Cache-Control"; }))
+        r.headers.emplace_back("Cache-Control", "no-store");
     if (newGuest)
         r.headers.emplace_back("Set-Cookie",
                                std::string(GuestServer::kCookie) + "=" + guest +
@@ -187,7 +198,13 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
         r.headers.emplace_back("Retry-After", "1");
         return answer(std::move(r));
     }
-    if (!KnownHost(request, names_) || !SameToken(request.Query("k").value_or(""), options_.token))
+    if (!KnownHost(request, names_))
+        return answer(Text(403, "Forbidden\n"));
+    // Browsers ask for an icon the page lets them load (its picture is an
+    // image too): they get none, without the code and without complaint.
+    if (request.path == "/favicon.ico")
+        return answer(Text(204, ""));
+    if (!SameToken(request.Query("k").value_or(""), options_.token))
         return answer(Text(403, "Forbidden\n"));
     int present;
     {
@@ -223,12 +240,35 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
         r.stream = std::make_shared<StatusStream>(board_, guest, request.clientAddress);
         return answer(std::move(r));
     }
+    if (request.path == "/api/cover") {
+        if (!get)
+            return notAllowed("GET, HEAD");
+        return answer(Cover(request));
+    }
     if (request.path == "/api/vote") {
         if (request.method != "POST")
             return notAllowed("POST");
         return Vote(request, guest, newGuest, present, reply);
     }
     answer(Text(404, "Not found\n"));
+}
+
+mhd::Response GuestServer::Cover(const mhd::Request& request) {
+    const std::string file = board_.CoverFile();
+    const std::shared_ptr<const GuestCoverImage> cover = file.empty() ? nullptr : covers_.For(file);
+    if (!cover)
+        return Text(404, "No picture\n");
+    mhd::Response r;
+    r.headers.emplace_back("ETag", cover->etag);
+    // Kept by the phone, asked again each time: the run's picture stays.
+    r.headers.emplace_back("Cache-Control", "private, no-cache");
+    if (request.Header("If-None-Match").value_or("") == cover->etag) {
+        r.status = 304;
+        return r;
+    }
+    r.contentType = cover->contentType;
+    r.body = cover->bytes;
+    return r;
 }
 
 void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bool newGuest,

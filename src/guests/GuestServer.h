@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guests/GuestCover.h"
 #include "guests/GuestPresence.h"
 #include "guests/RateLimit.h"
 #include "lib/microhttpd/Daemon.h"
@@ -31,7 +32,8 @@ struct GuestVoteReply {
 };
 
 // The guests' page and its interface: GET / (the page), GET /api/status,
-// GET /api/events (the status pushed as Server-Sent Events) and POST /api/vote, each only with the
+// GET /api/events (the status pushed as Server-Sent Events), GET /api/cover (the current title's
+// picture) and POST /api/vote, each only with the
 // access code as query parameter k and a Host of this machine. A vote counts only from a browser
 // that has the guest's cookie, as JSON, and not from another site.
 class GuestServer {
@@ -69,6 +71,7 @@ class GuestServer {
     void Route(const mhd::Request& request, const mhd::Daemon::Reply& reply);
     void Vote(const mhd::Request& request, const std::string& guest, bool newGuest, int present,
               mhd::Daemon::Reply reply);
+    mhd::Response Cover(const mhd::Request& request);
 
     Options options_;
     const GuestBoard& board_;
@@ -77,6 +80,7 @@ class GuestServer {
     std::mutex rateMutex_;           // guards the two below
     RateLimit rate_{kRequestsPerSecond};
     GuestPresence presence_;
+    GuestCovers covers_;
     std::unique_ptr<mhd::Daemon> daemon_;
 };
 

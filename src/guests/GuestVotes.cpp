@@ -73,6 +73,7 @@ void GuestVotes::Refresh() {
         const std::int32_t position = Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
         status.elapsed = std::clamp(position, 0, status.length);
         status.paused = Paused;
+        status.coverFile = player_.CurrentDetails().pictureFile;
     }
     status.recent = recent_;
     board_.Publish(status);

@@ -8,7 +8,8 @@
 //     buttons disabled; waits for "BACK", prints "CLEAR" once the notice is
 //     gone and the buttons work; waits for "RENEWED", prints "EXPIRED";
 //   then prints "ISOLATED" after a page fed a right-to-left title with line
-//     separators showed it on one line without reordering its rating.
+//     separators showed it on one line without reordering its rating, and
+//     showed the title's picture.
 // Or "FAIL reason".
 import http from 'node:http';
 import readline from 'node:readline';
@@ -137,16 +138,29 @@ try {
         contentType: 'application/json',
         body: JSON.stringify({
           run: 5, title: 'Erste\u2028Zeile\u2029Absatz', rating: '+', elapsed: 0, length: 60000,
-          paused: true, myVote: 0,
+          paused: true, myVote: 0, cover: 5,
           recent: [{ title: '\u202Eabc\u2028def', rating: 'xyz' }],
         }),
       });
     }
     if (url.pathname === '/api/events') return request.respond({ status: 204, body: '' });
+    if (url.pathname === '/api/cover') {
+      // A red pixel, as PNG.
+      return request.respond({
+        status: 200,
+        contentType: 'image/png',
+        body: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC', 'base64'),
+      });
+    }
     return request.continue();
   });
   await fed.goto(renewed.slice('RENEWED '.length), { waitUntil: 'load' });
   await waitFor(fed, () => document.body.dataset.run === '5');
+  // The title's picture shows, within the page's own policy.
+  await waitFor(fed, () => {
+    const cover = document.getElementById('cover');
+    return !cover.hidden && cover.complete && cover.naturalWidth === 1;
+  });
   const shown = await fed.evaluate(() => {
     const item = document.querySelector('#recent li');
     const title = item.firstElementChild;

@@ -2,10 +2,13 @@
 // answers, and every limit a stranger on the party's network could push.
 #include "guests/GuestServer.h"
 
+#include "fixtures/Fixtures.h"
 #include "guests/GuestBallot.h"
 #include "guests/GuestBoard.h"
 #include "guests/GuestPage.h"
 #include "support/HttpClient.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -418,6 +421,48 @@ TEST_F(GuestServerTest, AnIPv6AddressKeepsTheServerToIt) {
     Start({}, "::1");
     EXPECT_EQ(Status("", "::1").status, 200);
     EXPECT_EQ(Status("", "127.0.0.1").status, 0);
+}
+
+// The current title's picture: sent scaled with a tag the phone asks again
+// with; the status names the run it belongs to, never the file.
+TEST_F(GuestServerTest, ThePictureOfTheTitleIsSentWithItsTag) {
+    fixtures::TempDir dir;
+    const std::string file = dir.file("cover.png");
+    QImage(1000, 500, QImage::Format_RGB32).save(QString::fromStdString(file));
+    Start();
+    EXPECT_EQ(Http(port_, "GET", "/api/cover" + kWith).status, 404);
+    EXPECT_EQ(json::parse(Status().body)["cover"], 0);
+
+    GuestStatus s;
+    s.run = 8;
+    s.current = {"Mit Bild", ""};
+    s.coverFile = file;
+    board_.Publish(s);
+    const HttpReply status = Status();
+    EXPECT_EQ(json::parse(status.body)["cover"], 8);
+    EXPECT_EQ(status.body.find(dir.path()), std::string::npos) << status.body;
+
+    const HttpReply cover = Http(port_, "GET", "/api/cover" + kWith + "&r=8");
+    ASSERT_EQ(cover.status, 200);
+    EXPECT_EQ(cover.Header("Content-Type"), "image/jpeg");
+    const QImage sent = QImage::fromData(reinterpret_cast<const uchar*>(cover.body.data()),
+                                         static_cast<int>(cover.body.size()));
+    EXPECT_EQ(sent.size(), QSize(600, 300));
+    const std::string tag = cover.Header("ETag").value_or("");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(cover.Header("Cache-Control"), "private, no-cache");
+    const HttpReply again =
+        Http(port_, "GET", "/api/cover" + kWith, "", "If-None-Match: " + tag + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.empty());
+    EXPECT_EQ(Http(port_, "GET", "/api/cover" + kWith, "", "If-None-Match: \"other\"\r\n").status,
+              200);
+    EXPECT_EQ(Http(port_, "GET", "/api/cover").status, 403);
+
+    s.coverFile.clear(); // the next title has none
+    s.run = 9;
+    board_.Publish(s);
+    EXPECT_EQ(Http(port_, "GET", "/api/cover" + kWith).status, 404);
 }
 
 // Heads as browsers send them: many lines, long cookies, up to 8 KB in all.

@@ -8,6 +8,8 @@
 #include "player/support/PlayerTesting.h"
 #include "player/support/TitleLibrary.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -362,6 +364,22 @@ TEST_F(GuestVotesTest, CountsTheGuestsWhoVotedInTheLastTenMinutes) {
     EXPECT_EQ(voting.RecentVoters(), 2);
     now += 9min;
     EXPECT_EQ(voting.RecentVoters(), 0);
+}
+
+// The page shows the title's picture: a cover file in its folder reaches the
+// board (for the server alone), and a title without one has none.
+TEST_F(GuestVotesTest, TheBoardKnowsThePictureOfTheCurrentTitle) {
+    fixtures::TempDir dir;
+    const std::vector<std::string> pictured = test::WriteTones(dir, 1, 2.0, "pictured");
+    QImage(40, 30, QImage::Format_RGB32).save(QString::fromStdString(dir.file("cover.png")));
+    for (const bool withCover : {true, false}) {
+        test::DropLibrary();
+        test::UseFiles(withCover ? pictured : tones_);
+        GuestVotes voting(player_, board_);
+        player_.PlayTitle(0);
+        voting.Refresh();
+        EXPECT_EQ(board_.CoverFile(), withCover ? dir.file("cover.png") : "") << withCover;
+    }
 }
 
 } // namespace

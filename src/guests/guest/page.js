@@ -36,8 +36,20 @@
     byId('bar').style.width = (part * 100).toFixed(1) + '%';
   }
 
+  // The title's picture, asked for once per run; none when it has none.
+  function showCover(playing) {
+    const cover = byId('cover');
+    const wanted = playing && status.cover ? '/api/cover' + query + '&r=' + status.cover : '';
+    if (cover.dataset.wanted === wanted) return;
+    cover.dataset.wanted = wanted;
+    cover.hidden = true;
+    if (wanted) cover.src = wanted;
+    else cover.removeAttribute('src');
+  }
+
   function showStatus() {
     const playing = status.run !== 0;
+    showCover(playing);
     byId('title').textContent = playing ? oneLine(status.title) : 'Gerade läuft kein Titel';
     byId('rating').textContent = playing ? status.rating : '---';
     const voted = status.myVote !== 0;
@@ -151,6 +163,8 @@
     await poll();
   }
 
+  byId('cover').addEventListener('load', (e) => { e.target.hidden = !e.target.getAttribute('src'); });
+  byId('cover').addEventListener('error', (e) => { e.target.hidden = true; });
   byId('up').addEventListener('click', () => vote(1));
   byId('down').addEventListener('click', () => vote(-1));
   setInterval(showTime, 250);
