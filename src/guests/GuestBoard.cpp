@@ -59,6 +59,18 @@ void GuestBoard::Publish(const GuestStatus& status) {
         Changed();
 }
 
+void GuestBoard::PublishWishes(const GuestWishes& wishes) {
+    {
+        std::lock_guard lock(mutex_);
+        wishesOn_ = wishes.On();
+        wishes_ = wishes.Waiting();
+        wishByGuest_ = wishes.ByGuest();
+        wishByAddress_ = wishes.ByAddress();
+        ++version_;
+    }
+    Changed();
+}
+
 std::string GuestBoard::CoverFile() const {
     std::lock_guard lock(mutex_);
     return status_.coverFile;
@@ -79,6 +91,12 @@ void GuestBoard::RecordVote(std::uint64_t run, const std::string& guest, const s
 
 GuestStatus GuestBoard::ReadLocked(const std::string& guest, const std::string& address) const {
     GuestStatus s = status_;
+    s.wishesOn = wishesOn_;
+    s.wishes = wishes_;
+    if (auto it = wishByGuest_.find(guest); it != wishByGuest_.end())
+        s.myWish = it->second;
+    else if (auto at = wishByAddress_.find(address); at != wishByAddress_.end())
+        s.myWish = at->second;
     if (auto it = byGuest_.find(guest); it != byGuest_.end())
         s.myVote = it->second;
     else if (auto at = byAddress_.find(address); at != byAddress_.end())

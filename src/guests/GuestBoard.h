@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guests/GuestWishes.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,6 +29,11 @@ struct GuestStatus {
     // The current title's picture on this machine: the server sends the
     // picture, never its name.
     std::string coverFile;
+    // The guests' wishes: whether they may wish, what waits (most wished
+    // first), and this guest's own wish (-1: none).
+    bool wishesOn = false;
+    std::vector<GuestWishShown> wishes;
+    std::int32_t myWish = -1;
 };
 
 // The jukebox's state as the guests may see it, written on the GUI thread and
@@ -47,6 +54,9 @@ class GuestBoard {
     // it then sets to the board's version.
     std::optional<GuestStatus> ReadNewer(const std::string& guest, const std::string& address,
                                          std::uint64_t& version) const;
+    // Replaces what the guests see of the wishes; the status itself keeps
+    // none of its own.
+    void PublishWishes(const GuestWishes& wishes);
     // The current title's picture file; empty when it has none.
     std::string CoverFile() const;
     // Called after each change that the phones are to see (a new run, a
@@ -64,6 +74,10 @@ class GuestBoard {
     GuestStatus status_;
     std::unordered_map<std::string, int> byGuest_;
     std::unordered_map<std::string, int> byAddress_;
+    bool wishesOn_ = false;
+    std::vector<GuestWishShown> wishes_;
+    std::unordered_map<std::string, std::int32_t> wishByGuest_;
+    std::unordered_map<std::string, std::int32_t> wishByAddress_;
 };
 
 } // namespace zarnu

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace zarnu {
 
@@ -48,6 +49,13 @@ json StatusJson(const GuestStatus& s) {
     json recent = json::array();
     for (const GuestTitle& t : s.recent)
         recent.push_back(TitleJson(t));
+    json wishes = json::array();
+    std::string myWish;
+    for (const GuestWishShown& w : s.wishes) {
+        wishes.push_back(json{{"title", w.text}, {"count", w.count}});
+        if (w.title == s.myWish)
+            myWish = w.text;
+    }
     // The picture goes by the run it belongs to, never by its file's name.
     return json{{"run", s.run},
                 {"title", s.current.title},
@@ -57,7 +65,10 @@ json StatusJson(const GuestStatus& s) {
                 {"paused", s.paused},
                 {"myVote", s.myVote},
                 {"cover", s.coverFile.empty() ? 0 : s.run},
-                {"recent", std::move(recent)}};
+                {"recent", std::move(recent)},
+                {"wishesOn", s.wishesOn},
+                {"wishes", std::move(wishes)},
+                {"myWish", std::move(myWish)}};
 }
 
 // The status pushed to one guest's page whenever the board changes: one
@@ -245,6 +256,16 @@ void GuestServer::Route(const mhd::Request& request, const mhd::Daemon::Reply& r
             return notAllowed("GET, HEAD");
         return answer(Cover(request));
     }
+    if (request.path == "/api/search" && options_.search) {
+        if (!get)
+            return notAllowed("GET, HEAD");
+        return Search(request, guest, newGuest, reply);
+    }
+    if (request.path == "/api/wish" && options_.wish) {
+        if (request.method != "POST")
+            return notAllowed("POST");
+        return Wish(request, guest, newGuest, reply);
+    }
     if (request.path == "/api/vote") {
         if (request.method != "POST")
             return notAllowed("POST");
@@ -269,6 +290,61 @@ mhd::Response GuestServer::Cover(const mhd::Request& request) {
     r.contentType = cover->contentType;
     r.body = cover->bytes;
     return r;
+}
+
+void GuestServer::Search(const mhd::Request& request, const std::string& guest, bool newGuest,
+                         mhd::Daemon::Reply reply) {
+    bool allowed;
+    {
+        std::lock_guard lock(rateMutex_);
+        allowed = searchRate_.Allow(request.clientAddress, options_.clock());
+    }
+    if (!allowed) {
+        mhd::Response r = Text(429, "Too many searches\n");
+        r.headers.emplace_back("Retry-After", "1");
+        Secure(r, guest, false);
+        return reply(std::move(r));
+    }
+    options_.search(request.Query("q").value_or(""),
+                    [reply = std::move(reply), guest, newGuest](std::vector<GuestFound> found) {
+                        json list = json::array();
+                        for (const GuestFound& f : found)
+                            list.push_back(json{{"id", f.title}, {"title", f.text}});
+                        mhd::Response r = Json(200, json{{"found", std::move(list)}});
+                        Secure(r, guest, newGuest);
+                        reply(std::move(r));
+                    });
+}
+
+void GuestServer::Wish(const mhd::Request& request, const std::string& guest, bool newGuest,
+                       mhd::Daemon::Reply reply) {
+    auto refuse = [&](unsigned status, std::string_view reason) {
+        mhd::Response r = Error(status, reason);
+        Secure(r, guest, false);
+        reply(std::move(r));
+    };
+    // As for votes: only from the page itself, by a guest who loaded it.
+    if (!FromOwnPage(request))
+        return refuse(403, "Wünschen nur von der Seite der Jukebox");
+    if (newGuest)
+        return refuse(403, "Bitte die Seite neu laden");
+    if (!JsonContentType(request))
+        return refuse(415, "Erwartet: Content-Type application/json");
+    const json body = json::parse(request.body, nullptr, false);
+    const auto id = body.is_object() ? body.find("id") : body.end();
+    if (!body.is_object() || id == body.end() || !id->is_number_unsigned() ||
+        id->get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+        return refuse(400, "Erwartet: {\"id\": TITEL}");
+    GuestWishRequest w;
+    w.title = static_cast<std::int32_t>(id->get<std::uint64_t>());
+    w.guest = guest;
+    w.address = request.clientAddress;
+    options_.wish(std::move(w), [reply = std::move(reply), guest](std::string refusal) {
+        mhd::Response r = refusal.empty() ? Json(200, json{{"ok", true}})
+                                          : Json(409, json{{"error", std::move(refusal)}});
+        Secure(r, guest, false);
+        reply(std::move(r));
+    });
 }
 
 void GuestServer::Vote(const mhd::Request& request, const std::string& guest, bool newGuest,

@@ -437,6 +437,15 @@ void JukeboxPlayer::PlayNext() {
     RandomSource& random = random_ ? *random_ : ProgramRandom();
     if (unplayable_.size() != static_cast<std::size_t>(MainPlaylist->Count()))
         unplayable_.clear();
+    if (const std::optional<std::int32_t> chosen = nextChoice_ ? nextChoice_() : std::nullopt) {
+        const bool failed = !unplayable_.empty() && *chosen >= 0 &&
+                            static_cast<std::size_t>(*chosen) < unplayable_.size() &&
+                            unplayable_[static_cast<std::size_t>(*chosen)];
+        if (const TPlaylistItem* item = MainPlaylist->GetItem(*chosen); item && !failed) {
+            StartTitle(item->Index, true);
+            return;
+        }
+    }
     TPlaylistItem* item = MainPlaylist->ChooseRandom(random, unplayable_);
     if (!item && !unplayable_.empty()) {
         // Every title failed: give them all another chance (files may be back),

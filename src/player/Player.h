@@ -49,6 +49,11 @@ class JukeboxPlayer {
     void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Draws from this source instead of the program-wide one (null: program-wide).
     void SetRandom(RandomSource* random) { random_ = random; }
+    // Asked before each draw of the next title: a title's place in the library
+    // to play instead (a guest's wish); none, or a title that cannot play
+    // now, leaves it to the draw. Empty: always the draw.
+    using NextChoice = std::function<std::optional<std::int32_t>()>;
+    void SetNextChoice(NextChoice choice) { nextChoice_ = std::move(choice); }
     void SetLibraryFile(std::string fileName) {
         libraryFile_ = std::move(fileName);
         autoSave_.SetFileName(libraryFile_);
@@ -182,6 +187,7 @@ class JukeboxPlayer {
     std::chrono::milliseconds retryDelay_ = kRetryDelay;
     Sleep sleep_;
     RandomSource* random_ = nullptr;
+    NextChoice nextChoice_;
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;

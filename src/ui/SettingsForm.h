@@ -85,6 +85,7 @@ class TSettingsForm : public QDialog {
 
     QWidget* PGuests = nullptr;
     QCheckBox* CGuestVoting = nullptr;
+    QCheckBox* CGuestWishes = nullptr;
     QSpinBox* EGuestPort = nullptr;
     QSpinBox* EGuestQuorum = nullptr;
     QLineEdit* EGuestHost = nullptr;

@@ -53,6 +53,21 @@ class GuestServerTest : public ::testing::Test {
         options.endpoint = {address, 0};
         options.limits = limits;
         options.token = kToken;
+        options.search = [this](std::string query,
+                                std::function<void(std::vector<GuestFound>)> answer) {
+            {
+                std::lock_guard lock(mutex_);
+                searches_.push_back(query);
+            }
+            answer({{3, "Gefunden " + query}});
+        };
+        options.wish = [this](GuestWishRequest w, std::function<void(std::string)> answer) {
+            {
+                std::lock_guard lock(mutex_);
+                wishes_.push_back(w);
+            }
+            answer(w.title == 3 ? "" : "Diesen Titel gibt es nicht mehr");
+        };
         options.clock = [this] {
             std::lock_guard lock(mutex_);
             now_ += step_;
@@ -133,6 +148,8 @@ class GuestServerTest : public ::testing::Test {
     std::chrono::milliseconds step_ = 1s; // every request a second later: no flood
     std::vector<GuestVoteRequest> votes_;
     bool deferred_ = false;
+    std::vector<std::string> searches_;
+    std::vector<GuestWishRequest> wishes_;
     bool failing_ = false; // the vote service throws
     std::vector<GuestServer::Answer> waiting_;
     std::unique_ptr<GuestServer> server_;
@@ -463,6 +480,62 @@ TEST_F(GuestServerTest, ThePictureOfTheTitleIsSentWithItsTag) {
     s.run = 9;
     board_.Publish(s);
     EXPECT_EQ(Http(port_, "GET", "/api/cover" + kWith).status, 404);
+}
+
+// The guests search by title and wish from their own page only, as they
+// vote; searches from one address are limited, and the status shows the
+// wishes with the guest's own.
+TEST_F(GuestServerTest, GuestsSearchAndWishFromThePageOnly) {
+    Start();
+    FreezeClock();
+    const std::string cookie =
+        "Cookie: " + std::string(GuestServer::kCookie) + "=" + kGuest + "\r\n";
+    const HttpReply found = Http(port_, "GET", "/api/search" + kWith + "&q=Wolke", "", cookie);
+    ASSERT_EQ(found.status, 200);
+    EXPECT_EQ(json::parse(found.body),
+              json::parse(R"({"found":[{"id":3,"title":"Gefunden Wolke"}]})"));
+    // Two searches a second from one address, the third waits.
+    EXPECT_EQ(Http(port_, "GET", "/api/search" + kWith + "&q=a", "", cookie).status, 200);
+    EXPECT_EQ(Http(port_, "GET", "/api/search" + kWith + "&q=b", "", cookie).status, 429);
+    AdvanceClock(1100ms);
+    EXPECT_EQ(Http(port_, "GET", "/api/search" + kWith + "&q=c", "", cookie).status, 200);
+    AdvanceClock(1100ms);
+
+    auto wish = [&](const std::string& body, const std::string& headers) {
+        return Http(port_, "POST", "/api/wish" + kWith, body, headers);
+    };
+    EXPECT_EQ(wish(R"({"id":3})", "").status, 403) << "no cookie";
+    EXPECT_EQ(wish(R"({"id":3})", cookie + "Sec-Fetch-Site: cross-site\r\n").status, 403);
+    EXPECT_EQ(wish(R"({"id":3})", cookie + "Origin: http://evil.example\r\n").status, 403);
+    EXPECT_EQ(wish(R"({"id":-1})", cookie).status, 400);
+    EXPECT_EQ(wish(R"({"title":"x"})", cookie).status, 400);
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_TRUE(wishes_.empty());
+    }
+    AdvanceClock(1100ms);
+    EXPECT_EQ(wish(R"({"id":4})", cookie).status, 409);
+    const HttpReply taken = wish(R"({"id":3})", cookie + "Sec-Fetch-Site: same-origin\r\n");
+    EXPECT_EQ(taken.status, 200) << taken.body;
+    {
+        std::lock_guard lock(mutex_);
+        ASSERT_EQ(wishes_.size(), 2u);
+        EXPECT_EQ(wishes_[1].title, 3);
+        EXPECT_EQ(wishes_[1].guest, kGuest);
+        EXPECT_EQ(wishes_[1].address, "127.0.0.1");
+    }
+
+    GuestWishes waiting;
+    waiting.Wish(kGuest, "10.1.1.1", 3, "Wolkenlied");
+    waiting.Wish("other", "10.1.1.2", 3, "Wolkenlied");
+    waiting.Wish("third", "10.1.1.3", 5, "Regen");
+    board_.PublishWishes(waiting);
+    const json mine = json::parse(Status(kGuest).body);
+    EXPECT_EQ(mine["wishesOn"], true);
+    EXPECT_EQ(mine["wishes"], json::parse(R"([{"title":"Wolkenlied","count":2},
+                                               {"title":"Regen","count":1}])"));
+    EXPECT_EQ(mine["myWish"], "Wolkenlied");
+    EXPECT_EQ(json::parse(Status().body)["myWish"], "");
 }
 
 // Heads as browsers send them: many lines, long cookies, up to 8 KB in all.

@@ -47,9 +47,30 @@
     else cover.removeAttribute('src');
   }
 
+  // The guests' wishes: what waits, this guest's own, and whether a found
+  // title may be wished now.
+  function showWishes() {
+    byId('wishing').hidden = !status.wishesOn;
+    byId('myWish').textContent = status.myWish ? 'Dein Wunsch: ' + oneLine(status.myWish) : '';
+    const waiting = (status.wishes || []).map((w) => {
+      const item = document.createElement('li');
+      const title = document.createElement('bdi');
+      title.textContent = oneLine(w.title);
+      const count = document.createElement('span');
+      count.className = 'rated';
+      count.textContent = '(' + w.count + ')';
+      item.append(title, ' ', count);
+      return item;
+    });
+    byId('wishes').replaceChildren(...waiting);
+    for (const button of byId('found').querySelectorAll('button'))
+      button.disabled = !status.wishesOn || Boolean(status.myWish) || trouble !== '';
+  }
+
   function showStatus() {
     const playing = status.run !== 0;
     showCover(playing);
+    showWishes();
     byId('title').textContent = playing ? oneLine(status.title) : 'Gerade läuft kein Titel';
     byId('rating').textContent = playing ? status.rating : '---';
     const voted = status.myVote !== 0;
@@ -165,6 +186,61 @@
 
   byId('cover').addEventListener('load', (e) => { e.target.hidden = !e.target.getAttribute('src'); });
   byId('cover').addEventListener('error', (e) => { e.target.hidden = true; });
+  async function search(event) {
+    event.preventDefault();
+    const text = byId('query').value.trim();
+    if (text.length < 2) return;
+    try {
+      const response = await fetch('/api/search' + query + '&q=' + encodeURIComponent(text),
+        { cache: 'no-store' });
+      if (response.status === 429) {
+        byId('message').textContent = 'Bitte etwas langsamer suchen';
+        return;
+      }
+      if (!response.ok) return failed(response.status);
+      const answer = await response.json();
+      const items = answer.found.map((t) => {
+        const item = document.createElement('li');
+        const title = document.createElement('bdi');
+        title.textContent = oneLine(t.title);
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'text';
+        button.textContent = 'Wünschen';
+        button.addEventListener('click', () => wish(t.id));
+        item.append(title, button);
+        return item;
+      });
+      if (!items.length) {
+        const none = document.createElement('li');
+        none.textContent = 'Kein Titel gefunden';
+        items.push(none);
+      }
+      byId('found').replaceChildren(...items);
+      if (status) showWishes();
+    } catch (e) {
+      failed(0);
+    }
+  }
+
+  async function wish(id) {
+    try {
+      const response = await fetch('/api/wish' + query, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ id }),
+      });
+      const answer = await response.json().catch(() => ({}));
+      if (response.ok) byId('found').replaceChildren();
+      else if (!answer.error) failed(response.status);
+      else byId('message').textContent = answer.error;
+    } catch (e) {
+      failed(0);
+    }
+    await poll();
+  }
+
+  byId('search').addEventListener('submit', search);
   byId('up').addEventListener('click', () => vote(1));
   byId('down').addEventListener('click', () => vote(-1));
   setInterval(showTime, 250);

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,12 +56,14 @@ bool BrowserMissing() {
 // turning meanwhile; each line it prints goes to onLine, which may answer on
 // the driver's input. Returns every line, the exit code last.
 std::vector<std::string> Drive(const std::string& script, const std::string& address,
-                               const std::function<void(const std::string&, QProcess&)>& onLine) {
+                               const std::function<void(const std::string&, QProcess&)>& onLine,
+                               const QStringList& more = {}) {
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start(QStringLiteral("node"),
-               {QString::fromStdString(std::string(ZARNU_BROWSER_DIR) + "/" + script),
-                QString::fromStdString(address)});
+               QStringList{QString::fromStdString(std::string(ZARNU_BROWSER_DIR) + "/" + script),
+                           QString::fromStdString(address)} +
+                   more);
     std::vector<std::string> said;
     if (!node.waitForStarted(10000))
         return {"not started"};
@@ -200,6 +204,50 @@ TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
     ASSERT_EQ(said.size(), expected.size() + 1) << Joined(said);
     EXPECT_EQ(said[0].rfind("READY ", 0), 0u) << Joined(said);
     EXPECT_EQ(std::vector<std::string>(said.begin() + 1, said.end()), expected) << Joined(said);
+}
+
+// A guest searches two titles on the phone and wishes them: the first plays
+// next instead of a draw, the second the host removes in the guests' window.
+TEST_F(GuestBrowser, AGuestsWishPlaysNextAndTheHostRemovesOne) {
+    TPlaylistForm& form = *form_;
+    std::vector<const TPlaylistItem*> wished;
+    for (std::int32_t i = 0; i < MainPlaylist->Count() && wished.size() < 2; ++i)
+        if (MainPlaylist->GetItem(i) != CurItem)
+            wished.push_back(MainPlaylist->GetItem(i));
+    ASSERT_EQ(wished.size(), 2u);
+    TGuestForm* guests = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* g = qobject_cast<TGuestForm*>(w); g && g->isVisible())
+            guests = g;
+    ASSERT_NE(guests, nullptr);
+    int step = 0;
+    const std::vector<std::string> said = Drive(
+        "wishes.mjs", address_,
+        [&](const std::string& line, QProcess& node) {
+            if (line.rfind("WISHED ", 0) != 0)
+                return;
+            const TPlaylistItem* title = wished[static_cast<std::size_t>(step)];
+            ASSERT_EQ(guests->LWishList->count(), 1);
+            EXPECT_EQ(guests->LWishList->item(0)->text().toStdString(), title->Title + " (1)");
+            if (step++ == 0) {
+                form.BSkip->click(); // the next title is the wish, not a draw
+                ASSERT_NE(CurItem, nullptr);
+                EXPECT_EQ(CurItem, title);
+            } else {
+                guests->LWishList->setCurrentRow(0);
+                ASSERT_TRUE(guests->BRemoveWish->isEnabled());
+                guests->BRemoveWish->click();
+            }
+            EXPECT_EQ(guests->LWishList->count(), 0);
+            node.write("GO\n");
+        },
+        {QString::fromStdString(wished[0]->Title), QString::fromStdString(wished[1]->Title)});
+    ASSERT_EQ(said.size(), 5u) << Joined(said);
+    EXPECT_EQ(said[0], "WISHED " + wished[0]->Title + " (1)") << Joined(said);
+    EXPECT_EQ(said[1], "PLAYING") << Joined(said);
+    EXPECT_EQ(said[2], "WISHED " + wished[1]->Title + " (1)") << Joined(said);
+    EXPECT_EQ(said[3], "REMOVED") << Joined(said);
+    EXPECT_EQ(said[4], "exit 0") << Joined(said);
 }
 
 } // namespace
