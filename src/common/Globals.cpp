@@ -19,6 +19,7 @@ std::int32_t SoundOutput = 0;
 bool GuestVoting = false;
 std::int32_t GuestPort = DefaultGuestPort;
 std::int32_t GuestQuorum = DefaultGuestQuorum;
+bool GuestWishesOn = true;
 std::string GuestToken;
 std::string GuestHost;
 std::int32_t Volume = 100;

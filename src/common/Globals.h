@@ -27,6 +27,7 @@ extern std::int32_t SoundOutput; // -1 automatic
 extern bool GuestVoting;
 extern std::int32_t GuestPort;
 extern std::int32_t GuestQuorum;
+extern bool GuestWishesOn;     // the guests may wish titles
 extern std::string GuestToken; // the access code; empty until first use
 extern std::string GuestHost;  // the host in the guests' address; empty: automatic
 // The sound over every title, 0 (silent) .. 100 (as levelled).

@@ -151,6 +151,7 @@ void LoadSettingsFromText(std::string_view content) {
     GuestVoting = ini.ReadInteger(Main, "GuestVoting", 0) != 0;
     GuestPort = ini.ReadInteger(Main, "GuestPort", DefaultGuestPort);
     GuestQuorum = ini.ReadInteger(Main, "GuestQuorum", DefaultGuestQuorum);
+    GuestWishesOn = ini.ReadInteger(Main, "GuestWishes", 1) != 0;
     GuestToken = ini.ReadString(Main, "GuestToken", "");
     GuestHost = ini.ReadString(Main, "GuestHost", "");
     Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
@@ -183,6 +184,7 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteInteger(Main, "GuestVoting", GuestVoting ? 1 : 0);
     ini.WriteInteger(Main, "GuestPort", GuestPort);
     ini.WriteInteger(Main, "GuestQuorum", GuestQuorum);
+    ini.WriteInteger(Main, "GuestWishes", GuestWishesOn ? 1 : 0);
     ini.WriteString(Main, "GuestToken", GuestToken);
     ini.WriteString(Main, "GuestHost", GuestHost);
     ini.WriteInteger(Main, "Volume", Volume);

@@ -18,7 +18,8 @@ void GuestBallot::EndRun() {
 }
 
 GuestBallot::Outcome GuestBallot::Cast(std::uint64_t run, const std::string& guest,
-                                       const std::string& address, int vote, int quorum) {
+                                       const std::string& address, int vote, int quorum,
+                                       int present) {
     if (vote != 1 && vote != -1)
         return {Verdict::BadVote};
     if (run_ == 0 && run == 0)
@@ -29,9 +30,11 @@ GuestBallot::Outcome GuestBallot::Cast(std::uint64_t run, const std::string& gue
         return {Verdict::AlreadyVoted};
     byGuest_.emplace(guest, vote);
     byAddress_.emplace(address, vote);
+    const int before = Step();
     (vote > 0 ? ups_ : downs_) += 1;
     quorum = std::clamp(quorum, kMinQuorum, kMaxQuorum);
-    return {Verdict::Registered, downs_ >= quorum && downs_ > ups_};
+    const bool third = 3 * static_cast<std::int64_t>(downs_) >= present;
+    return {Verdict::Registered, downs_ >= quorum && downs_ > ups_ && third, Step() - before};
 }
 
 int GuestBallot::VoteOf(const std::string& guest, const std::string& address) const {

@@ -41,7 +41,7 @@ GuestPage Build() {
     page.html = guest_page::kHtml;
     page.policy = "default-src 'none'; script-src " + HashSource(guest_page::kScriptSha256) +
                   "; style-src " + HashSource(guest_page::kStyleSha256) +
-                  "; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "; img-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
                   "frame-ancestors 'none'";
     return page;
 }

@@ -3,6 +3,9 @@
 #include "common/Globals.h"
 #include "guests/GuestAddress.h"
 #include "guests/GuestToken.h"
+#include "library/Playlist.h"
+#include "library/PlaylistItem.h"
+#include "player/Player.h"
 
 #include <chrono>
 #include <random>
@@ -20,13 +23,48 @@ std::uint64_t FirstRun() {
 } // namespace
 
 GuestService::GuestService(JukeboxPlayer& player, std::string configFile, QObject* parent)
-    : QObject(parent), configFile_(std::move(configFile)), voting_(player, board_, FirstRun()) {
+    : QObject(parent), configFile_(std::move(configFile)), player_(player),
+      voting_(player, board_, FirstRun()) {
+    wishes_.SetOn(false);
+    player_.SetNextChoice([this] { return NextWish(); });
+    board_.SetOnChange([this] {
+        if (server_)
+            server_->Wake();
+    });
     refresh_.setInterval(kRefresh);
     connect(&refresh_, &QTimer::timeout, this, [this] { voting_.Refresh(); });
 }
 
 GuestService::~GuestService() {
+    player_.SetNextChoice({});
     Stop();
+}
+
+std::optional<std::int32_t> GuestService::NextWish() {
+    if (!Running())
+        return std::nullopt;
+    // A wish whose place now holds another title (after a rebuild) is gone.
+    while (const std::optional<std::int32_t> title = wishes_.TakeNext()) {
+        const TPlaylistItem* item = MainPlaylist ? MainPlaylist->GetItem(*title) : nullptr;
+        if (item && item->Title == wishedTexts_[*title]) {
+            wishedTexts_.erase(*title);
+            PublishWishes();
+            return title;
+        }
+        wishedTexts_.erase(*title);
+    }
+    return std::nullopt;
+}
+
+void GuestService::RemoveWish(std::int32_t title) {
+    wishes_.Remove(title);
+    wishedTexts_.erase(title);
+    PublishWishes();
+}
+
+void GuestService::PublishWishes() {
+    board_.PublishWishes(wishes_);
+    emit wishesChanged();
 }
 
 void GuestService::Stop() {
@@ -37,6 +75,11 @@ void GuestService::Stop() {
 
 void GuestService::Apply() {
     voting_.SetQuorum(GuestQuorum);
+    if (wishes_.On() != (GuestVoting && GuestWishesOn)) {
+        wishes_.SetOn(GuestVoting && GuestWishesOn);
+        wishedTexts_.clear();
+        PublishWishes();
+    }
     if (!GuestVoting) {
         const bool changed = Running() || !error_.empty();
         Stop();
@@ -67,6 +110,34 @@ void GuestService::Apply() {
     GuestServer::Options options;
     options.endpoint = {ListenAddressFor(GuestHost), static_cast<std::uint16_t>(GuestPort)};
     options.token = GuestToken;
+    options.host = GuestHost;
+    // The library is the GUI thread's: searches and wishes go there as votes do.
+    options.search = [this](std::string query,
+                            std::function<void(std::vector<GuestFound>)> answer) {
+        QMetaObject::invokeMethod(
+            this,
+            [query = std::move(query), answer = std::move(answer)] {
+                answer(MainPlaylist ? FindTitles(*MainPlaylist, query) : std::vector<GuestFound>{});
+            },
+            Qt::QueuedConnection);
+    };
+    options.wish = [this](GuestWishRequest request, std::function<void(std::string)> answer) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, request = std::move(request), answer = std::move(answer)] {
+                const TPlaylistItem* item =
+                    MainPlaylist ? MainPlaylist->GetItem(request.title) : nullptr;
+                const GuestWishes::Verdict verdict =
+                    item ? wishes_.Wish(request.guest, request.address, request.title, item->Title)
+                         : GuestWishes::Verdict::NoSuchTitle;
+                answer(std::string(GuestWishes::Reason(verdict)));
+                if (verdict == GuestWishes::Verdict::Registered) {
+                    wishedTexts_[request.title] = item->Title;
+                    PublishWishes();
+                }
+            },
+            Qt::QueuedConnection);
+    };
     server_ = GuestServer::Start(
         options, board_,
         [this](GuestVoteRequest request, GuestServer::Answer answer) {

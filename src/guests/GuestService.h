@@ -4,12 +4,16 @@
 #include "guests/GuestBoard.h"
 #include "guests/GuestServer.h"
 #include "guests/GuestVotes.h"
+#include "guests/GuestWishes.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zarnu {
 
@@ -22,7 +26,8 @@ class GuestService : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr std::chrono::milliseconds kRefresh{250};
+    // How soon a change in the window (a vote, the pause) reaches the phones.
+    static constexpr std::chrono::milliseconds kRefresh{100};
 
     GuestService(JukeboxPlayer& player, std::string configFile = ConfigFileName,
                  QObject* parent = nullptr);
@@ -41,23 +46,34 @@ class GuestService : public QObject {
     int RecentVoters() { return voting_.RecentVoters(); }
     // The run votes are taken for now (0: none).
     std::uint64_t Run() const noexcept { return voting_.Run(); }
+    // The titles the guests wish, most wished first; the host removes one.
+    std::vector<GuestWishShown> Wishes() const { return wishes_.Waiting(); }
+    void RemoveWish(std::int32_t title);
 
   signals:
     // Started, stopped or failed.
     void stateChanged();
     // A guest's vote was applied (the list is repainted).
     void voteApplied();
+    // A wish came, went or was played.
+    void wishesChanged();
 
   private:
     void Stop();
+    void PublishWishes();
+    std::optional<std::int32_t> NextWish();
 
     std::string configFile_;
     GuestBoard board_;
+    JukeboxPlayer& player_;
     GuestVotes voting_;
+    GuestWishes wishes_;
     std::unique_ptr<GuestServer> server_;
     QTimer refresh_;
     std::string error_;
     std::string running_; // the settings the server was started with
+    // What each wished place held when it was wished.
+    std::unordered_map<std::int32_t, std::string> wishedTexts_;
 };
 
 } // namespace zarnu

@@ -44,16 +44,20 @@ GuestVoteReply GuestVotes::Vote(const GuestVoteRequest& request) {
     // A rebuild leaves no title without starting another one.
     if (!Playing())
         ballot_.EndRun();
-    const GuestBallot::Outcome outcome =
-        ballot_.Cast(request.run, request.guest, request.address, request.vote, quorum_);
+    const GuestBallot::Outcome outcome = ballot_.Cast(request.run, request.guest, request.address,
+                                                      request.vote, quorum_, request.present);
     if (outcome.verdict != GuestBallot::Verdict::Registered)
         return {false, std::string(GuestBallot::Reason(outcome.verdict)),
                 ballot_.VoteOf(request.guest, request.address)};
+    const auto now = clock_();
     board_.RecordVote(request.run, request.guest, request.address, request.vote);
-    voters_.push_back({clock_(), request.guest});
-    player_.GuestVote(request.vote);
-    if (outcome.endsRun)
+    voters_.push_back({now, request.guest});
+    if (outcome.ratingStep != 0)
+        player_.GuestVote(outcome.ratingStep);
+    if (outcome.endsRun && (!lastSkip_ || now - *lastSkip_ >= kSkipPause)) {
+        lastSkip_ = now;
         player_.EndRunForGuests();
+    }
     Refresh();
     return {true, "", request.vote};
 }
@@ -69,6 +73,7 @@ void GuestVotes::Refresh() {
         const std::int32_t position = Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
         status.elapsed = std::clamp(position, 0, status.length);
         status.paused = Paused;
+        status.coverFile = player_.CurrentDetails().pictureFile;
     }
     status.recent = recent_;
     board_.Publish(status);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class GuestVotes : public IPlaybackListener {
 
     static constexpr std::size_t kRecentTitles = 5;
     static constexpr std::chrono::minutes kVoterWindow{10};
+    // The guests skip at most one title in this time, however many come.
+    static constexpr std::chrono::seconds kSkipPause{30};
 
     // Observes the player's runs until destroyed.
     GuestVotes(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun = 1);
@@ -61,6 +64,7 @@ class GuestVotes : public IPlaybackListener {
     Clock clock_;
     std::vector<GuestTitle> recent_; // newest first
     std::deque<Voter> voters_;
+    std::optional<std::chrono::steady_clock::time_point> lastSkip_;
 };
 
 } // namespace zarnu

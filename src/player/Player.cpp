@@ -490,6 +490,16 @@ void JukeboxPlayer::EndRunForGuests() {
     PlayNext();
 }
 
+TPlaylistItem* JukeboxPlayer::TakeWish() {
+    const std::optional<std::int32_t> chosen = nextChoice_ ? nextChoice_() : std::nullopt;
+    if (!chosen)
+        return nullptr;
+    const bool failed = !unplayable_.empty() && *chosen >= 0 &&
+                        static_cast<std::size_t>(*chosen) < unplayable_.size() &&
+                        unplayable_[static_cast<std::size_t>(*chosen)];
+    return failed ? nullptr : MainPlaylist->GetItem(*chosen);
+}
+
 TPlaylistItem* JukeboxPlayer::DrawNext() {
     RandomSource& random = random_ ? *random_ : ProgramRandom();
     if (unplayable_.size() != static_cast<std::size_t>(MainPlaylist->Count()))
@@ -546,7 +556,11 @@ void JukeboxPlayer::PlayNext() {
         handOverMs_ = 0;
         return;
     }
-    TPlaylistItem* item = drawnAhead_ >= 0 ? MainPlaylist->GetItem(drawnAhead_) : nullptr;
+    // A waiting wish goes before the title drawn ahead, which may have been
+    // drawn before the wish came.
+    TPlaylistItem* item = TakeWish();
+    if (!item && drawnAhead_ >= 0)
+        item = MainPlaylist->GetItem(drawnAhead_);
     drawnAhead_ = -1;
     if (!item)
         item = DrawNext();

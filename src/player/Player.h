@@ -50,6 +50,11 @@ class JukeboxPlayer {
     void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Draws from this source instead of the program-wide one (null: program-wide).
     void SetRandom(RandomSource* random) { random_ = random; }
+    // Asked before each draw of the next title: a title's place in the library
+    // to play instead (a guest's wish); none, or a title that cannot play
+    // now, leaves it to the draw. Empty: always the draw.
+    using NextChoice = std::function<std::optional<std::int32_t>()>;
+    void SetNextChoice(NextChoice choice) { nextChoice_ = std::move(choice); }
     void SetLibraryFile(std::string fileName) {
         libraryFile_ = std::move(fileName);
         autoSave_.SetFileName(libraryFile_);
@@ -204,7 +209,10 @@ class JukeboxPlayer {
     void HandOver(std::int32_t ms);
     // Closes the stream that fades out, once its fade is over or `now`.
     void EndFading(bool now);
-    // The draw of the next title, leaving out the titles that failed.
+    // The guests' most wished title, taking its wish; none when no wish waits
+    // or the wished title could not be started.
+    TPlaylistItem* TakeWish();
+    // The random draw of the next title, leaving out the titles that failed.
     TPlaylistItem* DrawNext();
     // Draws the next title now and has its loudness measured.
     void DrawAhead();
@@ -225,6 +233,7 @@ class JukeboxPlayer {
     static constexpr std::int32_t kSkipFadeMs = 1000;
     static constexpr std::chrono::milliseconds kFadeTail{200}; // what the device still holds
     static constexpr std::int32_t kDrawAheadMs = 15'000;
+    NextChoice nextChoice_;
     std::string libraryFile_ = LibraryFileName;
     AutoSave autoSave_{libraryFile_};
     bool retryPending_ = false;

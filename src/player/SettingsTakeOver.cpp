@@ -90,10 +90,12 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     // A code made while the votes are off changes nothing that runs.
     const bool guestsChanged = edits.guestVoting != GuestVoting || edits.guestPort != GuestPort ||
                                edits.guestQuorum != GuestQuorum || edits.guestHost != GuestHost ||
+                               edits.guestWishes != GuestWishesOn ||
                                (edits.guestVoting && edits.guestToken != GuestToken);
     GuestVoting = edits.guestVoting;
     GuestPort = edits.guestPort;
     GuestQuorum = edits.guestQuorum;
+    GuestWishesOn = edits.guestWishes;
     GuestHost = edits.guestHost;
     GuestToken = edits.guestToken;
 

@@ -30,6 +30,7 @@ struct SettingsEdits {
     bool guestVoting = false;
     std::int32_t guestPort = DefaultGuestPort;
     std::int32_t guestQuorum = DefaultGuestQuorum;
+    bool guestWishes = true;
     std::string guestHost;
     std::string guestToken; // renewed by its button, else the one in use
 };

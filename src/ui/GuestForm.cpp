@@ -1,10 +1,12 @@
 #include "ui/GuestForm.h"
 
 #include "guests/GuestService.h"
+#include "ui/OneLine.h"
 #include "ui/QrView.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,12 +44,30 @@ TGuestForm::TGuestForm(GuestService& guests, QWidget* parent)
     layout->addWidget(QR, 1);
     layout->addWidget(LAddress);
     layout->addWidget(LVoters);
+    LWishes = new QLabel(QStringLiteral("&Wünsche der Gäste:"), this);
+    LWishes->setObjectName(QStringLiteral("LWishes"));
+    LWishList = new QListWidget(this);
+    LWishList->setObjectName(QStringLiteral("LWishList"));
+    LWishList->setMaximumHeight(LWishList->fontMetrics().height() * 6);
+    LWishes->setBuddy(LWishList);
+    BRemoveWish = new QPushButton(QStringLiteral("Wunsch &entfernen"), this);
+    BRemoveWish->setObjectName(QStringLiteral("BRemoveWish"));
     layout->addWidget(BFullScreen, 0, Qt::AlignCenter);
+    layout->addWidget(LWishes);
+    layout->addWidget(LWishList);
+    layout->addWidget(BRemoveWish, 0, Qt::AlignLeft);
     resize(520, 640);
 
     connect(BFullScreen, &QPushButton::clicked, this, [this] { ToggleFullScreen(); });
     connect(&guests_, &GuestService::stateChanged, this, [this] { Refresh(); });
     connect(&guests_, &GuestService::voteApplied, this, [this] { Refresh(); });
+    connect(&guests_, &GuestService::wishesChanged, this, [this] { ShowWishes(); });
+    connect(LWishList, &QListWidget::currentRowChanged, this,
+            [this] { BRemoveWish->setEnabled(LWishList->currentItem() != nullptr); });
+    connect(BRemoveWish, &QPushButton::clicked, this, [this] {
+        if (const QListWidgetItem* item = LWishList->currentItem())
+            guests_.RemoveWish(item->data(Qt::UserRole).toInt());
+    });
     // The count of the last ten minutes also falls while nobody votes.
     refresh_.setInterval(10000);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
@@ -71,6 +91,22 @@ void TGuestForm::Refresh() {
         LAddress->setText(QStringLiteral("Die Abstimmung per Handy ist aus: in den "
                                          "Einstellungen, Seite „Gäste“, einschalten."));
     LVoters->setText(guests_.Running() ? VotersText(guests_.RecentVoters()) : QString());
+    ShowWishes();
+}
+
+void TGuestForm::ShowWishes() {
+    const int chosen =
+        LWishList->currentItem() ? LWishList->currentItem()->data(Qt::UserRole).toInt() : -1;
+    LWishList->clear();
+    for (const GuestWishShown& wish : guests_.Wishes()) {
+        auto* item = new QListWidgetItem(OneLineText(QString::fromStdString(wish.text)) +
+                                             QStringLiteral(" (%1)").arg(wish.count),
+                                         LWishList);
+        item->setData(Qt::UserRole, wish.title);
+        if (wish.title == chosen)
+            LWishList->setCurrentItem(item);
+    }
+    BRemoveWish->setEnabled(LWishList->currentItem() != nullptr);
 }
 
 void TGuestForm::ToggleFullScreen() {

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class QLabel;
+class QListWidget;
 class QPushButton;
 
 namespace zarnu {
@@ -12,8 +13,8 @@ namespace zarnu {
 class GuestService;
 class QrView;
 
-// The guests' window: the address as a large QR code and as text, and how
-// many guests voted lately. A window of its own, so it can go to a second
+// The guests' window: the address as a large QR code and as text, how many
+// guests voted lately and the titles they wish. A window of its own, so it can go to a second
 // screen and full screen (F11, a double click or its button).
 class TGuestForm : public QWidget {
     Q_OBJECT
@@ -28,6 +29,11 @@ class TGuestForm : public QWidget {
     QLabel* LAddress = nullptr;
     QLabel* LVoters = nullptr;
     QPushButton* BFullScreen = nullptr;
+    // The guests' waiting wishes, most wished first; the host removes the
+    // chosen one.
+    QLabel* LWishes = nullptr;
+    QListWidget* LWishList = nullptr;
+    QPushButton* BRemoveWish = nullptr;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -35,6 +41,7 @@ class TGuestForm : public QWidget {
 
   private:
     void ToggleFullScreen();
+    void ShowWishes();
 
     GuestService& guests_;
     QTimer refresh_;

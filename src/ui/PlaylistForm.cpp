@@ -7,6 +7,7 @@
 #include "ui/GuestForm.h"
 #include "ui/HeaderPanel.h"
 #include "ui/InputDiscard.h"
+#include "ui/OneLine.h"
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/SettingsForm.h"
@@ -296,7 +297,7 @@ InfoPanel TPlaylistForm::Info() const {
 
 void TPlaylistForm::ShowTitle(const std::string& title, const std::string& total,
                               const std::string& caption) {
-    titleText_ = QString::fromStdString(title);
+    titleText_ = OneLineText(QString::fromStdString(title));
     // A new title ends a notice about the one before.
     displayNotice_.clear();
     displayNoticeTimer_.stop();

@@ -479,6 +479,7 @@ void TSettingsForm::BOKClick() {
     edits.guestVoting = CGuestVoting->isChecked();
     edits.guestPort = EGuestPort->value();
     edits.guestQuorum = EGuestQuorum->value();
+    edits.guestWishes = CGuestWishes->isChecked();
     edits.guestHost = EGuestHost->text().trimmed().toStdString();
     edits.guestToken = guestToken_;
 

@@ -88,6 +88,7 @@ class TSettingsForm : public QDialog {
 
     QWidget* PGuests = nullptr;
     QCheckBox* CGuestVoting = nullptr;
+    QCheckBox* CGuestWishes = nullptr;
     QSpinBox* EGuestPort = nullptr;
     QSpinBox* EGuestQuorum = nullptr;
     QLineEdit* EGuestHost = nullptr;

@@ -25,6 +25,8 @@ void TSettingsForm::CreateGuestsPage() {
 
     CGuestVoting = new QCheckBox(QStringLiteral("Abstimmung per &Handy erlauben"), PGuests);
     CGuestVoting->setObjectName(QStringLiteral("CGuestVoting"));
+    CGuestWishes = new QCheckBox(QStringLiteral("&Wünsche der Gäste annehmen"), PGuests);
+    CGuestWishes->setObjectName(QStringLiteral("CGuestWishes"));
     EGuestPort = new QSpinBox(PGuests);
     EGuestPort->setObjectName(QStringLiteral("EGuestPort"));
     EGuestPort->setRange(1, 65535);
@@ -49,6 +51,7 @@ void TSettingsForm::CreateGuestsPage() {
     form->addRow(QStringLiteral("Adresse:"), LGuestAddress);
     auto* page = new QVBoxLayout(PGuests);
     page->addWidget(CGuestVoting);
+    page->addWidget(CGuestWishes);
     page->addLayout(form);
     page->addWidget(BGuestToken, 0, Qt::AlignLeft);
     page->addWidget(LGuestState);
@@ -66,6 +69,7 @@ void TSettingsForm::FillGuestsPage() {
     CGuestVoting->setChecked(GuestVoting);
     EGuestPort->setValue(GuestPort);
     EGuestQuorum->setValue(GuestQuorum);
+    CGuestWishes->setChecked(GuestWishesOn);
     EGuestHost->setText(QString::fromStdString(GuestHost));
     EGuestHost->setPlaceholderText(QString::fromStdString(FirstNetworkAddress()));
     // The code is made here if there is none yet, so the address can be shown.

@@ -29,8 +29,11 @@ function relayFrom(source) {
       });
       client.pipe(upstream).pipe(client);
       const close = () => { client.destroy(); upstream.destroy(); };
-      client.on('error', close);
-      upstream.on('error', close);
+      // A closed tab ends its event stream at once, not at the next push.
+      for (const socket of [client, upstream]) {
+        socket.on('error', close);
+        socket.on('close', close);
+      }
     });
     server.listen(0, '127.0.0.1', () => resolve(server));
   });

@@ -8,6 +8,8 @@
 #include "player/support/PlayerTesting.h"
 #include "player/support/TitleLibrary.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -64,6 +66,7 @@ class GuestVotesTest : public ::testing::Test {
             r.guest = std::string("guest-") + step[1];
             r.address = "10.0.0." + std::string(1, step.size() > 3 ? step[3] : step[1]);
             r.run = old ? previousRun_ : voting.Run();
+            r.present = present_;
             const std::uint64_t before = voting.Run();
             const GuestVoteReply reply = voting.Vote(r);
             if (voting.Run() != before)
@@ -86,6 +89,7 @@ class GuestVotesTest : public ::testing::Test {
     JukeboxPlayer player_{view_};
     GuestBoard board_;
     std::uint64_t previousRun_ = 0;
+    int present_ = 0; // the guests the server has seen lately
 };
 
 fixtures::TempDir* GuestVotesTest::dir_ = nullptr;
@@ -105,29 +109,36 @@ TEST_F(GuestVotesTest, RulesOfOneRun) {
         {"+A", 2, 2, "R", 1, 1, false, 0},
         {"-A", 2, 2, "R", -1, 1, false, 0},
         {"-A", 1, 2, "R", -1, 1, true, 0},
-        {"-A -B", 2, 2, "RR", -2, 1, true, 0},
+        {"-A -B", 2, 2, "RR", -1, 1, true, 0},
         {"+A -B -C", 2, 2, "RRR", -1, 1, true, 0},
         {"+A +B -C -D", 2, 2, "RRRR", 0, 1, false, 0},
         {"+A +B -C -D -E", 2, 2, "RRRRR", -1, 1, true, 0},
         {"+A -B", 1, 2, "RR", 0, 1, false, 0},
-        {"-A -B", 3, 2, "RR", -2, 1, false, 0},
+        {"-A -B", 3, 2, "RR", -1, 1, false, 0},
         {"-A", 0, 2, "R", -1, 1, true, 0},        // below the range: 1
-        {"-A -B", 500, 2, "RR", -2, 1, false, 0}, // above it: 99
+        {"-A -B", 500, 2, "RR", -1, 1, false, 0}, // above it: 99
+        // The guests together move the rating one step: the sign of their
+        // ups minus their downs, taken back by as many votes the other way.
+        {"+A +B +C", 2, 2, "RRR", 1, 1, false, 0},
+        {"+A -B", 2, 2, "RR", 0, 1, false, 0},
+        {"+A -B +C", 2, 2, "RRR", 1, 1, false, 0},
+        {"-A +B +C", 2, 2, "RRR", 1, 1, false, 0},
+        {"+A +B -C -D -E -F", 2, 2, "RRRRRR", -1, 1, true, 0},
         // One vote per browser and per address, final.
         {"+A +A@B", 2, 2, "RV", 1, 1, false, 0},
         {"+A -A@B", 2, 2, "RV", 1, 1, false, 0},
         {"+A +B@A", 2, 2, "RV", 1, 1, false, 0},
         {"-A -A -A@C", 2, 2, "RVV", -1, 1, false, 0},
         // Plays counts the run once, whoever voted first.
-        {"W+ +A +B", 2, 2, "RR", 3, 1, false, 1},
+        {"W+ +A +B", 2, 2, "RR", 2, 1, false, 1},
         {"+A W+", 2, 2, "R", 2, 1, false, 1},
         {"+A W0", 2, 2, "R", 1, 1, true, 0},
         {"W0", 2, 2, "", 0, 1, true, 0},
         // MaxVotings limits the window's buttons only.
         {"W+ W+ +A -B", 2, 1, "RR", 1, 1, false, 1},
-        {"W+ W- +A +B +C", 2, 1, "RRR", 4, 1, false, 1},
-        {"+A +B +C W+", 2, 0, "RRR", 3, 1, false, 0},
-        {"+A +B +C W- W0", 2, 0, "RRR", 3, 1, true, 0},
+        {"W+ W- +A +B +C", 2, 1, "RRR", 2, 1, false, 1},
+        {"+A +B +C W+", 2, 0, "RRR", 1, 1, false, 0},
+        {"+A +B +C W- W0", 2, 0, "RRR", 1, 1, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -152,6 +163,71 @@ TEST_F(GuestVotesTest, RulesOfOneRun) {
     }
 }
 
+TEST_F(GuestVotesTest, TheGuestsSkipOnlyWithAThirdOfThoseSeenAndOncePer30Seconds) {
+    auto now = std::chrono::steady_clock::now();
+    struct Case {
+        int present;
+        const char* script;
+        bool ended;
+    } const cases[] = {
+        {6, "-A", false},      {6, "-A -B", true},    {7, "-A -B", false},
+        {7, "-A -B -C", true}, {9, "-A -B -C", true}, {30, "-A -B -C", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.present) + ": " + c.script);
+        SetUp();
+        present_ = c.present;
+        GuestVotes voting(player_, board_);
+        voting.SetClock([&] { return now; });
+        voting.SetQuorum(1);
+        player_.PlayTitle(0);
+        const std::uint64_t run = voting.Run();
+        Play(voting, c.script);
+        EXPECT_EQ(voting.Run() != run, c.ended);
+        now += GuestVotes::kSkipPause;
+        TearDown();
+    }
+
+    SetUp();
+    present_ = 0;
+    GuestVotes voting(player_, board_);
+    voting.SetClock([&] { return now; });
+    voting.SetQuorum(1);
+    player_.PlayTitle(0);
+    std::uint64_t run = voting.Run();
+    ASSERT_EQ(Play(voting, "-A"), "R");
+    ASSERT_NE(voting.Run(), run);
+    run = voting.Run();
+    now += GuestVotes::kSkipPause - 1s;
+    EXPECT_EQ(Play(voting, "-B -C"), "RR");
+    EXPECT_EQ(voting.Run(), run) << "a second skip within 30 s";
+    EXPECT_EQ(CurItem->Rating, -1) << "the votes still count";
+    now += 1s;
+    EXPECT_EQ(Play(voting, "-D"), "R");
+    EXPECT_NE(voting.Run(), run);
+}
+
+TEST_F(GuestVotesTest, SixtyThousandAddressesMoveTheRatingOneStep) {
+    GuestVotes voting(player_, board_);
+    voting.SetQuorum(99);
+    player_.PlayTitle(0);
+    TPlaylistItem* item = MainPlaylist->GetItem(0);
+    const std::int32_t rating = item->Rating == NotRated ? 0 : item->Rating;
+    const std::int32_t plays = item->Plays;
+    for (int i = 0; i < 60000; ++i) {
+        GuestVoteRequest r;
+        r.run = voting.Run();
+        r.vote = 1;
+        r.guest = "guest-" + std::to_string(i);
+        r.address = "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
+                    std::to_string(i & 255);
+        ASSERT_TRUE(voting.Vote(r).registered) << i;
+    }
+    EXPECT_EQ(item->Rating, rating + 1);
+    EXPECT_EQ(item->Plays, plays + 1);
+    EXPECT_EQ(CurItem, item);
+}
+
 TEST_F(GuestVotesTest, GuestVotesStopAtTheEndsAndStepOverTheUnratedValue) {
     constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
@@ -164,7 +240,8 @@ TEST_F(GuestVotesTest, GuestVotesStopAtTheEndsAndStepOverTheUnratedValue) {
         {min, 1, "-A", min, 2},
         {NotRated - 1, 1, "+A", NotRated + 1, 2},
         {NotRated + 1, 1, "-A", NotRated - 1, 2},
-        {NotRated - 2, 1, "+A +B", NotRated + 1, 2},
+        {NotRated - 1, 1, "+A +B", NotRated + 1, 2},
+        {NotRated + 1, 1, "-A +B", NotRated + 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -237,6 +314,8 @@ TEST_F(GuestVotesTest, ARebuildThatLeavesNoTitleEndsTheRun) {
 
 TEST_F(GuestVotesTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
     GuestVotes voting(player_, board_);
+    auto now = std::chrono::steady_clock::now();
+    voting.SetClock([&] { return now += GuestVotes::kSkipPause; }); // every skip counts
     voting.SetQuorum(1);
     player_.PlayTitle(0);
     clock_.Advance(500ms);
@@ -285,6 +364,22 @@ TEST_F(GuestVotesTest, CountsTheGuestsWhoVotedInTheLastTenMinutes) {
     EXPECT_EQ(voting.RecentVoters(), 2);
     now += 9min;
     EXPECT_EQ(voting.RecentVoters(), 0);
+}
+
+// The page shows the title's picture: a cover file in its folder reaches the
+// board (for the server alone), and a title without one has none.
+TEST_F(GuestVotesTest, TheBoardKnowsThePictureOfTheCurrentTitle) {
+    fixtures::TempDir dir;
+    const std::vector<std::string> pictured = test::WriteTones(dir, 1, 2.0, "pictured");
+    QImage(40, 30, QImage::Format_RGB32).save(QString::fromStdString(dir.file("cover.png")));
+    for (const bool withCover : {true, false}) {
+        test::DropLibrary();
+        test::UseFiles(withCover ? pictured : tones_);
+        GuestVotes voting(player_, board_);
+        player_.PlayTitle(0);
+        voting.Refresh();
+        EXPECT_EQ(board_.CoverFile(), withCover ? dir.file("cover.png") : "") << withCover;
+    }
 }
 
 } // namespace

@@ -41,6 +41,7 @@ class TakeOverTest : public testing::Test {
         edits.guestVoting = GuestVoting;
         edits.guestPort = GuestPort;
         edits.guestQuorum = GuestQuorum;
+        edits.guestWishes = GuestWishesOn;
         edits.guestHost = GuestHost;
         edits.guestToken = GuestToken;
         return edits;

@@ -3,6 +3,7 @@
 #include "lib/microhttpd/ConnectionWatch.h"
 #include "lib/microhttpd/Listener.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include <netinet/in.h>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <sys/resource.h>
 #include <unordered_map>
+#include <vector>
 
 namespace zarnu::mhd {
 
@@ -31,9 +35,14 @@ struct Call {
     std::string uri; // as sent, query included
     bool headersChecked = false;
     bool tooBig = false;
+    std::size_t dropped = 0; // body bytes beyond the limit
     std::string body;
     std::shared_ptr<Pending> pending;
 };
+
+// How far beyond the body limit a chunked body is read before it is cut, in
+// multiples of the limit.
+constexpr std::size_t kDroppedBodies = 16;
 
 std::unique_ptr<Call> MakeCall(const char* uri) {
     auto call = std::make_unique<Call>();
@@ -59,9 +68,32 @@ struct ResponseDeleter {
     void operator()(MHD_Response* r) const noexcept { MHD_destroy_response(r); }
 };
 
-MHD_Result Send(MHD_Connection* connection, const Response& r) {
-    std::unique_ptr<MHD_Response, ResponseDeleter> m(MHD_create_response_from_buffer(
-        r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY));
+} // namespace
+
+// An event stream's connection between the server library's calls.
+struct Daemon::Stream {
+    Daemon::State* state;
+    MHD_Connection* connection;
+    std::shared_ptr<BodySource> source;
+    std::string left; // taken from the source, not yet sent
+    std::size_t sent = 0;
+    bool suspended = false; // guarded by the state's mutex
+};
+
+namespace {
+
+ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) noexcept;
+void FreeStream(void* cls) noexcept;
+
+MHD_Response* CreateMhdResponse(Daemon::State& state, MHD_Connection* connection,
+                                const Response& r);
+
+MHD_Result Send(MHD_Connection* connection, const Response& r, Daemon::State* state = nullptr) {
+    std::unique_ptr<MHD_Response, ResponseDeleter> m(
+        r.stream && state
+            ? CreateMhdResponse(*state, connection, r)
+            : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()),
+                                              MHD_RESPMEM_MUST_COPY));
     if (!m)
         return MHD_NO;
     MHD_add_response_header(m.get(), MHD_HTTP_HEADER_CONTENT_TYPE, r.contentType.c_str());
@@ -103,6 +135,19 @@ std::size_t HeaderBytes(MHD_Connection* connection, const Call& call, const char
     return bytes;
 }
 
+// Whether a Transfer-Encoding names chunked alone, the one coding taken.
+bool IsChunked(std::string_view coding) {
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+        coding.remove_prefix(1);
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+        coding.remove_suffix(1);
+    static constexpr std::string_view kChunked = "chunked";
+    return coding.size() == kChunked.size() &&
+           std::equal(coding.begin(), coding.end(), kChunked.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+}
+
 std::string ClientAddress(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -110,11 +155,16 @@ std::string ClientAddress(MHD_Connection* connection) {
         return {};
     char text[INET6_ADDRSTRLEN] = {};
     const sockaddr* a = info->client_addr;
-    if (a->sa_family == AF_INET)
+    if (a->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-    else if (a->sa_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
-                  sizeof text);
+    } else if (a->sa_family == AF_INET6) {
+        const in6_addr& in6 = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        // An IPv4 phone on the dual socket is known by its IPv4 address.
+        if (IN6_IS_ADDR_V4MAPPED(&in6))
+            inet_ntop(AF_INET, in6.s6_addr + 12, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &in6, text, sizeof text);
+    }
     return text;
 }
 
@@ -123,7 +173,8 @@ std::string ClientAddress(MHD_Connection* connection) {
 struct Daemon::State : std::enable_shared_from_this<Daemon::State> {
     Limits limits;
     Handler handler;
-    ConnectionWatch watch{limits.timeout};
+    unsigned capacity;
+    ConnectionWatch watch{limits.timeout, limits.idle, capacity};
     MHD_Daemon* daemon = nullptr;
 
     // Held by whoever resumes a connection, so the daemon cannot stop meanwhile;
@@ -133,17 +184,110 @@ struct Daemon::State : std::enable_shared_from_this<Daemon::State> {
     std::mutex mutex;
     bool stopping = false;
     std::set<std::shared_ptr<Pending>> waiting;
+    std::set<Stream*> streams;
+    std::uint64_t wakes = 0; // counts WakeStreams()
     // The request in progress on each connection; only the daemon's thread
     // touches it.
     std::unordered_map<MHD_Connection*, std::unique_ptr<Call>> calls;
 
-    State(const Limits& l, Handler h) : limits(l), handler(std::move(h)) {}
+    State(const Limits& l, Handler h, unsigned c) : limits(l), handler(std::move(h)), capacity(c) {}
 
     MHD_Result Access(MHD_Connection* connection, const char* url, const char* method,
                       const char* version, const char* data, std::size_t* size, void** context);
     void Answer(const std::shared_ptr<Pending>& pending, Response response);
+    void WakeStreams();
     void Stop();
 };
+
+namespace {
+
+MHD_Response* CreateMhdResponse(Daemon::State& state, MHD_Connection* connection,
+                                const Response& r) {
+    auto stream = std::make_unique<Daemon::Stream>(
+        Daemon::Stream{&state, connection, r.stream, {}, 0, false});
+    MHD_Response* m = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, ReadStream,
+                                                        stream.get(), FreeStream);
+    if (!m)
+        return nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        state.streams.insert(stream.get());
+    }
+    stream.release();
+    // The stream's pauses are the server's, not the client's.
+    state.watch.SetWaiting(connection, true);
+    return m;
+}
+
+ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) noexcept {
+    auto& stream = *static_cast<Daemon::Stream*>(cls);
+    Daemon::State& state = *stream.state;
+    try {
+        for (;;) {
+            if (stream.sent < stream.left.size()) {
+                const std::size_t n = std::min(max, stream.left.size() - stream.sent);
+                std::memcpy(buf, stream.left.data() + stream.sent, n);
+                stream.sent += n;
+                return static_cast<ssize_t>(n);
+            }
+            std::uint64_t wakes;
+            {
+                std::lock_guard lock(state.mutex);
+                if (state.stopping)
+                    return MHD_CONTENT_READER_END_OF_STREAM;
+                wakes = state.wakes;
+            }
+            std::optional<std::string> next = stream.source->Next();
+            if (!next)
+                return MHD_CONTENT_READER_END_OF_STREAM;
+            if (!next->empty()) {
+                stream.left = std::move(*next);
+                stream.sent = 0;
+                continue;
+            }
+            {
+                std::lock_guard lock(state.mutex);
+                if (state.wakes != wakes || state.stopping)
+                    continue; // woken meanwhile: ask again
+                stream.suspended = true;
+            }
+            // Returning 0 without suspending would make the server's thread spin.
+            MHD_suspend_connection(stream.connection);
+            return 0;
+        }
+    } catch (...) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+}
+
+void FreeStream(void* cls) noexcept {
+    auto* stream = static_cast<Daemon::Stream*>(cls);
+    {
+        std::lock_guard lock(stream->state->mutex);
+        stream->state->streams.erase(stream);
+    }
+    delete stream;
+}
+
+} // namespace
+
+void Daemon::State::WakeStreams() {
+    std::lock_guard life(lifeMutex);
+    std::vector<MHD_Connection*> resume;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping)
+            return;
+        ++wakes;
+        for (Stream* s : streams)
+            if (s->suspended) {
+                s->suspended = false;
+                resume.push_back(s->connection);
+            }
+    }
+    for (MHD_Connection* c : resume)
+        MHD_resume_connection(c);
+}
 
 MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, const char* method,
                                  const char* version, const char* data, std::size_t* size,
@@ -159,6 +303,12 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         if (HeaderBytes(connection, call, method, version) > limits.headerBytes)
             return Plain(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
                          "Request header too large\n");
+        // A body in a coding of its own could not even be delimited: refused
+        // at once rather than read until the cut.
+        if (const char* coding = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_TRANSFER_ENCODING);
+            coding && !IsChunked(coding))
+            return Plain(connection, MHD_HTTP_NOT_IMPLEMENTED, "Transfer coding not supported\n");
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                          MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > limits.bodyBytes)
@@ -166,24 +316,30 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         return MHD_YES;
     }
     if (*size != 0) {
+        // The library takes an answer only before the body or after all of
+        // it, and a chunked body has no length to refuse beforehand: what
+        // comes beyond the limit is read and dropped, answered 413 at its
+        // end, and cut when it goes on far beyond.
         if (call.body.size() + *size > limits.bodyBytes) {
-            // The rest is not read: the answer closes the connection.
             call.tooBig = true;
-            return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
+            call.dropped += *size;
+            call.body.clear();
+            *size = 0;
+            return call.dropped > kDroppedBodies * limits.bodyBytes ? MHD_NO : MHD_YES;
         }
         call.body.append(data, *size);
         *size = 0;
         return MHD_YES;
     }
     if (call.tooBig)
-        return MHD_NO;
+        return Plain(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
 
     if (call.pending) { // resumed with its answer
         std::unique_lock lock(mutex);
         Response r = std::move(call.pending->response).value_or(Unavailable());
         lock.unlock();
         watch.SetWaiting(connection, false);
-        return Send(connection, r);
+        return Send(connection, r, this);
     }
 
     Request request;
@@ -213,7 +369,7 @@ MHD_Result Daemon::State::Access(MHD_Connection* connection, const char* url, co
         pending->answered = true;
         Response r = std::move(pending->response).value_or(Unavailable());
         lock.unlock();
-        return Send(connection, r);
+        return Send(connection, r, this);
     }
     pending->suspended = true;
     waiting.insert(pending);
@@ -254,9 +410,20 @@ void Daemon::State::Stop() {
                 p->response = Unavailable();
             }
         }
+        std::vector<MHD_Connection*> parked;
+        {
+            std::lock_guard lock(mutex);
+            for (Stream* st : streams)
+                if (st->suspended) {
+                    st->suspended = false;
+                    parked.push_back(st->connection);
+                }
+        }
         // Stopping with suspended connections is not allowed.
         for (const auto& p : left)
             MHD_resume_connection(p->connection);
+        for (MHD_Connection* c : parked)
+            MHD_resume_connection(c);
     }
     MHD_stop_daemon(daemon);
     daemon = nullptr;
@@ -280,7 +447,9 @@ MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, cons
 
 void* OnUri(void* cls, const char* uri, MHD_Connection* connection) noexcept {
     try {
-        auto& slot = static_cast<Daemon::State*>(cls)->calls[connection];
+        auto* state = static_cast<Daemon::State*>(cls);
+        state->watch.Began(connection);
+        auto& slot = state->calls[connection];
         slot = MakeCall(uri ? uri : "");
         return slot.get();
     } catch (...) {
@@ -316,6 +485,36 @@ void OnConnection(void* cls, MHD_Connection* connection, void**,
     }
 }
 
+// What the server library keeps per header line beside its text (its list
+// node, rounded up).
+constexpr std::size_t kHeaderRecord = 64;
+
+// Connections the server library takes beyond the capacity: the watch cuts
+// the oldest waiting one for each, so accepting never stops.
+constexpr unsigned kRoomToMake = 16;
+// Descriptors kept for everything else of the jukebox (files, sound, D-Bus).
+constexpr rlim_t kOtherDescriptors = 128;
+
+// The descriptor limit raised as far as allowed, and what it leaves for the
+// guests' connections.
+unsigned ConnectionCapacity(const Limits& limits) {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return limits.connections;
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY)
+        return limits.connections;
+    const rlim_t room = files.rlim_cur > kOtherDescriptors + kRoomToMake
+                            ? files.rlim_cur - kOtherDescriptors - kRoomToMake
+                            : 1;
+    return static_cast<unsigned>(std::min<rlim_t>(limits.connections, room));
+}
+
 } // namespace
 
 std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& limits,
@@ -325,19 +524,25 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
         error = listener.Error();
         return nullptr;
     }
-    auto state = std::make_shared<State>(limits, std::move(handler));
-    const auto seconds = static_cast<unsigned>((limits.timeout.count() + 999) / 1000);
-    // Room for the largest accepted head plus the answer's own header lines;
-    // the exact limit is checked on the received head.
-    const std::size_t pool = limits.headerBytes + limits.bodyBytes + 8192;
+    auto state = std::make_shared<State>(limits, std::move(handler), ConnectionCapacity(limits));
+    const auto longest = std::max(limits.timeout, limits.idle);
+    const auto seconds = static_cast<unsigned>((longest.count() + 999) / 1000);
+    // Room for the largest accepted head, the library's record of each of its
+    // lines (as many as fit, "a:" alone each), the body and the answer's own
+    // header lines; the exact limit is checked on the received head. Pools of
+    // this size are mapped, so a connection takes only what it uses.
+    const std::size_t pool =
+        limits.headerBytes + limits.headerBytes / 4 * kHeaderRecord + limits.bodyBytes + 8192;
     const std::uint16_t port = listener.Port();
     // poll, not epoll: with epoll a connection that waited at the connection
     // limit was not taken up when places became free.
     errno = 0;
     state->daemon = MHD_start_daemon(
-        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, OnAccess,
-        state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(), MHD_OPTION_CONNECTION_LIMIT,
-        limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connectionsPerAddress,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME |
+            (listener.Family() == AF_INET6 ? MHD_USE_IPv6 : 0),
+        0, nullptr, nullptr, OnAccess, state.get(), MHD_OPTION_LISTEN_SOCKET, listener.Release(),
+        MHD_OPTION_CONNECTION_LIMIT, state->capacity + kRoomToMake,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connectionsPerAddress,
         MHD_OPTION_CONNECTION_TIMEOUT, seconds, MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool, MHD_OPTION_URI_LOG_CALLBACK, OnUri, state.get(),
         MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, state.get(), MHD_OPTION_NOTIFY_CONNECTION,
@@ -356,6 +561,14 @@ std::unique_ptr<Daemon> Daemon::Start(const Endpoint& endpoint, const Limits& li
 
 Daemon::~Daemon() {
     state_->Stop();
+}
+
+unsigned Daemon::Connections() const noexcept {
+    return state_->capacity;
+}
+
+void Daemon::WakeStreams() {
+    state_->WakeStreams();
 }
 
 } // namespace zarnu::mhd

@@ -13,17 +13,23 @@ namespace zarnu::mhd {
 
 // The limits a server exposed to a shared network keeps.
 struct Limits {
-    unsigned connections = 128;
+    // As many as the descriptor limit allows (raised to its hard limit):
+    // when they are all open, the one that has waited longest without
+    // completing a request is closed for the newcomer.
+    unsigned connections = 1024;
     unsigned connectionsPerAddress = 8;
     std::size_t headerBytes = 8192; // request line and header lines
     std::size_t bodyBytes = 1024;
-    // A connection that sends nothing, or whose request is not complete,
-    // this long after it began is cut.
+    // A connection whose request is not complete this long after it began
+    // is cut.
     std::chrono::milliseconds timeout{10000};
+    // A kept-alive connection that starts no new request this long after
+    // its last answer is closed.
+    std::chrono::milliseconds idle{15000};
 };
 
 struct Endpoint {
-    std::string address = "0.0.0.0"; // IPv4, dotted
+    std::string address = "0.0.0.0"; // IPv4 dotted or IPv6; "::" for both
     std::uint16_t port = 0;          // 0: any free port
 };
 
@@ -47,8 +53,13 @@ class Daemon {
     Daemon& operator=(const Daemon&) = delete;
 
     std::uint16_t Port() const noexcept { return port_; }
+    // How many connections are served at once after the descriptor limit.
+    unsigned Connections() const noexcept;
+    // Lets every waiting stream ask its source again; from any thread.
+    void WakeStreams();
 
     struct State;
+    struct Stream;
 
   private:
     Daemon() = default;

@@ -40,18 +40,33 @@ std::optional<std::string> HttpReply::Header(std::string_view name) const {
 }
 
 HttpConnection::HttpConnection(std::uint16_t port, const std::string& source) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // An IPv6 source talks to ::1, any other to 127.0.0.1.
+    const bool v6 = source.find(':') != std::string::npos;
+    const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    sockaddr_storage from{};
+    sockaddr_storage to{};
+    socklen_t size;
+    if (v6) {
+        auto* f = reinterpret_cast<sockaddr_in6*>(&from);
+        auto* t = reinterpret_cast<sockaddr_in6*>(&to);
+        f->sin6_family = t->sin6_family = AF_INET6;
+        inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
+        inet_pton(AF_INET6, "::1", &t->sin6_addr);
+        t->sin6_port = htons(port);
+        size = sizeof(sockaddr_in6);
+    } else {
+        auto* f = reinterpret_cast<sockaddr_in*>(&from);
+        auto* t = reinterpret_cast<sockaddr_in*>(&to);
+        f->sin_family = t->sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &f->sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &t->sin_addr);
+        t->sin_port = htons(port);
+        size = sizeof(sockaddr_in);
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), size) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), size) != 0) {
         close(fd);
         return;
     }
@@ -109,6 +124,35 @@ HttpReply HttpConnection::Receive(std::chrono::milliseconds limit) {
     return reply;
 }
 
+std::string HttpConnection::ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        if (const std::size_t at = buffer_.find(marker); at != std::string::npos) {
+            std::string part = buffer_.substr(0, at + marker.size());
+            buffer_.erase(0, at + marker.size());
+            return part;
+        }
+        if (fd_ < 0)
+            return {};
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, RemainingMs(end)) <= 0)
+            return {};
+        char chunk[4096];
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return {};
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::string> HttpConnection::NextEvent(std::chrono::milliseconds limit) {
+    const std::string part = ReadUntil("\n\n", limit);
+    const std::size_t data = part.find("data: ");
+    if (data == std::string::npos)
+        return std::nullopt;
+    return part.substr(data + 6, part.size() - data - 6 - 2);
+}
+
 bool HttpConnection::ClosedWithin(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     for (;;) {
@@ -126,7 +170,8 @@ bool HttpConnection::ClosedWithin(std::chrono::milliseconds limit) {
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
                const std::string& body, const std::string& extraHeaders,
                const std::string& source) {
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+    const std::string host = source.find(':') != std::string::npos ? "[::1]" : "127.0.0.1";
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" +
                           "Connection: close\r\n" + extraHeaders;
     if (!body.empty() || method == "POST")
         request +=

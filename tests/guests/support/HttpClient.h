@@ -19,7 +19,8 @@ struct HttpReply {
 };
 
 // One TCP connection from a loopback source address of the test's choice
-// (127.0.0.1 .. 127.255.255.254), so limits per address can be tried.
+// (127.0.0.1 .. 127.255.255.254, to 127.0.0.1; or "::1", to ::1), so limits
+// per address can be tried.
 class HttpConnection {
   public:
     HttpConnection(std::uint16_t port, const std::string& source = "127.0.0.1");
@@ -32,6 +33,11 @@ class HttpConnection {
     bool Send(std::string_view bytes);
     // Reads one answer (head and Content-Length body) or until the end.
     HttpReply Receive(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The bytes up to and with the marker; empty when it does not come in time.
+    std::string ReadUntil(std::string_view marker,
+                          std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The data of the next Server-Sent Event (of one line), after the head.
+    std::optional<std::string> NextEvent(std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Whether the server closed the connection within the limit.
     bool ClosedWithin(std::chrono::milliseconds limit);
 
@@ -40,7 +46,8 @@ class HttpConnection {
     std::string buffer_;
 };
 
-// A request with its Host header and the body's length, on a new connection.
+// A request with its Host header (the address connected to) and the body's
+// length, on a new connection.
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
                const std::string& body = "", const std::string& extraHeaders = "",
                const std::string& source = "127.0.0.1");
