@@ -1,8 +1,8 @@
 // The jukebox: one main window that plays the library of the working folder.
 #include "common/LoadSave.h"
-#include "player/MprisService.h"
-#include "player/RunningJukebox.h"
-#include "player/SleepInhibitor.h"
+#include "desktop/MprisService.h"
+#include "desktop/RunningJukebox.h"
+#include "desktop/SleepInhibitor.h"
 #include "ui/FatalError.h"
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"

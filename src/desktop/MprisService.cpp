@@ -1,7 +1,7 @@
-#include "player/MprisService.h"
+#include "desktop/MprisService.h"
 
 #include "common/Globals.h"
-#include "player/MprisAdaptors.h"
+#include "desktop/MprisAdaptors.h"
 #include "player/Player.h"
 
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "player/SleepInhibitor.h"
+#include "desktop/SleepInhibitor.h"
 
 #include "player/Player.h"
 

@@ -1,6 +1,6 @@
-#include "player/RunningJukebox.h"
+#include "desktop/RunningJukebox.h"
 
-#include "player/MprisService.h"
+#include "desktop/MprisService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
