@@ -3,6 +3,7 @@
 #include "library/Weight.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace zarnu {
@@ -11,11 +12,19 @@ namespace {
 
 constexpr std::size_t RoomStep = 128;
 
+// Libraries are built on more than one thread (the rebuild's copy).
+std::atomic<std::uint64_t> LastTitlesStamp{0};
+
 } // namespace
+
+void TPlaylist::Restamp() {
+    titlesStamp_ = LastTitlesStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TPlaylist::TPlaylist() {
     items_.reserve(RoomStep);
     pathIndex_.Reserve(RoomStep);
+    Restamp();
 }
 
 TPlaylist::TPlaylist(TPlaylist&& other) noexcept
@@ -24,6 +33,8 @@ TPlaylist::TPlaylist(TPlaylist&& other) noexcept
     other.items_.clear();
     other.dormant_.clear();
     other.pathIndex_.Clear();
+    Restamp();
+    other.Restamp();
 }
 
 TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
@@ -36,6 +47,8 @@ TPlaylist& TPlaylist::operator=(TPlaylist&& other) noexcept {
         other.items_.clear();
         other.dormant_.clear();
         other.pathIndex_.Clear();
+        Restamp();
+        other.Restamp();
     }
     return *this;
 }
@@ -99,6 +112,7 @@ std::int32_t TPlaylist::NewItem() {
     Grow();
     items_.emplace_back();
     pathIndex_.Append();
+    Restamp();
     return Count() - 1;
 }
 
@@ -137,6 +151,14 @@ void TPlaylist::Clear() {
     items_.clear();
     dormant_.clear();
     pathIndex_.Clear();
+    Restamp();
+}
+
+void TPlaylist::SetTitle(std::int32_t pos, std::string title) {
+    if (TPlaylistItem* item = GetItem(pos)) {
+        item->Title = std::move(title);
+        Restamp();
+    }
 }
 
 std::vector<TPlaylistItem> TPlaylist::TakeDormant() {

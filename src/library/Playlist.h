@@ -51,6 +51,14 @@ class TPlaylist {
     std::int32_t FindItem(std::string_view fileName) const;
     void Clear(); // the dormant titles too
 
+    // A number that changes whenever titles come, go or get another Title
+    // through SetTitle, unique across all libraries of the process: what is
+    // derived from the titles (the search's folded titles) is known to be
+    // current while it carries the same number.
+    std::uint64_t TitlesStamp() const { return titlesStamp_; }
+    // Gives the title at pos another Title (nothing outside 0 .. Count-1).
+    void SetTitle(std::int32_t pos, std::string title);
+
     // Dormant titles: records kept aside, unchanged, while the folder they lie
     // in is unavailable (a drive not mounted). They are not titles of the
     // library (not counted, found, listed or drawn), but SaveToFile writes
@@ -141,6 +149,7 @@ class TPlaylist {
     void Adopt(std::vector<TPlaylistItem>&& records);
     bool LinksFormInsertionTree(std::vector<std::int32_t>& inOrder) const;
     void TakeSafetyCopy(const std::string& fileName);
+    void Restamp();
 
     std::vector<TPlaylistItem> items_; // size() is Count
     std::vector<TPlaylistItem> dormant_;
@@ -149,6 +158,7 @@ class TPlaylist {
     bool loadDamaged_ = false;
     std::error_code loadRefused_;
     bool loadedSafetyCopy_ = false;
+    std::uint64_t titlesStamp_ = 0;
 };
 
 } // namespace zarnu

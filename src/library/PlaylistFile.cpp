@@ -156,6 +156,7 @@ void TPlaylist::TakeSafetyCopy(const std::string& fileName) {
     dormant_ = std::move(whole.dormant_);
     room_ = whole.room_;
     pathIndex_ = std::move(whole.pathIndex_);
+    Restamp();
     loadedSafetyCopy_ = true; // loadDamaged_ still speaks of the file
 }
 
@@ -171,6 +172,7 @@ void TPlaylist::LoadFromData(std::string_view data) {
 void TPlaylist::Adopt(std::vector<TPlaylistItem>&& records) {
     items_ = std::move(records);
     dormant_.clear();
+    Restamp();
     room_ = items_.size();
     pathIndex_.Clear();
     pathIndex_.Reserve(items_.size());

@@ -11,6 +11,7 @@
 #include "library/Random.h"
 #include "library/SafetyCopy.h"
 #include "player/InfoNotices.h"
+#include "player/TitleFolds.h"
 #include "sound/Sound.h"
 #include "update/Update.h"
 
@@ -71,6 +72,14 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     PlayNext();
     ShowStartNotice();
     return true;
+}
+
+void JukeboxPlayer::RebuildDone() noexcept {
+    unplayable_.clear();
+    drawnAhead_ = -1;
+    autoSave_.RebuildDone();
+    AnalyseLibrary();
+    MainTitleFolds();
 }
 
 void JukeboxPlayer::GuardSaves(InstanceLock lock) {
@@ -234,7 +243,8 @@ namespace {
 
 // What a read found, into the library's record (which may have been voted on meanwhile).
 void TakeReadItem(const TPlaylistItem& read, TPlaylistItem& item) {
-    item.Title = read.Title;
+    if (item.Title != read.Title)
+        SetMainTitle(item.Index, read.Title);
     item.Length = read.Length;
     UpdateItemTexts(item);
 }

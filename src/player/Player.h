@@ -150,13 +150,9 @@ class JukeboxPlayer {
     // Writes MainPlaylist to the library file; a failure is told on standard
     // error and returns false, the titles stay in memory.
     bool SaveLibrary() noexcept;
-    // The library was rebuilt: it is written in the background.
-    void RebuildDone() noexcept {
-        unplayable_.clear();
-        drawnAhead_ = -1;
-        autoSave_.RebuildDone();
-        AnalyseLibrary();
-    }
+    // The library was rebuilt: it is written in the background, and its
+    // titles are folded for the search now rather than at the first key.
+    void RebuildDone() noexcept;
     // Waits until the background writer has written what it was given.
     void FlushSaves() { autoSave_.Flush(); }
 

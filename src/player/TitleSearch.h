@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/TitleFolds.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,10 +10,6 @@
 namespace zarnu {
 
 class TPlaylist;
-
-// Lower case for the search: only the letters A to Z change; every other byte,
-// umlauts and all UTF-8 sequences included, stays as it is.
-std::string LowerAsciiAZ(std::string_view text);
 
 struct FindResult {
     enum class Kind {
@@ -31,7 +29,11 @@ struct FindResult {
 FindResult FindFrom(const TPlaylist& list, std::span<const std::int32_t> viewOrder,
                     std::int32_t startRow, std::string_view searchText);
 
-// The same over MainPlaylist and ViewOrder.
+// The same over titles folded before.
+FindResult FindFrom(const TitleFolds& folds, std::span<const std::int32_t> viewOrder,
+                    std::int32_t startRow, std::string_view searchText);
+
+// The same over MainPlaylist (folded once per version of its titles) and ViewOrder.
 FindResult FindFrom(std::int32_t startRow, std::string_view searchText);
 
 } // namespace zarnu

@@ -156,3 +156,51 @@ TEST_F(TitleSearchTest, RowsWithoutTitleAreSkipped) {
     ExpectFound(FindFrom(-1, "match"), 1);
     ExpectNotFound(FindFrom(1, "match"));
 }
+
+// The titles are folded once per version; a search must never see an old one.
+TEST_F(TitleSearchTest, FindsTitlesAsTheyAreNow) {
+    Library({"Old Name", "Other"});
+    ExpectFound(FindFrom(-1, "old"), 0);
+
+    SetMainTitle(0, "N\xC3\x84HE"); // a read found the tag's title
+    ExpectNotFound(FindFrom(-1, "old"));
+    ExpectFound(FindFrom(-1, "n\xC3\xA4he"), 0);
+
+    TPlaylistItem added;
+    InitItem(added);
+    added.FileName = "/music/added.mp3";
+    added.Title = "Old Name Again";
+    ViewOrder.push_back(MainPlaylist->AddItem(added));
+    ExpectFound(FindFrom(-1, "old"), 2);
+
+    Library({"Rebuilt", "Three", "Titles"}); // as many, perhaps at the same address
+    ExpectFound(FindFrom(-1, "rebuilt"), 0);
+    ExpectNotFound(FindFrom(-1, "other"));
+}
+
+TEST(TitleFolds, ARetitledTitleIsFoldedAloneWhileTheFoldsAreCurrent) {
+    TPlaylist list;
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = name;
+        item.Title = "Title";
+        list.AddItem(item);
+    }
+    TitleFolds folds(list);
+    TitleFolds stale = folds;
+    folds.SetTitle(list, 1,
+                   "\xC3\x9C"
+                   "BER");
+    EXPECT_EQ(list.GetItem(1)->Title, "\xC3\x9C"
+                                      "BER");
+    EXPECT_TRUE(folds.IsFor(list));
+    EXPECT_EQ(folds.At(1), "\xC3\xBC"
+                           "ber");
+    EXPECT_FALSE(stale.IsFor(list)); // made before the change: folded anew when used
+
+    stale.SetTitle(list, 0, "Changed"); // not current: stays so, and refolds nothing
+    EXPECT_FALSE(stale.IsFor(list));
+    EXPECT_EQ(stale.At(0), "title");
+    EXPECT_EQ(list.GetItem(0)->Title, "Changed");
+}
