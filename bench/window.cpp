@@ -218,6 +218,8 @@ void BM_StartTitleWithCover(benchmark::State& state) {
     static fixtures::TempDir dir;
     static const std::array<std::int32_t, 2> titles = [] {
         std::array<std::int32_t, 2> positions{-1, -1};
+        // Adding may move the titles' array, which the current title points into.
+        const std::int32_t current = CurItem ? CurItem->Index : -1;
         for (const bool cover : {false, true}) {
             fixtures::ToneSpec spec;
             spec.format = fixtures::Format::Ogg;
@@ -234,6 +236,7 @@ void BM_StartTitleWithCover(benchmark::State& state) {
             item.FileName = path;
             positions[cover ? 1 : 0] = MainPlaylist->AddItem(item);
         }
+        CurItem = MainPlaylist->GetItem(current);
         return positions;
     }();
     if (titles[0] < 0 || titles[1] < 0) {

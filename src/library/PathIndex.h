@@ -33,6 +33,11 @@ class PathIndex {
     void Append();
     void Reserve(std::size_t positions) { nodes_.reserve(positions); }
     std::size_t Size() const { return nodes_.size(); }
+    // Whether the position is in the tree (not a doubled path, not a bare slot).
+    bool Holds(std::int32_t position) const {
+        return position >= 0 && static_cast<std::size_t>(position) < nodes_.size() &&
+               nodes_[static_cast<std::size_t>(position)].height > 0;
+    }
     std::size_t MemoryBytes() const { return nodes_.capacity() * sizeof(Node); }
 
     Probe Find(std::span<const TPlaylistItem> records, std::string_view key) const;

@@ -117,11 +117,15 @@ std::int32_t TPlaylist::NewItem() {
 }
 
 std::int32_t TPlaylist::AddItem(const TPlaylistItem& r) {
+    return AddItem(TPlaylistItem(r)); // r may live in this array, which may move now
+}
+
+std::int32_t TPlaylist::AddItem(TPlaylistItem&& r) {
     const PathIndex::Probe probe = pathIndex_.Find(items_, r.FileName);
     if (probe.found >= 0)
         return probe.found;
 
-    TPlaylistItem copy = r; // r may live in this array, which may move now
+    TPlaylistItem copy = std::move(r);
     const std::int32_t p = NewItem();
     TPlaylistItem& item = items_[p];
     item = std::move(copy);

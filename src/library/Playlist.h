@@ -47,8 +47,12 @@ class TPlaylist {
     // tree, which no link leads to it); AddItem or RebuildPathIndex index titles.
     std::int32_t NewItem();
     std::int32_t AddItem(const TPlaylistItem& r);        // find-or-insert by FileName
+    std::int32_t AddItem(TPlaylistItem&& r);             // the same, taking r's texts when inserted
     std::int32_t FindItem(const TPlaylistItem& r) const; // -1 when absent
     std::int32_t FindItem(std::string_view fileName) const;
+    // Whether FindItem finds the title at pos by its path: false for a path
+    // an earlier title has, and for a slot of NewItem.
+    bool Indexed(std::int32_t pos) const { return pathIndex_.Holds(pos); }
     void Clear(); // the dormant titles too
 
     // A number that changes whenever titles come, go or get another Title

@@ -74,10 +74,13 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     return true;
 }
 
-void JukeboxPlayer::RebuildDone() noexcept {
+void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
     unplayable_.clear();
     drawnAhead_ = -1;
-    autoSave_.RebuildDone();
+    // A damaged file or one that gave way to its safety copy is written anew all the same.
+    if (!unchanged || rewriteLoadedFile_)
+        autoSave_.RebuildDone();
+    rewriteLoadedFile_ = false;
     AnalyseLibrary();
     MainTitleFolds();
 }
@@ -99,6 +102,7 @@ void JukeboxPlayer::CheckLoadedLibrary() {
     }
     if (MainPlaylist->LoadDamaged())
         autoSave_.KeepDamagedFile();
+    rewriteLoadedFile_ = MainPlaylist->LoadDamaged() || MainPlaylist->LoadedSafetyCopy();
 }
 
 void JukeboxPlayer::TellAtStart(InfoPanel panel) {

@@ -150,9 +150,10 @@ class JukeboxPlayer {
     // Writes MainPlaylist to the library file; a failure is told on standard
     // error and returns false, the titles stay in memory.
     bool SaveLibrary() noexcept;
-    // The library was rebuilt: it is written in the background, and its
-    // titles are folded for the search now rather than at the first key.
-    void RebuildDone() noexcept;
+    // The library was rebuilt: it is written in the background unless it
+    // came out unchanged from a file that loaded whole, and its titles are
+    // folded for the search now rather than at the first key.
+    void RebuildDone(bool unchanged = false) noexcept;
     // Waits until the background writer has written what it was given.
     void FlushSaves() { autoSave_.Flush(); }
 
@@ -250,7 +251,8 @@ class JukeboxPlayer {
     InfoPanel coveredInfo_;
     std::optional<InfoPanel> shownStatistics_; // what ShowStatistics last showed
     bool finalSaveDone_ = false;
-    bool volumeChanged_ = false; // since the settings were read
+    bool volumeChanged_ = false;     // since the settings were read
+    bool rewriteLoadedFile_ = false; // the loaded library file needs writing whole
     bool fadedOut_ = false;
     bool destroyed_ = false;
     std::vector<IPlaybackListener*> listeners_;

@@ -225,7 +225,7 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     // The caller draws the next title; nothing from before the rebuild may.
     CancelRetry();
     DiscardWaitingInput(*this);
-    player_.RebuildDone();
+    player_.RebuildDone(stats.unchanged);
     player_.SetMissingFolders(stats.unlistableIncludeDirs, stats.unreadableFolders);
 }
 

@@ -120,14 +120,16 @@ void TakeOver(TPlaylistItem& met, const TPlaylistItem& stored) {
 
 std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next, const FolderScan& scan,
                                const std::vector<std::string>& includes,
-                               const FolderExclusions& exclusions,
-                               const ReleasedFolders& released) {
+                               const FolderExclusions& exclusions, const ReleasedFolders& released,
+                               const std::vector<bool>& walkMet) {
     const DropRule rule(scan, includes, exclusions, released);
     const WalkPaths walkPaths(scan.RepeatedFolders(), next);
     std::vector<std::pair<std::int32_t, std::int32_t>> takeOvers; // (met, previous)
     std::unordered_set<std::int32_t> taken;
     std::int32_t kept = 0;
     for (std::int32_t p = 0; p < previous.Count(); ++p) {
+        if (static_cast<std::size_t>(p) < walkMet.size() && walkMet[static_cast<std::size_t>(p)])
+            continue; // its path is in next: the lookups below would say so, at a cost
         TPlaylistItem& item = *previous.GetItem(p);
         const std::string& path = item.FileName;
         // A title met by the walk lives on in the new library; its previous

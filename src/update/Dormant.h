@@ -31,9 +31,11 @@ namespace zarnu {
 // records. Also dropped: a title outside every include folder or inside an
 // excluded one that lies below a released folder. Left out are a title the
 // new library has and a duplicate that the previous library's lookup does not
-// find. Returns the number of titles kept aside.
+// find. met[p] tells that the walk met the title at p, whose record is in
+// next. Returns the number of titles kept aside.
 std::int32_t KeepDormantTitles(TPlaylist& previous, TPlaylist& next, const FolderScan& scan,
                                const std::vector<std::string>& includes,
-                               const FolderExclusions& exclusions, const ReleasedFolders& released);
+                               const FolderExclusions& exclusions, const ReleasedFolders& released,
+                               const std::vector<bool>& met);
 
 } // namespace zarnu

@@ -6,6 +6,7 @@
 #include "update/DosTime.h"
 #include "update/FolderMatch.h"
 #include "update/FolderScan.h"
+#include "update/KnownFiles.h"
 #include "update/PendingFile.h"
 #include "update/ReadAhead.h"
 
@@ -43,24 +44,27 @@ class Rebuild {
     // stored time and size keeps its record as it is, when the previous library
     // was read by the current rules; any other takes the listing's time and
     // size, so that it is not read again at the next rebuild. The stored
-    // record is moved, not copied: this copy of the previous library dies with
-    // the rebuild, and only its keys are still needed, for the lookups of later files. A
-    // file met a second time thus finds a hollow record, which is harmless,
-    // since the new library keeps the record of the first meeting anyway.
+    // record is moved, not copied, all but its path: this copy of the
+    // previous library dies with the rebuild, and only its paths are still
+    // needed, for the lookups of later files. A file met a second time thus
+    // finds a hollow record, which is harmless, since the new library keeps
+    // the record of the first meeting anyway.
     PendingFile Prepare(FoundFile& found) {
         PendingFile file;
-        const std::int32_t i = old_.FindItem(found.fileName);
+        const std::int32_t i = known_.Find(found.fileName);
         if (TPlaylistItem* stored = old_.GetItem(i)) {
             // A clamped time is the same for every moment outside the DOS
             // range, so a file rewritten at the same size would pass for
             // unchanged: such a file is read at every rebuild.
             file.keep = keepUnchanged_ && !found.timeClamped &&
                         stored->FileTime == found.fileTime && stored->FileSize == found.fileSize;
-            file.record = std::move(*stored);
-            stored->FileName = file.record.FileName;
+            TakeStored(*stored, file.record);
+            file.record.Index = i;
+            file.record.FileName = std::move(found.fileName); // the same path
             file.record.FileTime = found.fileTime;
             file.record.FileSize = found.fileSize;
             file.known = true;
+            met_[static_cast<std::size_t>(i)] = true;
         } else {
             InitItem(file.record);
             file.record.FileName = std::move(found.fileName);
@@ -84,21 +88,65 @@ class Rebuild {
 
     // A file met a second time is already in the new library with the record of
     // its first meeting; AddItem leaves that one as it is.
-    void Insert(const PendingFile& file) {
-        new_.AddItem(file.record);
+    void Insert(PendingFile& file) {
+        const std::int32_t storedAt = file.record.Index;
+        // While the walk gives the previous library back title by title, kept
+        // whole, the new one is not indexed: if it stays the same, the
+        // previous library stays, and the new one is never looked into.
+        if (unindexed_ && file.keep && storedAt == new_.Count()) {
+            const std::int32_t p = new_.NewItem();
+            TPlaylistItem& item = *new_.GetItem(p);
+            item = std::move(file.record);
+            item.Index = p;
+            item.Left = -1;
+            item.Right = -1;
+        } else {
+            IndexNew();
+            new_.AddItem(std::move(file.record));
+        }
         ++stats.files;
         stats.known += file.known ? 1 : 0;
         stats.opened += !file.keep && file.regular ? 1 : 0;
         stats.readErrors += file.readFailed ? 1 : 0;
     }
 
+    // Which previous titles the walk met, by position.
+    const std::vector<bool>& Met() const { return met_; }
+    // Whether every file so far was a previous title, met in the previous
+    // order and kept whole; which titles it did not meet is for the caller.
+    bool SameAsBefore() const { return unindexed_; }
+    // Gives the new library the path index it would have from AddItem.
+    void IndexNew() {
+        if (unindexed_)
+            new_.RebuildPathIndex();
+        unindexed_ = false;
+    }
+
     RebuildStats stats;
 
   private:
+    // Moves the stored record over, all but its path, which the lookups of
+    // later files still read.
+    static void TakeStored(TPlaylistItem& stored, TPlaylistItem& record) {
+        record.Left = stored.Left;
+        record.Right = stored.Right;
+        record.FileTime = stored.FileTime;
+        record.FileSize = stored.FileSize;
+        record.Length = stored.Length;
+        record.LengthText = std::move(stored.LengthText);
+        record.Title = std::move(stored.Title);
+        record.Rating = stored.Rating;
+        record.Plays = stored.Plays;
+        record.RatingText = std::move(stored.RatingText);
+    }
+
     IRebuildObserver* observer_;
     TPlaylist& old_;
     TPlaylist& new_;
+    KnownFiles known_{old_};
+    std::vector<bool> met_ = std::vector<bool>(static_cast<std::size_t>(old_.Count()));
     bool keepUnchanged_;
+    bool unindexed_ = true;
 };
 
 // Every file in walk order: Step, lookup, reading and insertion one after the other.
@@ -123,7 +171,7 @@ void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders
     ReadAhead readAhead(workers);
     const std::size_t maxInFlight = kBatchesPerWorker * workers;
     const auto consumeOldest = [&] {
-        for (const PendingFile& file : readAhead.TakeOldest()) {
+        for (PendingFile& file : readAhead.TakeOldest()) {
             rebuild.Step();
             rebuild.Insert(file);
         }
@@ -225,19 +273,31 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     MainPlaylistBuild.reset();
     Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist, sameBuild && !options.full);
     std::int32_t dormant = 0;
+    bool unchanged = false;
     try {
         const unsigned workers = WorkerCount(options.workers);
         if (workers == 0)
             ScanSequential(scan, folders, rebuild);
         else
             ScanWithReadAhead(scan, folders, rebuild, workers);
-        // The previous records that may now be kept aside were read by other
-        // rules: they are read when their files are back.
-        if (!sameBuild)
-            MarkUnread(*oldPlaylist);
-        // After every insertion, so that both ways of reading keep the same titles.
-        dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, scan, folders, exclusions,
-                                    options.released);
+        // Every previous title met in its order, kept whole: the library
+        // that was there stays, with its display order, and there is
+        // nothing new to write. Only dormant titles may still tell otherwise.
+        const bool allMetInOrder =
+            previous && rebuild.SameAsBefore() && MainPlaylist->Count() == previous->Count();
+        if (allMetInOrder && previous->DormantCount() == 0) {
+            unchanged = true;
+        } else {
+            rebuild.IndexNew();
+            // The previous records that may now be kept aside were read by other
+            // rules: they are read when their files are back.
+            if (!sameBuild)
+                MarkUnread(*oldPlaylist);
+            // After every insertion, so that both ways of reading keep the same titles.
+            dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, scan, folders, exclusions,
+                                        options.released, rebuild.Met());
+            unchanged = allMetInOrder && dormant == previous->DormantCount();
+        }
     } catch (...) {
         // A partly built library would lose the titles not met yet, and their votes.
         MainPlaylist = std::move(previous);
@@ -251,6 +311,12 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
     }
 
     oldPlaylist.reset();
+    if (unchanged) {
+        MainPlaylist = std::move(previous);
+        // As if inserted again: a library just loaded has no positions yet.
+        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
+            MainPlaylist->GetItem(p)->Index = p;
+    }
     previous.reset();
     MainPlaylistBuild = build;
     CurItem = nullptr;
@@ -258,9 +324,12 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
         observer->RowsReset(MainPlaylist->Count());
         observer->Step();
     }
-    SetSortOrder(SortOrder);
+    // A library just loaded has no display order yet.
+    if (!unchanged || ViewOrder.size() != static_cast<std::size_t>(MainPlaylist->Count()))
+        SetSortOrder(SortOrder);
 
     RebuildStats stats = rebuild.stats;
+    stats.unchanged = unchanged;
     const ScanCounters& counters = scan.Counters();
     stats.folders = counters.folders;
     stats.excluded = counters.excluded;

@@ -49,6 +49,9 @@ struct RebuildStats {
     std::int32_t vanished = 0;   // entries gone between listing and stat
     std::int32_t readErrors = 0; // files whose reading failed with an error
     std::int32_t dormant = 0;    // titles kept aside: the walk did not reach their folder
+    // The library came out as it was: the previous one stayed, with its
+    // display order, and has nothing new to be written.
+    bool unchanged = false;
     // The include folders that are missing or no folders, in their order.
     std::vector<std::string> unlistableIncludeDirs;
     // The folders that could not be read wholly, in walk order; the titles
@@ -57,7 +60,9 @@ struct RebuildStats {
 };
 
 // Rebuilds MainPlaylist from IncludeDirs less ExcludeDirs, keeping the votes
-// of known files; CurItem becomes none and ViewOrder is rebuilt. A known file
+// of known files; CurItem becomes none and ViewOrder is rebuilt, unless the
+// library comes out unchanged (RebuildStats::unchanged): then the previous
+// library stays, and ViewOrder with it. A known file
 // whose modification time (one inside the DOS range) and size are those of
 // its stored record keeps that record whole and is not opened, when
 // MainPlaylist was read with the current TitleTemplate and the current rules

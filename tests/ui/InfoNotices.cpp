@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace zarnu::test {
 namespace {
@@ -268,6 +270,42 @@ TEST_F(InfoNoticesTest, WithoutTheFoldersLockTheLibraryIsWrittenOnlyOnceItIsTake
     // It stays taken: a second jukebox is kept out now.
     InstanceLock late;
     EXPECT_EQ(late.Acquire("zarnu.lock"), InstanceLock::Result::Busy);
+}
+
+// A start whose rebuild finds the library as the file holds it writes
+// nothing; one whose file loaded with damage writes it anew at once.
+TEST_F(InfoNoticesTest, AnUnchangedLibraryIsNotWrittenAgainAtTheStart) {
+    fixtures::TempDir music;
+    WriteTones(music, 2, 2.0);
+    UseFolder({music.path()});
+    Start();
+    form->Player().FlushSaves();
+    form.reset();
+    const std::string library = folder->dir.file("zarnu.pl");
+    const auto written = [&library] {
+        struct stat st {};
+        ::stat(library.c_str(), &st);
+        return std::pair(st.st_ino, st.st_mtim.tv_sec);
+    };
+    const timespec old[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+    const auto before = written();
+
+    Start();
+    ASSERT_NE(CurStream, 0u) << "the kept library plays";
+    form->Player().FlushSaves();
+    EXPECT_EQ(written(), before) << "rewritten though nothing changed";
+    form.reset();
+
+    std::string bytes = fixtures::ReadBytes(library);
+    bytes[0] = static_cast<char>(bytes[0] + 1); // a count word that does not match the entries
+    fixtures::WriteBytes(library, bytes);
+    ASSERT_EQ(::utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+    const auto damaged = written();
+    Start();
+    form->Player().FlushSaves();
+    EXPECT_NE(written(), damaged) << "a damaged file waits for the end of the session";
+    EXPECT_TRUE(std::filesystem::exists(library + ".damaged"));
 }
 
 } // namespace

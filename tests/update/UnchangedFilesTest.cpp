@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -248,6 +249,111 @@ TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
     MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
     EXPECT_EQ(Rebuild().opened, 0);
     EXPECT_EQ(Item("Band/eins.mp3").Length, learnt);
+}
+
+// Nothing changed: the library that was there stays, with the votes given
+// since and the display order, and the rebuild says so (there is nothing to
+// write). Any change to the tree or the rules makes a new library.
+TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
+    ZARNU_RUN_UNPRIVILEGED();
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& music)> apply; // none: the tree stays
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, true},
+        {"a file touched",
+         [](const std::string& music) {
+             timespec later = Stat(music + "/drei.wav").st_mtim;
+             later.tv_sec += 120;
+             SetModified(music + "/drei.wav", later);
+         },
+         false},
+        {"a file added",
+         [](const std::string& music) {
+             ASSERT_TRUE(
+                 WritePiece(music + "/Band/fuenf.mp3", Format::Mp3, TagKind::Id3v1, "Fuenf"));
+         },
+         false},
+        {"a file removed",
+         [](const std::string& music) { std::filesystem::remove(music + "/Band/zwei.ogg"); },
+         false},
+        {"another title template", [](const std::string&) { TitleTemplate = "%2"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ResetState();
+        IncludeDirs = {music_};
+        std::filesystem::remove_all(music_);
+        for (const Piece& piece : kPieces)
+            ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
+        Rebuild();
+        // A vote given since, and an order no sort gives.
+        Item("Band/eins.mp3").Rating = 4;
+        Item("Band/eins.mp3").Plays = 1;
+        const TPlaylist* before = MainPlaylist.get();
+        std::vector<std::int32_t> order = ViewOrder;
+        std::rotate(order.begin(), order.begin() + 1, order.end());
+        ViewOrder = order;
+
+        if (c.apply)
+            c.apply(music_);
+        const RebuildStats stats = Rebuild();
+        EXPECT_EQ(stats.unchanged, c.unchanged);
+        EXPECT_EQ(Item("Band/eins.mp3").Rating, 4) << "the vote is kept either way";
+        if (c.unchanged) {
+            EXPECT_EQ(MainPlaylist.get(), before);
+            EXPECT_EQ(ViewOrder, order);
+            EXPECT_EQ(stats.opened, 0);
+        } else {
+            const std::vector<std::int32_t> made = ViewOrder;
+            SetSortOrder(SortOrder);
+            EXPECT_EQ(made, ViewOrder) << "the display order is made anew";
+        }
+    }
+}
+
+// A library just loaded from its file knows no positions; kept, it gets them.
+TEST_P(UnchangedFilesTest, ALoadedLibraryKeptUnchangedHasItsPositions) {
+    ZARNU_RUN_UNPRIVILEGED();
+    const std::string data = MainPlaylist->SaveToData();
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromData(data);
+    ViewOrder.clear();
+    ASSERT_EQ(MainPlaylist->GetItem(0)->Index, -1);
+    const RebuildStats stats = Rebuild();
+    EXPECT_TRUE(stats.unchanged);
+    for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
+        EXPECT_EQ(MainPlaylist->GetItem(p)->Index, p);
+    EXPECT_EQ(ViewOrder.size(), static_cast<std::size_t>(MainPlaylist->Count()))
+        << "a loaded library gets its display order";
+}
+
+// Titles kept aside while their folder is away leave the library unchanged
+// while it stays away, and come back, with their votes, when it is back.
+TEST_P(UnchangedFilesTest, ADormantFolderStillAwayChangesNothing) {
+    ZARNU_RUN_UNPRIVILEGED();
+    Item("Live/vier.mp3").Rating = 7;
+    Item("Live/vier.mp3").Plays = 2;
+    std::filesystem::rename(Path("Live"), dir_.path() + "/Live-weg");
+    const RebuildStats away = Rebuild();
+    EXPECT_FALSE(away.unchanged);
+    EXPECT_EQ(away.dormant, 1);
+
+    const TPlaylist* before = MainPlaylist.get();
+    const RebuildStats still = Rebuild();
+    EXPECT_TRUE(still.unchanged);
+    EXPECT_EQ(still.dormant, 1);
+    EXPECT_EQ(MainPlaylist.get(), before);
+    ASSERT_EQ(MainPlaylist->DormantCount(), 1);
+    EXPECT_EQ(MainPlaylist->Dormant(0)->Rating, 7);
+
+    std::filesystem::rename(dir_.path() + "/Live-weg", Path("Live"));
+    const RebuildStats back = Rebuild();
+    EXPECT_FALSE(back.unchanged);
+    EXPECT_EQ(back.dormant, 0);
+    EXPECT_EQ(Item("Live/vier.mp3").Rating, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, UnchangedFilesTest, ::testing::Values(0, 3),
