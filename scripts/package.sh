@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 out=build-package
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARNU_BENCH=OFF >/dev/null
-cmake --build "$out" -j "${JOBS:-4}" --target zarnu zarnu-tool zarnu_data
+cmake --build "$out" -j "${JOBS:-4}" --target zarnu zarnu-tool zarnu-tool-read zarnu_data
 (cd "$out" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$out"/zarnu_*.deb | head -n 1)
 # lintian reports errors with E: and exits non-zero on them; warnings are shown.

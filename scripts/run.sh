@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
 cmake --preset default >/dev/null
-cmake --build build -j "$(nproc)" --target zarnu zarnu-demo zarnu-tool
+cmake --build build -j "$(nproc)" --target zarnu zarnu-demo zarnu-tool zarnu-tool-read
 work=build/demo-jukebox
 mkdir -p "$work/music"
 if [ -z "$(ls -A "$work/music")" ]; then

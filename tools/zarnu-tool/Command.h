@@ -15,6 +15,12 @@ struct Command {
 
 std::vector<Command>& Commands();
 
+// Runs zarnu-tool-read, which holds every command and the help, with the
+// same command line; throws when it cannot be started. zarnu-tool itself
+// holds only the commands that read no audio file, so that it starts without
+// the decoders, the sound output and their libraries.
+[[noreturn]] void HandOver(char** argv);
+
 struct CommandRegistrar {
     explicit CommandRegistrar(Command command) { Commands().push_back(std::move(command)); }
 };

@@ -30,16 +30,26 @@ void PrintUsage(std::ostream& out) {
     out << "  zarnu-tool help                         diese Liste der Befehle\n";
 }
 
+const Command* FindCommand(const std::string& name) {
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Command& c) { return c.name == name; });
+    return command == commands.end() ? nullptr : &*command;
+}
+
 int Run(int argc, char** argv) {
+#ifndef ZARNU_TOOL_READS
+    // The help, the commands that read audio files and the errors are the reader's.
+    if (argc < 2 || !FindCommand(argv[1]))
+        HandOver(argv);
+#endif
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
         PrintUsage(std::cout);
         return 0;
     }
     const std::string name = argv[1];
-    const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [&](const Command& c) { return c.name == name; });
-    if (command == commands.end())
+    const Command* const command = FindCommand(name);
+    if (command == nullptr)
         throw UsageError("unknown command '" + name + "' (zarnu-tool help lists the commands)");
     const int status = command->run(std::vector<std::string>(argv + 2, argv + argc));
     std::cout.flush();
