@@ -241,63 +241,98 @@ void UpdatePlaylist(IRebuildObserver* observer) {
     UpdatePlaylist(observer, RebuildOptions{});
 }
 
+RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& options,
+                              std::unique_ptr<TPlaylist>& previous,
+                              const std::optional<LibraryBuild>& previousBuild,
+                              const std::vector<std::string>& includeDirs,
+                              const std::vector<std::string>& excludeDirs) {
+    // The walk takes its records from a copy.
+    auto oldPlaylist = std::make_unique<TPlaylist>(previous ? previous->Duplicate() : TPlaylist());
+    // Titles kept dormant by an earlier rebuild are looked up like all others,
+    // just as they would be in a library loaded from the file it saved.
+    oldPlaylist->ReviveDormant();
+    RebuiltLibrary result;
+    result.library = std::make_unique<TPlaylist>();
+    TPlaylist& next = *result.library;
+    // Mostly the tree is what it was: room for as many titles as before keeps
+    // the array from moving while both libraries are alive (the room may run
+    // up to 128 titles ahead of the count).
+    if (oldPlaylist->Count() > 0)
+        next.ReserveStorage(static_cast<std::size_t>(oldPlaylist->Count()) + 128);
+
+    // An empty entry would walk the whole file system from "/" on.
+    std::vector<std::string> folders;
+    std::copy_if(includeDirs.begin(), includeDirs.end(), std::back_inserter(folders),
+                 [](const std::string& folder) { return !folder.empty(); });
+    const FolderExclusions exclusions(excludeDirs);
+    FolderScan scan(exclusions);
+    result.build = LibraryBuild{TitleTemplate, kTitleReaderVersion};
+    const bool sameBuild = previousBuild == result.build;
+    Rebuild rebuild(observer, *oldPlaylist, next, sameBuild && !options.full);
+    std::int32_t dormant = 0;
+    bool unchanged = false;
+    const unsigned workers = WorkerCount(options.workers);
+    if (workers == 0)
+        ScanSequential(scan, folders, rebuild);
+    else
+        ScanWithReadAhead(scan, folders, rebuild, workers);
+    // Every previous title met in its order, kept whole: the library
+    // that was there stays, with its display order, and there is
+    // nothing new to write. Only dormant titles may still tell otherwise.
+    const bool allMetInOrder =
+        previous && rebuild.SameAsBefore() && next.Count() == previous->Count();
+    if (allMetInOrder && previous->DormantCount() == 0) {
+        unchanged = true;
+    } else {
+        rebuild.IndexNew();
+        // The previous records that may now be kept aside were read by other
+        // rules: they are read when their files are back.
+        if (!sameBuild)
+            MarkUnread(*oldPlaylist);
+        // After every insertion, so that both ways of reading keep the same titles.
+        dormant = KeepDormantTitles(*oldPlaylist, next, scan, folders, exclusions, options.released,
+                                    rebuild.Met());
+        unchanged = allMetInOrder && dormant == previous->DormantCount();
+    }
+
+    oldPlaylist.reset();
+    if (unchanged) {
+        result.library = std::move(previous);
+        // As if inserted again: a library just loaded has no positions yet.
+        for (std::int32_t p = 0; p < result.library->Count(); ++p)
+            result.library->GetItem(p)->Index = p;
+    }
+
+    RebuildStats& stats = result.stats;
+    stats = rebuild.stats;
+    stats.unchanged = unchanged;
+    const ScanCounters& counters = scan.Counters();
+    stats.folders = counters.folders;
+    stats.excluded = counters.excluded;
+    stats.loops = counters.loops;
+    stats.unlistable = counters.unlistable;
+    stats.vanished = counters.vanished;
+    stats.dormant = dormant;
+    stats.unreadableFolders = scan.UnreadableFolders();
+    return result;
+}
+
 RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options) {
     // The library being replaced stays whole until the new one is complete:
     // a rebuild that fails puts it back with its display order and current
-    // title. The walk takes its records from a copy.
+    // title.
     std::unique_ptr<TPlaylist> previous = std::move(MainPlaylist);
     TPlaylistItem* const previousItem = CurItem;
     const std::optional<LibraryBuild> previousBuild = MainPlaylistBuild;
     // CurItem points into the library being replaced; nothing may use it from here on.
     CurItem = nullptr;
-    auto oldPlaylist = std::make_unique<TPlaylist>(previous ? previous->Duplicate() : TPlaylist());
-    // Titles kept dormant by an earlier rebuild are looked up like all others,
-    // just as they would be in a library loaded from the file it saved.
-    oldPlaylist->ReviveDormant();
     MainPlaylist = std::make_unique<TPlaylist>();
-    // Mostly the tree is what it was: room for as many titles as before keeps
-    // the array from moving while both libraries are alive (the room may run
-    // up to 128 titles ahead of the count).
-    if (oldPlaylist->Count() > 0)
-        MainPlaylist->ReserveStorage(static_cast<std::size_t>(oldPlaylist->Count()) + 128);
-
-    // An empty entry would walk the whole file system from "/" on.
-    std::vector<std::string> folders;
-    std::copy_if(IncludeDirs.begin(), IncludeDirs.end(), std::back_inserter(folders),
-                 [](const std::string& folder) { return !folder.empty(); });
-    const FolderExclusions exclusions(ExcludeDirs);
-    FolderScan scan(exclusions);
-    const LibraryBuild build{TitleTemplate, kTitleReaderVersion};
-    const bool sameBuild = MainPlaylistBuild == build;
     // Until the rebuild has finished, the library is not known to be read by any rules.
     MainPlaylistBuild.reset();
-    Rebuild rebuild(observer, *oldPlaylist, *MainPlaylist, sameBuild && !options.full);
-    std::int32_t dormant = 0;
-    bool unchanged = false;
+    RebuiltLibrary rebuilt;
     try {
-        const unsigned workers = WorkerCount(options.workers);
-        if (workers == 0)
-            ScanSequential(scan, folders, rebuild);
-        else
-            ScanWithReadAhead(scan, folders, rebuild, workers);
-        // Every previous title met in its order, kept whole: the library
-        // that was there stays, with its display order, and there is
-        // nothing new to write. Only dormant titles may still tell otherwise.
-        const bool allMetInOrder =
-            previous && rebuild.SameAsBefore() && MainPlaylist->Count() == previous->Count();
-        if (allMetInOrder && previous->DormantCount() == 0) {
-            unchanged = true;
-        } else {
-            rebuild.IndexNew();
-            // The previous records that may now be kept aside were read by other
-            // rules: they are read when their files are back.
-            if (!sameBuild)
-                MarkUnread(*oldPlaylist);
-            // After every insertion, so that both ways of reading keep the same titles.
-            dormant = KeepDormantTitles(*oldPlaylist, *MainPlaylist, scan, folders, exclusions,
-                                        options.released, rebuild.Met());
-            unchanged = allMetInOrder && dormant == previous->DormantCount();
-        }
+        rebuilt =
+            RebuildLibrary(observer, options, previous, previousBuild, IncludeDirs, ExcludeDirs);
     } catch (...) {
         // A partly built library would lose the titles not met yet, and their votes.
         MainPlaylist = std::move(previous);
@@ -309,36 +344,19 @@ RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& op
         }
         throw;
     }
-
-    oldPlaylist.reset();
-    if (unchanged) {
-        MainPlaylist = std::move(previous);
-        // As if inserted again: a library just loaded has no positions yet.
-        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
-            MainPlaylist->GetItem(p)->Index = p;
-    }
     previous.reset();
-    MainPlaylistBuild = build;
+    MainPlaylist = std::move(rebuilt.library);
+    MainPlaylistBuild = rebuilt.build;
     CurItem = nullptr;
     if (observer != nullptr) {
         observer->RowsReset(MainPlaylist->Count());
         observer->Step();
     }
     // A library just loaded has no display order yet.
-    if (!unchanged || ViewOrder.size() != static_cast<std::size_t>(MainPlaylist->Count()))
+    if (!rebuilt.stats.unchanged ||
+        ViewOrder.size() != static_cast<std::size_t>(MainPlaylist->Count()))
         SetSortOrder(SortOrder);
-
-    RebuildStats stats = rebuild.stats;
-    stats.unchanged = unchanged;
-    const ScanCounters& counters = scan.Counters();
-    stats.folders = counters.folders;
-    stats.excluded = counters.excluded;
-    stats.loops = counters.loops;
-    stats.unlistable = counters.unlistable;
-    stats.vanished = counters.vanished;
-    stats.dormant = dormant;
-    stats.unreadableFolders = scan.UnreadableFolders();
-    return stats;
+    return std::move(rebuilt.stats);
 }
 
 } // namespace zarnu

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/Globals.h"
 #include "update/ReleasedFolders.h"
 #include "update/UnreadableFolder.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,25 @@ struct RebuildStats {
 // may be null. Runs to completion on the calling thread, which alone touches
 // the program-wide state and the observer.
 void UpdatePlaylist(IRebuildObserver* observer);
+
+// What RebuildLibrary gives.
+struct RebuiltLibrary {
+    std::unique_ptr<TPlaylist> library; // the previous one itself when unchanged
+    std::optional<LibraryBuild> build;  // what it was read with
+    RebuildStats stats;
+};
+
+// The rebuild of UpdatePlaylist on its own: from the previous library (may
+// be null), read by previousBuild, and the folder lists, reading no other
+// program-wide state than TitleTemplate and writing none, so that it may run
+// on any thread while nothing changes TitleTemplate. previous is left as it
+// was when it throws, and moved into the result when the library comes out
+// unchanged.
+RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& options,
+                              std::unique_ptr<TPlaylist>& previous,
+                              const std::optional<LibraryBuild>& previousBuild,
+                              const std::vector<std::string>& includeDirs,
+                              const std::vector<std::string>& excludeDirs);
 RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options);
 
 } // namespace zarnu
