@@ -358,8 +358,9 @@ bool DropCaches() {
 }
 
 // Start-up to the first sound over 100,000 unchanged titles (last, since its
-// working folder becomes the current folder), against the plain
-// walk of the same tree with the cache in the same state. Argument: cold.
+// working folder becomes the current folder), against the load of the
+// library file and the plain walk of the same tree, with the cache in the
+// same state. Argument: cold.
 void BM_StartUpOverManyTitles(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
     static WorkingFolder folder(kManyFiles, true);
@@ -380,13 +381,27 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
     };
     // The library file written at the end of the first start records what it
     // was read with; every start after it finds the tree unchanged.
-    double startup = 0, walk = 0;
+    if (::access("zarnu.pl", F_OK) != 0) {
+        // A first start, not measured, writes the library file.
+        auto first = std::make_unique<TPlaylistForm>();
+        PlaylistForm = first.get();
+        first->FormCreate();
+        first->Player().WaitForBackgroundRebuild();
+        first.reset();
+        PlaylistForm = nullptr;
+    }
+    double startup = 0, walk = 0, load = 0;
     for (auto _ : state) {
         state.PauseTiming();
         settle();
         const auto w0 = Clock::now();
         benchmark::DoNotOptimize(PlainWalk(folder.music));
         walk += Seconds(Clock::now() - w0);
+        settle();
+        const auto l0 = Clock::now();
+        TPlaylist loaded;
+        loaded.LoadFromFile("zarnu.pl");
+        load += Seconds(Clock::now() - l0);
         settle();
         state.ResumeTiming();
         const auto t0 = Clock::now();
@@ -405,7 +420,9 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["startup_s"] = startup / n;
     state.counters["walk_s"] = walk / n;
-    state.counters["x_target"] = startup / (2 * walk + 0.3 * n);
+    state.counters["load_s"] = load / n;
+    // The first sound comes at most 0.3 s after the library file's load.
+    state.counters["x_load_target"] = startup / (load + 0.3 * n);
 }
 BENCHMARK(BM_StartUpOverManyTitles)
     ->ArgName("cold")

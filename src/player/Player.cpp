@@ -10,6 +10,7 @@
 #include "library/PlaylistItem.h"
 #include "library/Random.h"
 #include "library/SafetyCopy.h"
+#include "player/BackgroundRebuild.h"
 #include "player/InfoNotices.h"
 #include "player/TitleFolds.h"
 #include "sound/Sound.h"
@@ -61,17 +62,64 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     // would play on.
     if (stop())
         return false;
-    try {
-        rebuildLibrary();
-    } catch (const RebuildCancelled&) {
-        return false; // the library is the one loaded
+    // With titles from the library file the jukebox plays at once, and the
+    // folders are read behind it; else the window shows the rebuild's progress.
+    const bool playFirst = backgroundStart_ && MainPlaylist->Count() > 0;
+    if (playFirst) {
+        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
+            MainPlaylist->GetItem(p)->Index = p;
+        SetSortOrder(SortOrder);
+        view_.LibraryReplaced(MainPlaylist->Count());
+        MainTitleFolds();
+    } else {
+        try {
+            rebuildLibrary();
+        } catch (const RebuildCancelled&) {
+            return false; // the library is the one loaded
+        }
     }
     if (stop())
         return false;
     UpdateStatusLine();
     PlayNext();
     ShowStartNotice();
+    if (playFirst)
+        StartBackgroundRebuild();
     return true;
+}
+
+void JukeboxPlayer::StartBackgroundRebuild() {
+    std::weak_ptr<int> alive = alive_;
+    background_.Start(*MainPlaylist, MainPlaylistBuild, IncludeDirs, ExcludeDirs,
+                      [this, alive](std::shared_ptr<RebuiltLibrary> rebuilt) {
+                          if (rebuilt)
+                              view_.Post([this, alive, rebuilt] {
+                                  if (!alive.expired())
+                                      BackgroundRebuildDone(*rebuilt);
+                              });
+                      });
+}
+
+void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
+    background_.Wait();
+    // A read under way must not outlive the records it reads into.
+    FinishTitleReads();
+    if (!rebuilt.stats.unchanged)
+        view_.LibraryReplacing();
+    const bool replaced = AdoptRebuiltLibrary(rebuilt);
+    if (replaced) {
+        unplayable_.clear();
+        view_.LibraryReplaced(MainPlaylist->Count());
+    }
+    RebuildDone(!replaced);
+    SetMissingFolders(rebuilt.stats.unlistableIncludeDirs, rebuilt.stats.unreadableFolders);
+    UpdateStatusLine();
+    // The library file's titles could not be played (their files gone, say):
+    // the new library may have some that can.
+    if (replaced && CurStream == 0 && !StartPending())
+        PlayNext();
+    if (notice_ == Notice::None && (!missingFolders_.empty() || !unreadableFolders_.empty()))
+        ShowStartNotice();
 }
 
 void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
@@ -678,6 +726,7 @@ bool JukeboxPlayer::FinalSave() noexcept {
 }
 
 void JukeboxPlayer::FormDestroy() {
+    background_.Cancel();
     view_.SetTimerActive(false);
     view_.CancelRetry();
     // No title starts any more; the streams of reads under way close before the sound library.

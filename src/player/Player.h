@@ -2,6 +2,7 @@
 
 #include "common/AutoSave.h"
 #include "common/LoadSave.h"
+#include "player/BackgroundRebuild.h"
 #include "player/LoudnessAnalysis.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
@@ -74,6 +75,18 @@ class JukeboxPlayer {
     // rebuilt, and no title starts.
     bool Start(const std::function<void()>& rebuildLibrary,
                const std::function<bool()>& stopRequested = {});
+
+    // Whether a start with titles in the library file plays at once and
+    // rebuilds behind it (the default), or rebuilds first.
+    void SetBackgroundStart(bool on) { backgroundStart_ = on; }
+    // The rebuild behind the start is under way; the files it met so far.
+    bool BackgroundRebuildRunning() const { return background_.Running(); }
+    std::int32_t BackgroundRebuildProgress() const { return background_.Progress(); }
+    // Ends the rebuild behind the start without its result: before the
+    // settings change what it reads.
+    void CancelBackgroundRebuild() { background_.Cancel(); }
+    // Waits for the rebuild behind the start to hand its result to the event loop.
+    void WaitForBackgroundRebuild() { background_.Wait(); }
 
     void InitSound();
     // Normalize changed: the current stream plays at its levelling gain, or
@@ -189,6 +202,8 @@ class JukeboxPlayer {
     // A word about the library file for standard error and the information panel.
     void TellAtStart(InfoPanel panel);
     void ShowStartNotice();
+    void StartBackgroundRebuild();
+    void BackgroundRebuildDone(RebuiltLibrary& rebuilt);
     void StartTitle(std::int32_t index, bool selectRow);
     void FinishStart(TitleReads::Read& read);
     void FinishInfo(TitleReads::Read& read);
@@ -266,6 +281,9 @@ class JukeboxPlayer {
     std::uint64_t coveredRead_ = 0; // the read whose lines a notice covers
     LoudnessTable loudness_;        // measured titles, shared with the reads
     LoudnessAnalysis analysis_{loudness_};
+    bool backgroundStart_ = true;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for the tasks it posts
+    BackgroundRebuild background_;
     // Last: its thread ends before anything it may wake goes.
     TitleReads reads_{[this] { view_.Post([this] { TakeTitleReads(); }); }, loudness_};
 };

@@ -52,6 +52,12 @@ class IPlayerView {
     // a second request replaces the first.
     virtual void ScheduleRetry(std::chrono::milliseconds delay) = 0;
     virtual void CancelRetry() = 0;
+    // The library is about to be put in place anew (LibraryReplacing, while
+    // MainPlaylist and ViewOrder are still the previous ones) and was, with
+    // count titles: the title list gets its rows again, keeping its scroll
+    // position and selection by title.
+    virtual void LibraryReplacing() {}
+    virtual void LibraryReplaced(std::int32_t /*count*/) {}
     // Runs `task` on the GUI thread from the event loop; called from any thread.
     virtual void Post(std::function<void()> task) = 0;
 };

@@ -214,6 +214,8 @@ void TPlaylistForm::UpdateStatusLine() {
 }
 
 void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
+    // The rebuild behind the start reads what the settings change.
+    player_.CancelBackgroundRebuild();
     // A read under way must not outlive the records it reads into.
     player_.FinishTitleReads();
     // The rebuild has the disk to itself; the measurements go on after it.
@@ -249,6 +251,8 @@ void TPlaylistForm::PlayTitle(std::int32_t index) {
 }
 
 void TPlaylistForm::FinishTitleReads() {
+    // Before the settings change what the rebuild behind the start reads.
+    player_.CancelBackgroundRebuild();
     player_.FinishTitleReads();
 }
 
@@ -358,6 +362,47 @@ void TPlaylistForm::SelectRow(std::int32_t row) {
     LList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     selectingRow_ = false;
     LList->scrollTo(index);
+}
+
+namespace {
+
+// The path of the title shown in the row, empty for none.
+std::string PathOfRow(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size())
+        return {};
+    const TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
+    return item ? item->FileName : std::string();
+}
+
+// The row that shows the title with the path, -1 for none.
+int RowOfPath(const std::string& path) {
+    if (path.empty())
+        return -1;
+    const std::int32_t position = MainPlaylist->FindItem(path);
+    if (position < 0)
+        return -1;
+    const auto it = std::find(ViewOrder.begin(), ViewOrder.end(), position);
+    return it == ViewOrder.end() ? -1 : static_cast<int>(it - ViewOrder.begin());
+}
+
+} // namespace
+
+void TPlaylistForm::LibraryReplacing() {
+    const QModelIndexList selected = LList->selectionModel()->selectedIndexes();
+    selectedPath_ = selected.isEmpty() ? std::string() : PathOfRow(selected.front().row());
+    topPath_ = PathOfRow(LList->indexAt(QPoint(0, 0)).row());
+}
+
+void TPlaylistForm::LibraryReplaced(std::int32_t count) {
+    LListRows->ResetRows(count);
+    selectingRow_ = true;
+    if (const int row = RowOfPath(selectedPath_); row >= 0)
+        LList->selectionModel()->select(LListRows->index(row), QItemSelectionModel::ClearAndSelect);
+    selectingRow_ = false;
+    if (const int row = RowOfPath(topPath_); row >= 0)
+        LList->scrollTo(LListRows->index(row), QAbstractItemView::PositionAtTop);
+    selectedPath_.clear();
+    topPath_.clear();
 }
 
 void TPlaylistForm::ShowPaused(bool paused) {

@@ -193,6 +193,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void ShowVolume(std::int32_t percent) override;
     void TitleChanged(std::int32_t index) override;
     void SelectRow(std::int32_t row) override;
+    void LibraryReplacing() override;
+    void LibraryReplaced(std::int32_t count) override;
     void ShowPaused(bool paused) override;
     void SetOpacity(int opacity) override;
     void OpenFolderSettings() override;
@@ -221,6 +223,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::function<bool()> startStop_;
     // The program selects a row (a new title, a re-sort, a match): no LListClick.
     bool selectingRow_ = false;
+    // The titles selected and at the top of the list while the library is replaced.
+    std::string selectedPath_;
+    std::string topPath_;
     // The selection changed since the last mouse press on the list.
     bool selectionChangedByPress_ = false;
 };

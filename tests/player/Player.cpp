@@ -687,6 +687,7 @@ TEST_F(PlayerTest, NoRowOrARowBeyondTheListShowsNothing) {
 }
 
 TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
+    player_.SetBackgroundStart(false); // the rebuild before the first title
     fixtures::TempDir folder;
     std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nMaxVotings=5\nSoundOutput=0\n";
     MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
@@ -712,6 +713,7 @@ TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
 }
 
 TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
+    player_.SetBackgroundStart(false); // the rebuild before the first title
     fixtures::TempDir folder;
     std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nSoundOutput=0\n";
     MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));

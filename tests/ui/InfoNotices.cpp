@@ -61,6 +61,9 @@ class InfoNoticesTest : public ::testing::Test {
         form->FormCreate();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form));
+        // The notices about the folders come with the rebuild behind the start.
+        form->Player().WaitForBackgroundRebuild();
+        QApplication::processEvents();
     }
     void ClickPanel() {
         QTest::mouseClick(form->MInfo->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -306,6 +309,80 @@ TEST_F(InfoNoticesTest, AnUnchangedLibraryIsNotWrittenAgainAtTheStart) {
     form->Player().FlushSaves();
     EXPECT_NE(written(), damaged) << "a damaged file waits for the end of the session";
     EXPECT_TRUE(std::filesystem::exists(library + ".damaged"));
+}
+
+} // namespace
+} // namespace zarnu::test
+
+namespace zarnu::test {
+namespace {
+
+// The row of the list that shows the title with the path, -1 for none.
+int RowOf(const std::string& path) {
+    const std::int32_t position = MainPlaylist->FindItem(path);
+    for (std::size_t row = 0; row < ViewOrder.size(); ++row)
+        if (ViewOrder[row] == position)
+            return static_cast<int>(row);
+    return -1;
+}
+
+// With titles in the library file the jukebox plays before the folders are
+// read; the rebuild's result then takes the library's place: the votes given
+// meanwhile stay, the current title and the selected row stay, a new file
+// joins, and a title whose file is gone is gone from the draws.
+TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
+    fixtures::TempDir music;
+    const std::vector<std::string> tones = WriteTones(music, 3, 2.0);
+    UseFolder({music.path()});
+    const std::string gone = music.file("weg.wav");
+    {
+        TPlaylist last;
+        for (const std::string& path : {tones[0], tones[1], gone}) {
+            TPlaylistItem item;
+            InitItem(item);
+            item.FileName = path;
+            item.Title = std::filesystem::path(path).stem().string();
+            item.Length = 2000;
+            last.AddItem(item);
+        }
+        last.SaveToFile(folder->dir.file("zarnu.pl"));
+    }
+    form.emplace();
+    form->FormCreate();
+    form->show();
+    ASSERT_EQ(MainPlaylist->Count(), 3) << "the library file's titles, before the rebuild";
+    EXPECT_GE(MainPlaylist->FindItem(gone), 0);
+    // The rebuild is done but not taken in: that waits for the event loop.
+    form->Player().WaitForBackgroundRebuild();
+    // The first title's start is through (it selects its row).
+    form->Player().FinishTitleReads();
+    TPlaylistItem& voted = *MainPlaylist->GetItem(MainPlaylist->FindItem(tones[0]));
+    voted.Rating = 9;
+    voted.Plays = 4;
+    form->LList->selectionModel()->select(form->LListRows->index(RowOf(tones[1])),
+                                          QItemSelectionModel::ClearAndSelect);
+    const std::string current = CurItem ? CurItem->FileName : std::string();
+
+    for (int i = 0; i < 200 && MainPlaylist->FindItem(gone) >= 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(MainPlaylist->FindItem(gone), -1) << "the gone title is drawn no more";
+    ASSERT_GE(MainPlaylist->FindItem(tones[2]), 0) << "the new file joined";
+    EXPECT_EQ(MainPlaylist->Count(), 3);
+    const TPlaylistItem& kept = *MainPlaylist->GetItem(MainPlaylist->FindItem(tones[0]));
+    EXPECT_EQ(kept.Rating, 9) << "a vote given during the rebuild is kept";
+    EXPECT_EQ(kept.Plays, 4);
+    EXPECT_EQ(form->LListRows->rowCount(), 3);
+    const QModelIndexList selected = form->LList->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), RowOf(tones[1])) << "the selection follows its title";
+    if (!current.empty() && current != gone) {
+        ASSERT_NE(CurItem, nullptr);
+        EXPECT_EQ(CurItem->FileName, current) << "the current title stays current";
+        EXPECT_EQ(CurItem, MainPlaylist->GetItem(CurItem->Index));
+    }
+    for (int i = 0; i < 200 && CurStream == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_NE(CurStream, 0u) << "it plays on";
 }
 
 } // namespace
