@@ -72,6 +72,8 @@ TPlaylistForm::~TPlaylistForm() {
 void TPlaylistForm::ConnectControls() {
     connect(UpdateTimer, &QTimer::timeout, this, [this] { player_.UpdateTimerTimer(); });
     connect(&retryTimer_, &QTimer::timeout, this, [this] { player_.RetryNext(); });
+    rebuildTimer_.setInterval(100);
+    connect(&rebuildTimer_, &QTimer::timeout, this, [this] { ShowRebuildProgress(); });
     for (QToolButton* button : {BVoteDown, BSkip, BVoteUp})
         connect(button, &QToolButton::clicked, this, [this, button] { BVoteClick(button); });
     connect(BPause, &QToolButton::clicked, this, [this] { player_.BPauseClick(); });
@@ -103,6 +105,10 @@ bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
     startStop_ = nullptr;
     if (started)
         LookForMusic();
+    if (started && player_.BackgroundRebuildRunning()) {
+        RebuildPie->show();
+        rebuildTimer_.start();
+    }
     SearchText.clear();
     created_ = true;
     // A port in use is told; the jukebox plays on.
@@ -403,6 +409,15 @@ void TPlaylistForm::LibraryReplaced(std::int32_t count) {
         LList->scrollTo(LListRows->index(row), QAbstractItemView::PositionAtTop);
     selectedPath_.clear();
     topPath_.clear();
+}
+
+void TPlaylistForm::ShowRebuildProgress() {
+    if (player_.BackgroundRebuildRunning()) {
+        RebuildPie->update();
+    } else {
+        RebuildPie->hide();
+        rebuildTimer_.stop();
+    }
 }
 
 void TPlaylistForm::ShowPaused(bool paused) {

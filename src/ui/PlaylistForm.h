@@ -29,6 +29,8 @@ class QToolButton;
 
 namespace zarnu {
 
+class TStatusPie;
+
 class SeekPanel;
 class StatusLine;
 class GuestService;
@@ -98,6 +100,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     QListView* LList;
     TitleListModel* LListRows;
     StatusLine* Stats;
+    // Beside the status line while the folders are read behind the start.
+    TStatusPie* RebuildPie;
     QTimer* UpdateTimer;
     QMenu* PopupMenu;
     QAction* MVoteUp;
@@ -223,6 +227,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     std::function<bool()> startStop_;
     // The program selects a row (a new title, a re-sort, a match): no LListClick.
     bool selectingRow_ = false;
+    // Turns RebuildPie while the rebuild behind the start runs, and hides it after.
+    void ShowRebuildProgress();
+    QTimer rebuildTimer_;
     // The titles selected and at the top of the list while the library is replaced.
     std::string selectedPath_;
     std::string topPath_;

@@ -10,15 +10,18 @@
 #include "ui/PopupMenu.h"
 #include "ui/SeekPanel.h"
 #include "ui/StatusLine.h"
+#include "ui/StatusPie.h"
 #include "ui/TitleListDelegate.h"
 #include "ui/TitleListModel.h"
 #include "ui/TitleListView.h"
+#include "ui/UpdateForm.h"
 #include "ui/WindowFonts.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
@@ -29,6 +32,9 @@
 namespace zarnu {
 
 namespace {
+
+// The pie beside the status line, as high as the line.
+constexpr int kRebuildPieSize = 17;
 
 const QColor kDisplayText(0, 192, 255); // the display strip's letters and the bar
 const QColor kTrack(0, 96, 128);
@@ -205,6 +211,21 @@ void TPlaylistForm::BuildControls() {
 
     Stats = new StatusLine(this);
     window->Add(Stats, {469, 347, 188, 19}, Anchors::Right | Anchors::Bottom);
+    RebuildPie = new TStatusPie(this, [this](QPainter& painter) {
+        // The progress window's pie, drawn at the height of the status line.
+        painter.scale(kRebuildPieSize / static_cast<double>(kStatusPieSize),
+                      kRebuildPieSize / static_cast<double>(kStatusPieSize));
+        const std::int32_t turns = player_.BackgroundRebuildProgress() / 100;
+        const QColor fill(0, 192, 255), rest(0, 96, 128);
+        PaintStatusPie(painter, player_.BackgroundRebuildProgress() % 100,
+                       turns % 2 == 0 ? fill : rest, turns % 2 == 0 ? rest : fill);
+    });
+    RebuildPie->setObjectName("RebuildPie");
+    // At the line's right end, which its text leaves free.
+    window->Add(RebuildPie,
+                {469 + 188 - kRebuildPieSize - 1, 348, kRebuildPieSize, kRebuildPieSize},
+                Anchors::Right | Anchors::Bottom);
+    RebuildPie->hide();
 
     UpdateTimer = new QTimer(this);
     UpdateTimer->setInterval(100);

@@ -11,6 +11,7 @@
 #include "ui/PlaylistForm.h"
 #include "ui/SettingsForm.h"
 #include "ui/StatusLine.h"
+#include "ui/UpdateForm.h"
 #include "util/InstanceLock.h"
 
 #include <QGroupBox>
@@ -351,17 +352,24 @@ TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
     form->FormCreate();
     form->show();
     ASSERT_EQ(MainPlaylist->Count(), 3) << "the library file's titles, before the rebuild";
+    if (form->Player().BackgroundRebuildRunning()) {
+        EXPECT_TRUE(form->RebuildPie->isVisible()) << "the pie shows the rebuild under way";
+    }
     EXPECT_GE(MainPlaylist->FindItem(gone), 0);
     // The rebuild is done but not taken in: that waits for the event loop.
     form->Player().WaitForBackgroundRebuild();
-    // The first title's start is through (it selects its row).
+    // The first title's start is through (it selects its row); then one
+    // that is there plays.
     form->Player().FinishTitleReads();
+    form->Player().PlayTitle(MainPlaylist->FindItem(tones[0]));
+    form->Player().FinishTitleReads();
+    ASSERT_NE(CurStream, 0u);
     TPlaylistItem& voted = *MainPlaylist->GetItem(MainPlaylist->FindItem(tones[0]));
     voted.Rating = 9;
     voted.Plays = 4;
     form->LList->selectionModel()->select(form->LListRows->index(RowOf(tones[1])),
                                           QItemSelectionModel::ClearAndSelect);
-    const std::string current = CurItem ? CurItem->FileName : std::string();
+    const std::string current = tones[0];
 
     for (int i = 0; i < 200 && MainPlaylist->FindItem(gone) >= 0; ++i)
         QTest::qWait(10);
@@ -375,14 +383,15 @@ TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
     const QModelIndexList selected = form->LList->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.front().row(), RowOf(tones[1])) << "the selection follows its title";
-    if (!current.empty() && current != gone) {
-        ASSERT_NE(CurItem, nullptr);
-        EXPECT_EQ(CurItem->FileName, current) << "the current title stays current";
-        EXPECT_EQ(CurItem, MainPlaylist->GetItem(CurItem->Index));
-    }
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_EQ(CurItem->FileName, current) << "the current title stays current";
+    EXPECT_EQ(CurItem, MainPlaylist->GetItem(CurItem->Index));
     for (int i = 0; i < 200 && CurStream == 0; ++i)
         QTest::qWait(10);
     EXPECT_NE(CurStream, 0u) << "it plays on";
+    for (int i = 0; i < 50 && form->RebuildPie->isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(form->RebuildPie->isVisible()) << "the pie goes with the rebuild";
 }
 
 } // namespace
