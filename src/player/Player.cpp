@@ -100,6 +100,14 @@ void JukeboxPlayer::StartBackgroundRebuild() {
                       });
 }
 
+void JukeboxPlayer::ReadFoldersAgain() {
+    if (background_.Running()) {
+        readAgain_ = true;
+        return;
+    }
+    StartBackgroundRebuild();
+}
+
 void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     background_.Wait();
     // A read under way must not outlive the records it reads into.
@@ -118,8 +126,19 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     // the new library may have some that can.
     if (replaced && CurStream == 0 && !StartPending())
         PlayNext();
-    if (notice_ == Notice::None && (!missingFolders_.empty() || !unreadableFolders_.empty()))
+    const bool missing = !missingFolders_.empty() || !unreadableFolders_.empty();
+    if (notice_ == Notice::None && missing) {
         ShowStartNotice();
+    } else if (notice_ == Notice::MissingFolders && !missing) {
+        // The folders are back: the notice goes as a click would take it.
+        InfoPanelClicked();
+    } else if (notice_ == Notice::MissingFolders) {
+        ShowPanel(MissingFoldersPanel(missingFolders_, unreadableFolders_));
+    }
+    if (readAgain_) {
+        readAgain_ = false;
+        StartBackgroundRebuild();
+    }
 }
 
 void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {

@@ -85,6 +85,9 @@ class JukeboxPlayer {
     // Ends the rebuild behind the start without its result: before the
     // settings change what it reads.
     void CancelBackgroundRebuild() { background_.Cancel(); }
+    // Reads the folders again behind the jukebox, as after a start with a
+    // library file (once more when a rebuild is under way).
+    void ReadFoldersAgain();
     // Waits for the rebuild behind the start to hand its result to the event loop.
     void WaitForBackgroundRebuild() { background_.Wait(); }
 
@@ -282,6 +285,7 @@ class JukeboxPlayer {
     LoudnessTable loudness_;        // measured titles, shared with the reads
     LoudnessAnalysis analysis_{loudness_};
     bool backgroundStart_ = true;
+    bool readAgain_ = false;                                // asked while a rebuild behind ran
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for the tasks it posts
     BackgroundRebuild background_;
     // Last: its thread ends before anything it may wake goes.

@@ -270,6 +270,14 @@ std::string TPlaylistForm::GuestServerError() const {
     return guests_->Error();
 }
 
+void TPlaylistForm::MRescanClick() {
+    if (!created_)
+        return;
+    player_.ReadFoldersAgain();
+    RebuildPie->show();
+    rebuildTimer_.start();
+}
+
 void TPlaylistForm::MGuestsClick() {
     if (!guestForm_)
         guestForm_ = new TGuestForm(*guests_);

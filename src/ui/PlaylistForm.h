@@ -112,6 +112,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     QAction* MFindNext;
     QAction* N1;
     QAction* MSettings;
+    QAction* MRescan;
     QAction* MGuests;
     QAction* MQuit;
     // Key preview: Ctrl+F, F3, Ctrl+P, the vote and pause keys, F10 and Alt+M
@@ -145,6 +146,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
     // Menu, keys and search
     void MSettingsClick(); // the settings dialog, modally
+    void MRescanClick();   // the folders read again behind the jukebox
     void MGuestsClick();   // the guests' window with the QR code
     void FindTitle();
     void FindNext();

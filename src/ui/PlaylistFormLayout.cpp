@@ -240,6 +240,7 @@ void TPlaylistForm::BuildControls() {
     MFindNext = entries.MFindNext;
     N1 = entries.N1;
     MSettings = entries.MSettings;
+    MRescan = entries.MRescan;
     MGuests = entries.MGuests;
     MQuit = entries.MQuit;
 

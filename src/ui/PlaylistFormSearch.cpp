@@ -18,6 +18,7 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     connect(MFind, &QAction::triggered, this, [this] { FindTitle(); });
     connect(MFindNext, &QAction::triggered, this, [this] { FindNext(); });
     connect(MSettings, &QAction::triggered, this, [this] { MSettingsClick(); });
+    connect(MRescan, &QAction::triggered, this, [this] { MRescanClick(); });
     connect(MGuests, &QAction::triggered, this, [this] { MGuestsClick(); });
     connect(MQuit, &QAction::triggered, this, [this] { close(); });
 

@@ -27,6 +27,7 @@ PopupMenuActions BuildPopupMenu(QMenu& menu) {
     actions.MFindNext = AddEntry(menu, "&Weitersuchen", "F3");
     actions.N1 = menu.addSeparator();
     actions.MSettings = AddEntry(menu, "&Einstellungen", "Strg+P");
+    actions.MRescan = menu.addAction(QStringLiteral("&Neu einlesen"));
     actions.MGuests = menu.addAction(QString::fromUtf8("&Gäste-Abstimmung…"));
     actions.MQuit = AddEntry(menu, "Programm &beenden", "Alt+F4");
     return actions;

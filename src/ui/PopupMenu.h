@@ -17,6 +17,7 @@ struct PopupMenuActions {
     QAction* MFindNext = nullptr;
     QAction* N1 = nullptr;
     QAction* MSettings = nullptr;
+    QAction* MRescan = nullptr;
     QAction* MGuests = nullptr;
     QAction* MQuit = nullptr;
 };

@@ -396,3 +396,74 @@ TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
 
 } // namespace
 } // namespace zarnu::test
+
+namespace zarnu::test {
+namespace {
+
+// "Neu einlesen" reads the folders again behind the jukebox: a file copied in
+// since joins, one removed leaves, and the title playing plays on.
+TEST_F(InfoNoticesTest, ReadingAgainTakesInWhatChangedInTheFolders) {
+    fixtures::TempDir music;
+    const std::vector<std::string> tones = WriteTones(music, 2, 2.0);
+    UseFolder({music.path()});
+    Start();
+    ASSERT_EQ(MainPlaylist->Count(), 2);
+    form->Player().PlayTitle(MainPlaylist->FindItem(tones[0]));
+    form->Player().FinishTitleReads();
+    std::filesystem::copy_file(tones[0], music.file("neu.wav"));
+    std::filesystem::remove(tones[1]);
+
+    form->MRescan->trigger();
+    EXPECT_TRUE(form->RebuildPie->isVisible());
+    form->Player().WaitForBackgroundRebuild();
+    QApplication::processEvents();
+    EXPECT_GE(MainPlaylist->FindItem(music.file("neu.wav")), 0) << "the new file joined";
+    EXPECT_EQ(MainPlaylist->FindItem(tones[1]), -1) << "the removed file left";
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_EQ(CurItem->FileName, tones[0]);
+    EXPECT_NE(CurStream, 0u);
+}
+
+} // namespace
+} // namespace zarnu::test
+
+namespace zarnu::test {
+namespace {
+
+// A folder that comes back brings its kept titles back, with their votes,
+// and the notice that named it goes.
+TEST_F(InfoNoticesTest, AFolderThatComesBackBringsItsTitlesAndTheNoticeGoes) {
+    fixtures::TempDir music;
+    const std::vector<std::string> tones = WriteTones(music, 1, 2.0);
+    const std::string stick = music.file("usb-stick");
+    UseFolder({music.path(), stick});
+    {
+        TPlaylist last;
+        for (const std::string& path : {tones[0], stick + "/lied.wav"}) {
+            TPlaylistItem item;
+            InitItem(item);
+            item.FileName = path;
+            item.Title = "Lied";
+            item.Rating = 5;
+            item.Length = 2000;
+            last.AddItem(item);
+        }
+        last.SaveToFile(folder->dir.file("zarnu.pl"));
+    }
+    Start();
+    ASSERT_TRUE(Memo().startsWith(QStringLiteral("Nicht gefunden: "))) << Memo().toStdString();
+    EXPECT_EQ(MainPlaylist->FindItem(stick + "/lied.wav"), -1) << "kept aside";
+
+    std::filesystem::create_directory(stick);
+    std::filesystem::copy_file(tones[0], stick + "/lied.wav");
+    form->MRescan->trigger();
+    form->Player().WaitForBackgroundRebuild();
+    QApplication::processEvents();
+    const std::int32_t back = MainPlaylist->FindItem(stick + "/lied.wav");
+    ASSERT_GE(back, 0) << "the kept title is back";
+    EXPECT_EQ(MainPlaylist->GetItem(back)->Rating, 5);
+    EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden"))) << Memo().toStdString();
+}
+
+} // namespace
+} // namespace zarnu::test

@@ -17,12 +17,13 @@ TEST(PopupMenu, EntriesInOrderWithTheirShortcutTexts) {
     const QList<QAction*> actions = menu.actions();
     const QList<QAction*> expected{a.MVoteUp,   a.MVoteDown, a.MSkip,     a.MPause,
                                    a.N0,        a.MFind,     a.MFindNext, a.N1,
-                                   a.MSettings, a.MGuests,   a.MQuit};
+                                   a.MSettings, a.MRescan,   a.MGuests,   a.MQuit};
     EXPECT_EQ(actions, expected);
     EXPECT_TRUE(a.N0->isSeparator());
     EXPECT_TRUE(a.N1->isSeparator());
     EXPECT_EQ(a.MGuests->text(), QString::fromUtf8("&Gäste-Abstimmung…"));
     EXPECT_TRUE(a.MGuests->shortcut().isEmpty());
+    EXPECT_EQ(a.MRescan->text(), QStringLiteral("&Neu einlesen"));
 
     struct Case {
         QAction* action;

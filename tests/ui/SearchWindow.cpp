@@ -201,7 +201,7 @@ TEST_F(SearchWindowTest, KeysWorkWhateverControlHasTheFocusOncePerPress) {
 TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
     Use({{"eins.wav"}, {"zwei.wav"}});
     const QList<QAction*> entries = form().PopupMenu->actions();
-    ASSERT_EQ(entries.size(), 11);
+    ASSERT_EQ(entries.size(), 12);
     EXPECT_EQ(entries[0], form().MVoteUp);
     EXPECT_EQ(entries[1], form().MVoteDown);
     EXPECT_EQ(entries[2], form().MSkip);
@@ -211,8 +211,9 @@ TEST_F(SearchWindowTest, TheMenuEntriesRunTheirActions) {
     EXPECT_EQ(entries[6], form().MFindNext);
     EXPECT_TRUE(entries[7]->isSeparator());
     EXPECT_EQ(entries[8], form().MSettings);
-    EXPECT_EQ(entries[9], form().MGuests);
-    EXPECT_EQ(entries[10], form().MQuit);
+    EXPECT_EQ(entries[9], form().MRescan);
+    EXPECT_EQ(entries[10], form().MGuests);
+    EXPECT_EQ(entries[11], form().MQuit);
     // The keys are the window's: a shortcut of an entry would run it twice.
     for (QAction* entry : entries)
         EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
