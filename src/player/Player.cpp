@@ -83,8 +83,11 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
     UpdateStatusLine();
     PlayNext();
     ShowStartNotice();
+    startDone_ = true;
     if (playFirst)
         StartBackgroundRebuild();
+    else if (watch_)
+        FollowFolders(lastStats_);
     return true;
 }
 
@@ -98,6 +101,7 @@ void JukeboxPlayer::StartBackgroundRebuild() {
                                       BackgroundRebuildDone(*rebuilt);
                               });
                       });
+    view_.BackgroundRebuildStarted();
 }
 
 void JukeboxPlayer::ReadFoldersAgain() {
@@ -106,6 +110,23 @@ void JukeboxPlayer::ReadFoldersAgain() {
         return;
     }
     StartBackgroundRebuild();
+}
+
+void JukeboxPlayer::FollowFolders(const RebuildStats& stats) {
+    if (&stats != &lastStats_)
+        lastStats_ = stats;
+    if (!watch_)
+        watch_ = std::make_unique<FolderWatch>([this] { ReadFoldersAgain(); }, watchLimit_);
+    watch_->Watch(stats.folderPaths, stats.unlistableIncludeDirs);
+    if (watch_->Limited() && !toldWatchLimit_ && startDone_ && notice_ == Notice::None) {
+        toldWatchLimit_ = true;
+        notice_ = Notice::Library;
+        coveredInfo_ = view_.Info();
+        const InfoPanel panel{"Ordnerüberwachung",
+                              {"Zu viele Ordner zum Überwachen:", "die Playlist-Ordner werden alle",
+                               "10 Sekunden neu eingelesen."}};
+        view_.ShowInfo(panel);
+    }
 }
 
 void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
@@ -135,6 +156,7 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     } else if (notice_ == Notice::MissingFolders) {
         ShowPanel(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
+    FollowFolders(rebuilt.stats);
     if (readAgain_) {
         readAgain_ = false;
         StartBackgroundRebuild();
@@ -745,6 +767,7 @@ bool JukeboxPlayer::FinalSave() noexcept {
 }
 
 void JukeboxPlayer::FormDestroy() {
+    watch_.reset();
     background_.Cancel();
     view_.SetTimerActive(false);
     view_.CancelRetry();

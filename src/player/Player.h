@@ -3,6 +3,7 @@
 #include "common/AutoSave.h"
 #include "common/LoadSave.h"
 #include "player/BackgroundRebuild.h"
+#include "player/FolderWatch.h"
 #include "player/LoudnessAnalysis.h"
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
@@ -88,6 +89,13 @@ class JukeboxPlayer {
     // Reads the folders again behind the jukebox, as after a start with a
     // library file (once more when a rebuild is under way).
     void ReadFoldersAgain();
+    // Watches the folders the rebuild walked, and the places of the include
+    // folders it missed; a change there reads the folders again.
+    void FollowFolders(const RebuildStats& stats);
+    // The folder watch, once a rebuild has set it up (tests).
+    FolderWatch* Watch() { return watch_.get(); }
+    // A watch limit for the tests (0: the kernel's).
+    void SetWatchLimit(std::size_t limit) { watchLimit_ = limit; }
     // Waits for the rebuild behind the start to hand its result to the event loop.
     void WaitForBackgroundRebuild() { background_.Wait(); }
 
@@ -285,7 +293,12 @@ class JukeboxPlayer {
     LoudnessTable loudness_;        // measured titles, shared with the reads
     LoudnessAnalysis analysis_{loudness_};
     bool backgroundStart_ = true;
-    bool readAgain_ = false;                                // asked while a rebuild behind ran
+    bool readAgain_ = false; // asked while a rebuild behind ran
+    std::size_t watchLimit_ = 0;
+    bool toldWatchLimit_ = false;
+    bool startDone_ = false;
+    RebuildStats lastStats_; // of the last rebuild, for the watch
+    std::unique_ptr<FolderWatch> watch_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for the tasks it posts
     BackgroundRebuild background_;
     // Last: its thread ends before anything it may wake goes.

@@ -57,6 +57,8 @@ class IPlayerView {
     // count titles: the title list gets its rows again, keeping its scroll
     // position and selection by title.
     virtual void LibraryReplacing() {}
+    // The folders are being read behind the jukebox (BackgroundRebuildRunning).
+    virtual void BackgroundRebuildStarted() {}
     virtual void LibraryReplaced(std::int32_t /*count*/) {}
     // Runs `task` on the GUI thread from the event loop; called from any thread.
     virtual void Post(std::function<void()> task) = 0;

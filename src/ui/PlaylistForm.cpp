@@ -105,10 +105,7 @@ bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
     startStop_ = nullptr;
     if (started)
         LookForMusic();
-    if (started && player_.BackgroundRebuildRunning()) {
-        RebuildPie->show();
-        rebuildTimer_.start();
-    }
+
     SearchText.clear();
     created_ = true;
     // A port in use is told; the jukebox plays on.
@@ -235,6 +232,7 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     DiscardWaitingInput(*this);
     player_.RebuildDone(stats.unchanged);
     player_.SetMissingFolders(stats.unlistableIncludeDirs, stats.unreadableFolders);
+    player_.FollowFolders(stats);
 }
 
 void TPlaylistForm::OpenFolderSettings() {
@@ -274,6 +272,9 @@ void TPlaylistForm::MRescanClick() {
     if (!created_)
         return;
     player_.ReadFoldersAgain();
+}
+
+void TPlaylistForm::BackgroundRebuildStarted() {
     RebuildPie->show();
     rebuildTimer_.start();
 }

@@ -200,6 +200,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void TitleChanged(std::int32_t index) override;
     void SelectRow(std::int32_t row) override;
     void LibraryReplacing() override;
+    void BackgroundRebuildStarted() override;
     void LibraryReplaced(std::int32_t count) override;
     void ShowPaused(bool paused) override;
     void SetOpacity(int opacity) override;

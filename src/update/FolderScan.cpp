@@ -154,6 +154,7 @@ FolderScan::Opening FolderScan::Enter(std::string path, int parentFd, const char
         frame->dir = nullptr;
     }
     ++counters_.folders;
+    walked_.push_back(frame->path);
     Opening opening = frame->starts.empty() ? Opening::Empty : Opening::Listed;
     if (listError != 0) {
         // The entries after the failure were never seen: none of them is gone.

@@ -73,6 +73,8 @@ class FolderScan {
     // The folders that were listed whole, held entries and whose entries
     // could all be read: a file missing from one of them is gone indeed.
     const std::unordered_set<std::string>& ListedFolders() const { return listed_; }
+    // Every folder the walk entered, in walk order.
+    const std::vector<std::string>& EnteredFolders() const { return walked_; }
     // The folders that could not be read wholly, each once, in walk order.
     const std::vector<UnreadableFolder>& UnreadableFolders() const { return unreadable_; }
     // A path that led to a folder entered before, and the path it was
@@ -97,6 +99,7 @@ class FolderScan {
     std::vector<std::unique_ptr<Frame>> stack_;
     std::map<std::pair<dev_t, ino_t>, std::string> entered_; // the path each was entered under
     std::unordered_set<std::string> listed_;
+    std::vector<std::string> walked_;
     std::vector<Alias> repeated_;
     std::vector<UnreadableFolder> unreadable_;
     ScanCounters counters_;

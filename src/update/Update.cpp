@@ -314,6 +314,7 @@ RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& 
     stats.vanished = counters.vanished;
     stats.dormant = dormant;
     stats.unreadableFolders = scan.UnreadableFolders();
+    stats.folderPaths = scan.EnteredFolders();
     return result;
 }
 

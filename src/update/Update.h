@@ -55,6 +55,8 @@ struct RebuildStats {
     // The library came out as it was: the previous one stayed, with its
     // display order, and has nothing new to be written.
     bool unchanged = false;
+    // Every folder the walk entered, in walk order: what a watch follows.
+    std::vector<std::string> folderPaths;
     // The include folders that are missing or no folders, in their order.
     std::vector<std::string> unlistableIncludeDirs;
     // The folders that could not be read wholly, in walk order; the titles

@@ -467,3 +467,68 @@ TEST_F(InfoNoticesTest, AFolderThatComesBackBringsItsTitlesAndTheNoticeGoes) {
 
 } // namespace
 } // namespace zarnu::test
+
+namespace zarnu::test {
+namespace {
+
+// A file copied into a watched folder is in the list within two seconds,
+// without a click; so is the title of a folder that comes back.
+TEST_F(InfoNoticesTest, AFileCopiedInJoinsTheListWithinTwoSeconds) {
+    fixtures::TempDir music;
+    const std::vector<std::string> tones = WriteTones(music, 1, 2.0);
+    const std::string album = music.file("Album");
+    std::filesystem::create_directory(album);
+    UseFolder({music.path()});
+    Start();
+    ASSERT_NE(form->Player().Watch(), nullptr);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<void()> copy;
+    };
+    const Case cases[] = {
+        {"a file copied in", album + "/neu.wav",
+         [&] { std::filesystem::copy_file(tones[0], album + "/neu.wav"); }},
+        {"a folder that comes back", music.file("Zurueck/lied.wav"),
+         [&] {
+             const std::string away = music.file("weg");
+             std::filesystem::create_directory(away);
+             std::filesystem::copy_file(tones[0], away + "/lied.wav");
+             std::filesystem::rename(away, music.file("Zurueck"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        c.copy();
+        while (MainPlaylist->FindItem(c.path) < 0 && std::chrono::steady_clock::now() - start < 3s)
+            QTest::qWait(20);
+        ASSERT_GE(MainPlaylist->FindItem(c.path), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_GE(RowOf(c.path), 0) << "drawn in the list";
+    }
+}
+
+// With too few watches the information panel says that the folders are read
+// at intervals.
+TEST_F(InfoNoticesTest, AWatchLimitIsToldAndTheFoldersAreReadAtIntervals) {
+    fixtures::TempDir music;
+    WriteTones(music, 1, 2.0);
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::create_directory(music.file("f" + std::to_string(i)));
+    UseFolder({music.path()});
+    form.emplace();
+    form->Player().SetWatchLimit(2);
+    form->FormCreate();
+    form->show();
+    form->Player().WaitForBackgroundRebuild();
+    QApplication::processEvents();
+    ASSERT_NE(form->Player().Watch(), nullptr);
+    EXPECT_TRUE(form->Player().Watch()->Limited());
+    EXPECT_EQ(form->GInfo->title(), QString::fromUtf8("Ordnerüberwachung"));
+    EXPECT_TRUE(Memo().contains(QStringLiteral("10 Sekunden neu eingelesen")))
+        << Memo().toStdString();
+}
+
+} // namespace
+} // namespace zarnu::test
