@@ -504,7 +504,11 @@ TEST_F(InfoNoticesTest, AFileCopiedInJoinsTheListWithinTwoSeconds) {
         while (MainPlaylist->FindItem(c.path) < 0 && std::chrono::steady_clock::now() - start < 3s)
             QTest::qWait(20);
         ASSERT_GE(MainPlaylist->FindItem(c.path), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, 2s);
+        RecordProperty(
+            c.path == album + "/neu.wav" ? "copied_in_ms" : "folder_back_ms",
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         EXPECT_GE(RowOf(c.path), 0) << "drawn in the list";
     }
 }
