@@ -2,8 +2,9 @@
 // audio callback at the pace of real time, while the library is rebuilt over
 // and over (every file read again by the read-ahead workers), the title list
 // scrolls and repaints, the window changes its size and titles are skipped.
-// Every callback is timed where SDL calls it; the sound layer's mutexes and
-// this program's allocator report any lock, allocation or free inside it.
+// Every callback is timed where SDL calls it, in wall time and in the
+// thread's processor time; the sound layer's mutexes and this program's
+// allocator report any lock, allocation or free inside it.
 // The reference of the same run is the buffer's own duration; the targets
 // are no callback over 1 ms and no lock at all. Argument: the run's length.
 #include "common/Globals.h"
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -51,15 +53,25 @@ struct CallbackTimes {
     std::atomic<bool> armed{false};
     std::atomic<std::int64_t> calls{0};
     std::atomic<std::int64_t> worstNs{0};
+    // The thread's own processor time in the callback: a wall time far above
+    // it was spent waiting for the processor, not working.
+    std::atomic<std::int64_t> worstCpuNs{0};
+    std::atomic<std::int64_t> cpuOver1ms{0};
     std::atomic<std::int64_t> bufferFrames{0};
     std::atomic<int> rate{0};
     std::array<std::atomic<std::int64_t>, kBuckets> histogram{};
 
-    void Record(std::int64_t ns) noexcept {
-        calls.fetch_add(1, std::memory_order_relaxed);
-        std::int64_t worst = worstNs.load(std::memory_order_relaxed);
-        while (ns > worst && !worstNs.compare_exchange_weak(worst, ns, std::memory_order_relaxed)) {
+    static void Raise(std::atomic<std::int64_t>& worst, std::int64_t ns) noexcept {
+        std::int64_t seen = worst.load(std::memory_order_relaxed);
+        while (ns > seen && !worst.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
         }
+    }
+    void Record(std::int64_t ns, std::int64_t cpuNs) noexcept {
+        calls.fetch_add(1, std::memory_order_relaxed);
+        Raise(worstNs, ns);
+        Raise(worstCpuNs, cpuNs);
+        if (cpuNs > 1'000'000)
+            cpuOver1ms.fetch_add(1, std::memory_order_relaxed);
         const auto bucket =
             std::min<std::size_t>(static_cast<std::size_t>(ns / kBucketNs), kBuckets - 1);
         histogram[bucket].fetch_add(1, std::memory_order_relaxed);
@@ -86,12 +98,20 @@ struct CallbackTimes {
 CallbackTimes times;
 SDL_AudioCallback realCallback = nullptr;
 
+std::int64_t ThreadCpuNs() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 void TimedCallback(void* userdata, Uint8* stream, int bytes) {
+    const std::int64_t cpu = ThreadCpuNs();
     const auto start = Clock::now();
     realCallback(userdata, stream, bytes);
+    const auto wall = Clock::now() - start;
     if (times.armed.load(std::memory_order_relaxed))
-        times.Record(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        times.Record(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count(),
+                     ThreadCpuNs() - cpu);
 }
 
 } // namespace
@@ -275,6 +295,8 @@ void BM_CallbackUnderWindowAndRebuild(benchmark::State& state) {
     state.counters["p999_ms"] = times.QuantileMs(0.999);
     state.counters["median_ms"] = times.QuantileMs(0.5);
     state.counters["over_1ms"] = static_cast<double>(times.Over(1'000'000));
+    state.counters["worst_cpu_ms"] = static_cast<double>(times.worstCpuNs) / 1e6;
+    state.counters["cpu_over_1ms"] = static_cast<double>(times.cpuOver1ms);
     state.counters["worst_share_of_buffer"] = worst / buffer;
     state.counters["locks"] = violations.Of("lock"); // target: 0
 #if ZARNU_RT_CHECK
