@@ -266,7 +266,7 @@ void BM_TimerTick(benchmark::State& state) {
     int sink = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        form.Player().UpdateTimerTimer();
+        form.Player().Tick();
         const auto t1 = Clock::now();
         sink += FSOUND_Stream_GetTime(CurStream);
         const auto t2 = Clock::now();
@@ -316,9 +316,9 @@ void BM_IdleWindowPlaying(benchmark::State& state) {
     double playing = 0, paused = 0;
     for (auto _ : state) {
         playing = CpuShare(static_cast<int>(state.range(0)));
-        form.Player().BPauseClick();
+        form.Player().TogglePause();
         paused = CpuShare(static_cast<int>(state.range(0)));
-        form.Player().BPauseClick();
+        form.Player().TogglePause();
     }
     state.counters["cpu_percent_playing"] = playing * 100;
     state.counters["cpu_percent_paused"] = paused * 100;

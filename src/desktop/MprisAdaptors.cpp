@@ -71,12 +71,12 @@ void MprisPlayerAdaptor::Next() {
 
 void MprisPlayerAdaptor::PlayPause() {
     if (CanSteer())
-        service_->Player().BPauseClick();
+        service_->Player().TogglePause();
 }
 
 void MprisPlayerAdaptor::Pause() {
     if (CanSteer() && !Paused)
-        service_->Player().BPauseClick();
+        service_->Player().TogglePause();
 }
 
 void MprisPlayerAdaptor::Stop() {
@@ -86,7 +86,7 @@ void MprisPlayerAdaptor::Stop() {
 
 void MprisPlayerAdaptor::Play() {
     if (CanSteer() && Paused)
-        service_->Player().BPauseClick();
+        service_->Player().TogglePause();
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offset) {

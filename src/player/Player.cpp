@@ -401,7 +401,7 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
     }
     // Before the first tick, which may already end this run.
     Notify(&IPlaybackListener::RunBegan);
-    UpdateTimerTimer();
+    Tick();
     view_.SetTimerActive(true);
     NotifyChanged();
 }
@@ -438,7 +438,7 @@ void JukeboxPlayer::RetryNext() {
     PlayNext();
 }
 
-void JukeboxPlayer::UpdateTimerTimer() {
+void JukeboxPlayer::Tick() {
     if (autoSave_.LastFailure() != shownFailure_)
         UpdateStatusLine();
     const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
@@ -462,12 +462,12 @@ void JukeboxPlayer::UpdateTimerTimer() {
         Vote(0);
 }
 
-void JukeboxPlayer::BPauseClick() {
+void JukeboxPlayer::TogglePause() {
     Paused = !Paused;
     if (Paused) {
         view_.SetTimerActive(false);
         // May end the title and load the next one, unstarted.
-        UpdateTimerTimer();
+        Tick();
         PausePos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
         if (CurStream != 0)
             FSOUND_Stream_Stop(CurStream);
@@ -483,12 +483,12 @@ void JukeboxPlayer::BPauseClick() {
     NotifyChanged();
 }
 
-void JukeboxPlayer::PPosMouseDown(SeekPanel sender, std::int32_t x) {
+void JukeboxPlayer::SeekToBar(SeekPanel sender, std::int32_t x) {
     // Any button pressed on the bar seeks like the left one.
-    PPosMouseMove(sender, true, x);
+    DragOnBar(sender, true, x);
 }
 
-void JukeboxPlayer::PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x) {
+void JukeboxPlayer::DragOnBar(SeekPanel sender, bool leftHeld, std::int32_t x) {
     if (CurStream == 0 || !leftHeld)
         return;
     // The bar's own coordinates start at the track's inner left edge.
@@ -734,7 +734,7 @@ void JukeboxPlayer::RefreshStatistics() {
     ShowStatistics();
 }
 
-void JukeboxPlayer::FormClose() {
+void JukeboxPlayer::Close() {
     if (fadedOut_)
         return;
     fadedOut_ = true;
@@ -766,7 +766,7 @@ bool JukeboxPlayer::FinalSave() noexcept {
     return SaveLibrary();
 }
 
-void JukeboxPlayer::FormDestroy() {
+void JukeboxPlayer::Shutdown() {
     watch_.reset();
     background_.Cancel();
     view_.SetTimerActive(false);

@@ -112,10 +112,10 @@ class JukeboxPlayer {
     void PauseAnalysis() { analysis_.Pause(); }
     LoudnessAnalysis& Analysis() { return analysis_; }
     void PlayTitle(std::int32_t index);
-    void UpdateTimerTimer();
-    void BPauseClick();
-    void PPosMouseDown(SeekPanel sender, std::int32_t x);
-    void PPosMouseMove(SeekPanel sender, bool leftHeld, std::int32_t x);
+    void Tick();
+    void TogglePause();
+    void SeekToBar(SeekPanel sender, std::int32_t x);
+    void DragOnBar(SeekPanel sender, bool leftHeld, std::int32_t x);
     void Vote(std::int32_t v);
     // Vote would ignore v because the run has all the votes MaxVotings allows.
     bool VoteRefused(std::int32_t v) const;
@@ -164,13 +164,13 @@ class JukeboxPlayer {
     static constexpr std::int32_t kVolumeStep = 5;
 
     // Fade-out when the window closes (runs once).
-    void FormClose();
+    void Close();
     // The save at the end of the session, once: false when it failed
     // (SaveFailure says why).
     bool FinalSave() noexcept;
     std::optional<std::string> SaveFailure() const { return autoSave_.LastFailure(); }
     // Saves the library unless FinalSave did, closes the stream and the sound library.
-    void FormDestroy();
+    void Shutdown();
     // Writes MainPlaylist to the library file; a failure is told on standard
     // error and returns false, the titles stay in memory.
     bool SaveLibrary() noexcept;

@@ -64,30 +64,27 @@ TPlaylistForm::~TPlaylistForm() {
     guests_.reset();
     // FormDestroy: only a window that started the jukebox owns its state.
     if (created_)
-        player_.FormDestroy();
+        player_.Shutdown();
     if (PlaylistForm == this)
         PlaylistForm = nullptr;
 }
 
 void TPlaylistForm::ConnectControls() {
-    connect(UpdateTimer, &QTimer::timeout, this, [this] { player_.UpdateTimerTimer(); });
+    connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
     connect(&retryTimer_, &QTimer::timeout, this, [this] { player_.RetryNext(); });
     rebuildTimer_.setInterval(100);
     connect(&rebuildTimer_, &QTimer::timeout, this, [this] { ShowRebuildProgress(); });
     for (QToolButton* button : {BVoteDown, BSkip, BVoteUp})
         connect(button, &QToolButton::clicked, this, [this, button] { BVoteClick(button); });
-    connect(BPause, &QToolButton::clicked, this, [this] { player_.BPauseClick(); });
+    connect(BPause, &QToolButton::clicked, this, [this] { BPauseClick(); });
     connect(BMenu, &QToolButton::clicked, this, [this] { BMenuClick(); });
-    connect(PPos0, &SeekPanel::pressed, this,
-            [this](int x) { player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Track, x); });
-    connect(PPos0, &SeekPanel::moved, this, [this](bool held, int x) {
-        player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Track, held, x);
-    });
-    connect(PPos1, &SeekPanel::pressed, this,
-            [this](int x) { player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Bar, x); });
-    connect(PPos1, &SeekPanel::moved, this, [this](bool held, int x) {
-        player_.PPosMouseMove(JukeboxPlayer::SeekPanel::Bar, held, x);
-    });
+    using Panel = JukeboxPlayer::SeekPanel;
+    connect(PPos0, &SeekPanel::pressed, this, [this](int x) { PPosMouseDown(Panel::Track, x); });
+    connect(PPos0, &SeekPanel::moved, this,
+            [this](bool held, int x) { PPosMouseMove(Panel::Track, held, x); });
+    connect(PPos1, &SeekPanel::pressed, this, [this](int x) { PPosMouseDown(Panel::Bar, x); });
+    connect(PPos1, &SeekPanel::moved, this,
+            [this](bool held, int x) { PPosMouseMove(Panel::Bar, held, x); });
     connect(Stats, &StatusLine::clicked, this, [this] { StatsClick(); });
     GInfo->installEventFilter(this);
     MInfo->viewport()->installEventFilter(this);
@@ -115,7 +112,7 @@ bool TPlaylistForm::FormCreate(const std::function<bool()>& stopRequested) {
 }
 
 void TPlaylistForm::closeEvent(QCloseEvent* event) {
-    player_.FormClose();
+    player_.Close();
     // The votes are written now, while the window can still say that they
     // were not; a logout or kill (a signal) is not kept waiting by a box.
     exitSaveFailed_ = created_ && !player_.FinalSave();
@@ -206,6 +203,22 @@ void TPlaylistForm::ShowTitleLabels() {
         text = QStringLiteral("Pause \u2013 ") + titleText_;
     LTitle->setText(text);
     LMiniTitle->setText(text);
+}
+
+void TPlaylistForm::UpdateTimerTimer() {
+    player_.Tick();
+}
+
+void TPlaylistForm::BPauseClick() {
+    player_.TogglePause();
+}
+
+void TPlaylistForm::PPosMouseDown(JukeboxPlayer::SeekPanel sender, int x) {
+    player_.SeekToBar(sender, x);
+}
+
+void TPlaylistForm::PPosMouseMove(JukeboxPlayer::SeekPanel sender, bool leftHeld, int x) {
+    player_.DragOnBar(sender, leftHeld, x);
 }
 
 void TPlaylistForm::StatsClick() {

@@ -124,6 +124,10 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
 
     // Handlers
     void FormResize();
+    void UpdateTimerTimer();
+    void BPauseClick();
+    void PPosMouseDown(JukeboxPlayer::SeekPanel sender, int x);
+    void PPosMouseMove(JukeboxPlayer::SeekPanel sender, bool leftHeld, int x);
     void BMenuClick();
     // The menu from the keyboard, its first entry active.
     void MenuByKey();

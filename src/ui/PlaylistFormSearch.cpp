@@ -25,13 +25,13 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     connect(MVoteUp, &QAction::triggered, this, [this] { BVoteClick(BVoteUp); });
     connect(MVoteDown, &QAction::triggered, this, [this] { BVoteClick(BVoteDown); });
     connect(MSkip, &QAction::triggered, this, [this] { BVoteClick(BSkip); });
-    connect(MPause, &QAction::triggered, this, [this] { player_.BPauseClick(); });
+    connect(MPause, &QAction::triggered, this, [this] { BPauseClick(); });
 
     Keys = new WindowKeys(this);
     connect(Keys, &WindowKeys::voteUp, this, [this] { BVoteClick(BVoteUp); });
     connect(Keys, &WindowKeys::voteDown, this, [this] { BVoteClick(BVoteDown); });
     connect(Keys, &WindowKeys::skip, this, [this] { BVoteClick(BSkip); });
-    connect(Keys, &WindowKeys::pause, this, [this] { player_.BPauseClick(); });
+    connect(Keys, &WindowKeys::pause, this, [this] { BPauseClick(); });
     connect(Keys, &WindowKeys::openMenu, this, [this] { MenuByKey(); });
     connect(Keys, &WindowKeys::findTitle, this, [this] { FindTitle(); });
     connect(Keys, &WindowKeys::findNext, this, [this] { FindNext(); });

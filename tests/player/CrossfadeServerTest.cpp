@@ -116,7 +116,7 @@ class CrossfadeServerTest : public ::testing::Test {
         test::UseFiles(files_);
     }
     void TearDown() override {
-        player_.FormDestroy();
+        player_.Shutdown();
         test::DropLibrary();
         ::unsetenv("PULSE_SERVER");
     }
@@ -142,7 +142,7 @@ class CrossfadeServerTest : public ::testing::Test {
                     during();
                     did = true;
                 }
-                player_.UpdateTimerTimer();
+                player_.Tick();
                 view_.RunPosted();
                 // The first title's fade is over by then, the second's end far.
                 if (CurItem && CurItem->FileName == files_[1] && CurStream != 0 &&

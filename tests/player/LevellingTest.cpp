@@ -141,20 +141,20 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     player_.PlayTitle(1);
     ASSERT_NE(CurStream, 0u);
     clock_.Advance(10s);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(random.draws, 0) << "drawn long before the end";
     // A few seconds before the end the draw is made and its title measured meanwhile.
     clock_.Advance(10s);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(random.draws, 1);
     player_.Analysis().WaitIdle();
     EXPECT_TRUE(measured());
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(random.draws, 1) << "drawn once";
 
     // The end starts the title drawn, without a second draw.
     clock_.Advance(11s);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     player_.FinishTitleReads();
     EXPECT_EQ(random.draws, 1);
     ASSERT_NE(CurItem, nullptr);

@@ -83,10 +83,10 @@ class PlayerTest : public ::testing::Test {
     void PlayToEnd() {
         ASSERT_GT(CurLength, 100);
         FSOUND_Stream_SetTime(CurStream, CurLength - 20);
-        player_.UpdateTimerTimer();
+        player_.Tick();
         ASSERT_LT(Now(), CurLength) << "the run must not end before its length";
         clock_.Advance(40ms);
-        player_.UpdateTimerTimer();
+        player_.Tick();
     }
 
     static fixtures::TempDir* dir_;
@@ -122,7 +122,7 @@ TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays) {
     EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
 
     clock_.Advance(750ms);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(view_.elapsed, FormatDuration(Now()));
     EXPECT_EQ(view_.bar, std::int64_t{Now()} * view_.trackWidth / CurLength);
 }
@@ -242,7 +242,7 @@ TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning) {
 TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
     player_.PlayTitle(0);
     clock_.Advance(500ms);
-    player_.BPauseClick();
+    player_.TogglePause();
     EXPECT_TRUE(Paused);
     EXPECT_TRUE(view_.paused);
     EXPECT_FALSE(view_.timer);
@@ -254,7 +254,7 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
     EXPECT_EQ(Now(), 500);
     EXPECT_EQ(view_.elapsed, shown);
 
-    player_.BPauseClick();
+    player_.TogglePause();
     EXPECT_FALSE(Paused);
     EXPECT_FALSE(view_.paused);
     EXPECT_TRUE(view_.timer);
@@ -270,7 +270,7 @@ TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
     const TSoundStream first = CurStream;
     FSOUND_Stream_SetTime(CurStream, CurLength - 20);
     clock_.Advance(60ms); // past the end, before the next tick
-    player_.BPauseClick();
+    player_.TogglePause();
     EXPECT_EQ(item->Plays, 1);
     EXPECT_EQ(item->Rating, 0);
     EXPECT_NE(CurStream, first);
@@ -281,10 +281,10 @@ TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
 
     clock_.Advance(1000ms);
     EXPECT_EQ(Now(), 0) << "the new title stays silent";
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(view_.titleShows, 2);
 
-    player_.BPauseClick();
+    player_.TogglePause();
     EXPECT_NE(CurChannel, 0);
     clock_.Advance(300ms);
     EXPECT_EQ(Now(), 300);
@@ -293,7 +293,7 @@ TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
 TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedPosition) {
     player_.PlayTitle(0);
     clock_.Advance(700ms);
-    player_.BPauseClick();
+    player_.TogglePause();
     TPlaylistItem* paused = CurItem;
     player_.Vote(0);
     EXPECT_EQ(paused->Plays, 1);
@@ -304,7 +304,7 @@ TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedP
     clock_.Advance(1000ms);
     EXPECT_EQ(Now(), 0);
 
-    player_.BPauseClick();
+    player_.TogglePause();
     EXPECT_NE(CurChannel, 0);
     EXPECT_EQ(Now(), 700);
     clock_.Advance(100ms);
@@ -318,48 +318,48 @@ TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges) {
     using Panel = JukeboxPlayer::SeekPanel;
 
     clock_.Advance(600ms);
-    player_.PPosMouseDown(Panel::Track, 1); // the track's inner left edge
+    player_.SeekToBar(Panel::Track, 1); // the track's inner left edge
     EXPECT_EQ(Now(), 0);
     clock_.Advance(300ms);
-    player_.PPosMouseDown(Panel::Bar, 0); // the same inner x: no second seek
+    player_.SeekToBar(Panel::Bar, 0); // the same inner x: no second seek
     EXPECT_EQ(Now(), 300);
 
-    player_.PPosMouseMove(Panel::Bar, false, 1000); // no held button
+    player_.DragOnBar(Panel::Bar, false, 1000); // no held button
     EXPECT_EQ(Now(), 300);
-    player_.PPosMouseMove(Panel::Bar, true, 1000);
+    player_.DragOnBar(Panel::Bar, true, 1000);
     EXPECT_EQ(Now(), length / 2);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(view_.bar, 1000);
     clock_.Advance(100ms);
-    player_.PPosMouseMove(Panel::Track, true, 1001); // same inner x again
+    player_.DragOnBar(Panel::Track, true, 1001); // same inner x again
     EXPECT_EQ(Now(), length / 2 + 100);
 
-    player_.PPosMouseMove(Panel::Bar, true, 1500);
+    player_.DragOnBar(Panel::Bar, true, 1500);
     EXPECT_EQ(Now(), std::int64_t{1500} * length / 2000);
 
     // A drag to the left of the track seeks before the start; the stream
     // starts again from its beginning.
-    player_.PPosMouseMove(Panel::Track, true, -40);
+    player_.DragOnBar(Panel::Track, true, -40);
     EXPECT_LE(Now(), 0);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(view_.bar, 0);
 
     // The right end of the track is the title's end: the next tick closes the run.
     TPlaylistItem* item = CurItem;
-    player_.PPosMouseMove(Panel::Track, true, 2001);
+    player_.DragOnBar(Panel::Track, true, 2001);
     EXPECT_GE(Now(), length);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     EXPECT_EQ(item->Plays, 1);
 
     // A new title forgets the last seek position.
     player_.PlayTitle(0);
     clock_.Advance(200ms);
-    player_.PPosMouseDown(Panel::Track, 2001);
+    player_.SeekToBar(Panel::Track, 2001);
     EXPECT_GE(Now(), CurLength);
 }
 
 TEST_F(PlayerTest, NoStreamNoSeek) {
-    player_.PPosMouseDown(JukeboxPlayer::SeekPanel::Track, 10);
+    player_.SeekToBar(JukeboxPlayer::SeekPanel::Track, 10);
     EXPECT_EQ(player_.LastSeekX, JukeboxPlayer::kNoSeek);
 }
 
@@ -367,13 +367,13 @@ TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary) {
     Fadeout = 2;
     player_.PlayTitle(2);
     player_.Vote(1);
-    player_.BPauseClick();
-    player_.FormClose();
+    player_.TogglePause();
+    player_.Close();
     EXPECT_EQ(sleeps_, 0);
     EXPECT_TRUE(view_.opacities.empty());
 
     std::remove(dir_->file("zarnu.pl").c_str());
-    player_.FormDestroy();
+    player_.Shutdown();
     EXPECT_EQ(CurStream, 0u);
     TPlaylist saved;
     saved.LoadFromFile(dir_->file("zarnu.pl"));
@@ -408,8 +408,8 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
         });
         Fadeout = c.fadeout;
         player.PlayTitle(0);
-        player.FormClose();
-        player.FormClose(); // a second close request fades no more
+        player.Close();
+        player.Close(); // a second close request fades no more
         EXPECT_EQ(sleeps, c.sleeps);
         EXPECT_EQ(slept, c.sleeps * 10ms);
         EXPECT_EQ(view.opacities, c.opacities);
@@ -522,7 +522,7 @@ TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
     EXPECT_EQ(view_.info.lines.at(1), "Kein lesbares Audioformat.");
     EXPECT_EQ(CurStream, 0u);
     EXPECT_EQ(Item(0)->Plays, 0);
-    player_.UpdateTimerTimer(); // a stray tick divides by nothing and votes nothing
+    player_.Tick(); // a stray tick divides by nothing and votes nothing
     EXPECT_EQ(view_.bar, 0);
     EXPECT_EQ(Item(0)->Plays, 0);
 }
@@ -570,7 +570,7 @@ TEST_F(PlayerTest, ACompletedRunFiveMinutesAfterTheLastSaveWritesTheVotes) {
     std::remove(file.c_str());
     *saveClock += std::chrono::hours(1);
     player_.PlayTitle(0);
-    player_.UpdateTimerTimer();
+    player_.Tick();
     player_.PlayTitle(1);
     EXPECT_EQ(savedRating(1), -1) << "nothing changed, nothing written";
 }

@@ -233,7 +233,7 @@ TEST_F(InfoNoticesTest, ALibraryFileThatCannotBeReadIsNamedAndNeverWritten) {
         << Memo().toStdString();
     EXPECT_TRUE(Memo().contains(QStringLiteral("Die Datei wird nicht überschrieben")));
     form->Player().FlushSaves();
-    form->Player().UpdateTimerTimer();
+    form->Player().Tick();
     EXPECT_TRUE(form->Stats->text().startsWith(
         QStringLiteral("Speichern fehlgeschlagen: zarnu.pl ist nicht lesbar (")))
         << form->Stats->text().toStdString();
@@ -260,7 +260,7 @@ TEST_F(InfoNoticesTest, WithoutTheFoldersLockTheLibraryIsWrittenOnlyOnceItIsTake
     EXPECT_TRUE(Memo().startsWith(QStringLiteral("zarnu.lock ist gesperrt")))
         << Memo().toStdString();
     form->Player().FlushSaves(); // the save after the start's rebuild
-    form->Player().UpdateTimerTimer();
+    form->Player().Tick();
     EXPECT_TRUE(form->Stats->text().startsWith(
         QStringLiteral("Speichern fehlgeschlagen: zarnu.lock ist gesperrt")))
         << form->Stats->text().toStdString();
@@ -269,7 +269,7 @@ TEST_F(InfoNoticesTest, WithoutTheFoldersLockTheLibraryIsWrittenOnlyOnceItIsTake
     other.reset();
     EXPECT_TRUE(form->Player().SaveLibrary());
     EXPECT_TRUE(std::filesystem::exists(folder->dir.file("zarnu.pl")));
-    form->Player().UpdateTimerTimer();
+    form->Player().Tick();
     EXPECT_FALSE(form->Stats->text().startsWith(QStringLiteral("Speichern fehlgeschlagen")));
     // It stays taken: a second jukebox is kept out now.
     InstanceLock late;

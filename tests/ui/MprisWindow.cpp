@@ -85,19 +85,19 @@ TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
         // The position the window shows is the one the desktop reads (playerctl
         // adds the few microseconds since it asked).
         clock_.Advance(7000ms);
-        form.Player().UpdateTimerTimer();
+        form.Player().Tick();
         EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(7000));
         EXPECT_NEAR(Position(), 7.0, 0.05);
 
         // A seek from the desktop moves the window's time and bar as a press on the bar does.
         Playerctl({"position", "15"});
-        form.Player().UpdateTimerTimer();
+        form.Player().Tick();
         EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(15000));
         const int inner = form.PPos0->width() - 2;
         EXPECT_NEAR(form.PPos1->width(), inner * 15 / 20, 2);
         EXPECT_NEAR(Position(), 15.0, 0.05);
         Playerctl({"position", "10-"});
-        form.Player().UpdateTimerTimer();
+        form.Player().Tick();
         EXPECT_EQ(form.LElapsed->text().toStdString(), FormatDuration(5000));
 
         // A press on the bar is seen by the desktop.

@@ -411,7 +411,7 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
         EXPECT_TRUE(Paused);
         EXPECT_TRUE(form->BPause->isChecked());
         EXPECT_FALSE(form->UpdateTimer->isActive());
-        form->Player().BPauseClick();
+        form->Player().TogglePause();
         EXPECT_FALSE(Paused);
         EXPECT_FALSE(form->BPause->isChecked());
 
@@ -420,7 +420,7 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
         QTest::mousePress(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
         QTest::mouseRelease(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
         EXPECT_NEAR(FSOUND_Stream_GetTime(CurStream), CurLength / 2, 30);
-        form->Player().UpdateTimerTimer();
+        form->Player().Tick();
         EXPECT_TRUE(form->PPos1->isVisible());
         EXPECT_NEAR(form->PPos1->width(), inner / 2, 20);
 

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     form.show();
     if (scaled) {
         const QString name = QString::fromLocal8Bit(argv[3]);
-        form.Player().BPauseClick();
+        form.Player().TogglePause();
         bool ok = Save(form, out.filePath(name + ".png"));
         zarnu::TSettingsForm settings(form, &form);
         settings.show();
@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
     ok = Save(form, out.filePath("statistics.png")) && ok;
 
     // A paused title: the display strip says so, the button offers to play on.
-    form.Player().BPauseClick();
+    form.Player().TogglePause();
     ok = Save(form, out.filePath("paused.png")) && ok;
-    form.Player().BPauseClick();
+    form.Player().TogglePause();
 
     GiveVotes();
     form.HClick(1);
