@@ -26,7 +26,7 @@ bool WorksHere(uint pid) {
 
 } // namespace
 
-bool RaiseRunningJukebox(QDBusConnection bus) {
+bool RaiseRunningJukebox(const QDBusConnection& bus) {
     if (!bus.isConnected() || bus.interface() == nullptr)
         return false;
     const QString ours = QString::fromLatin1(MprisService::kServiceName);

@@ -7,6 +7,6 @@ namespace zarnu {
 // A second start in a folder whose jukebox runs: asks that jukebox, found on
 // the session bus by its working folder, to raise its window. True when one
 // answered the request.
-bool RaiseRunningJukebox(QDBusConnection bus = QDBusConnection::sessionBus());
+bool RaiseRunningJukebox(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 } // namespace zarnu

@@ -44,7 +44,7 @@ constexpr std::size_t kDataHeader = 50;   // and file ID, packet count, reserved
 constexpr int kMaxObjects = 1024;
 constexpr int kMaxAttributes = 4096;
 // Texts are read up to this size; longer values are passed over.
-constexpr std::uint64_t kMaxText = 64 * 1024;
+constexpr std::uint64_t kMaxText = std::uint64_t{64} * 1024;
 
 // Forward reads inside [at, end) of the file; once a read does not fit,
 // every later one fails too.

@@ -10,10 +10,10 @@ namespace {
 
 // A window never smaller than this: headers behind a skipped block come in
 // clusters (MP4 atoms, FLAC blocks, the chunks of a RIFF file).
-constexpr std::size_t kWindow = 4 * 1024;
+constexpr std::size_t kWindow = std::size_t{4} * 1024;
 // A window that goes on where the last one ended doubles, up to this size:
 // reading on through a long packet (Ogg comments with a picture) costs few reads.
-constexpr std::size_t kMaxWindow = 1024 * 1024;
+constexpr std::size_t kMaxWindow = std::size_t{1024} * 1024;
 
 } // namespace
 
@@ -43,8 +43,8 @@ const std::uint8_t* FileBytes::At(std::int64_t offset, std::size_t size) {
     const bool onward = windowFilled_ > 0 && offset >= windowStart_ &&
                         offset <= windowStart_ + static_cast<std::int64_t>(windowFilled_);
     const std::size_t least = onward ? std::min(windowFilled_ * 2, kMaxWindow) : kWindow;
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::int64_t>(std::max(size, least), size_ - offset));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min(static_cast<std::int64_t>(std::max(size, least)), size_ - offset));
     if (wanted > windowCapacity_) {
         window_.reset(new std::uint8_t[wanted]);
         windowCapacity_ = wanted;

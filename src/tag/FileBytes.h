@@ -23,8 +23,8 @@ class FileBytes {
     // How many reads the file has cost so far.
     int Reads() const noexcept { return reads_; }
 
-    static constexpr std::size_t kHead = 4 * 1024;
-    static constexpr std::size_t kMaxSpan = 16 * 1024 * 1024;
+    static constexpr std::size_t kHead = std::size_t{4} * 1024;
+    static constexpr std::size_t kMaxSpan = std::size_t{16} * 1024 * 1024;
 
   private:
     std::size_t Fill(std::uint8_t* buffer, std::int64_t offset, std::size_t size);

@@ -109,7 +109,7 @@ void AddId3v2Fields(FileBytes& file, std::int64_t start, std::int64_t size,
                                                      std::size_t count) -> std::size_t {
         if (offset < 0 || offset >= size)
             return 0;
-        count = static_cast<std::size_t>(std::min<std::int64_t>(count, size - offset));
+        count = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(count), size - offset));
         const std::uint8_t* bytes = file.At(start + offset, count);
         if (bytes == nullptr)
             return 0;

@@ -19,8 +19,8 @@ constexpr std::uint8_t kFirstPage = 0x02;
 constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
 // The last page is looked for in the file's last bytes first, then in the
 // largest span a page can take.
-constexpr std::size_t kTailGuess = 8 * 1024;
-constexpr std::size_t kMaxPage = kPageHeader + 255 + 255 * 255;
+constexpr std::size_t kTailGuess = std::size_t{8} * 1024;
+constexpr std::size_t kMaxPage = kPageHeader + 255 + std::size_t{255} * 255;
 // Pages walked for the header packets before they count as missing.
 constexpr int kMaxHeaderPages = 4096;
 
@@ -43,7 +43,8 @@ std::optional<Page> PageAt(FileBytes& file, std::int64_t at) {
     page.granule = Little64(h + 6);
     page.serial = Little32(h + 14);
     page.segments = h[26];
-    const std::uint8_t* lacing = file.At(at + kPageHeader, page.segments);
+    const std::uint8_t* lacing =
+        file.At(at + static_cast<std::int64_t>(kPageHeader), page.segments);
     if (lacing == nullptr)
         return std::nullopt;
     page.size = static_cast<std::int64_t>(kPageHeader + page.segments);
@@ -70,7 +71,8 @@ std::optional<HeaderPackets> ReadHeaderPackets(FileBytes& file, std::int64_t at)
     std::string* packet = &packets.id;
     for (int pages = 0; page && pages < kMaxHeaderPages; ++pages) {
         if (page->serial == serial) {
-            const std::uint8_t* lacing = file.At(page->at + kPageHeader, page->segments);
+            const std::uint8_t* lacing =
+                file.At(page->at + static_cast<std::int64_t>(kPageHeader), page->segments);
             if (lacing == nullptr)
                 return std::nullopt;
             const std::string sizes(reinterpret_cast<const char*>(lacing), page->segments);

@@ -155,8 +155,7 @@ std::vector<TagField> ReadTagFields(const FileReader& reader, const char* path,
     case Container::Ogg:
     case Container::Flac:
     case Container::Mp4:
-    case Container::Aiff:
-        break; // the title readers of the tag layer read these (OpenSource)
+    case Container::Aiff: // the title readers of the tag layer read these (OpenSource)
     case Container::Other:
         break;
     }

@@ -17,7 +17,7 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 }
 
 QString StatusLine::ShownText() const {
-    const QString full = text();
+    QString full = text(); // not const, so that returning it moves it
     const QFontMetrics metrics(font());
     const int room = contentsRect().width();
     if (metrics.horizontalAdvance(full) <= room)
