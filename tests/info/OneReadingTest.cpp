@@ -267,6 +267,10 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
         {"id3v2.aiff", Tagged(Format::Aiff, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
         {"streamed.wav", Streamed(wav), "streamed", Match::Exact},
         {"cut streamed.wav", Cut(Streamed(wav), 0.7), "cut streamed", Match::Exact},
+        // Named for another kind than they hold: read for what they hold.
+        {"flac named.mp3", Tagged(Format::Flac, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
+        {"mp3 named.m4a", Tagged(Format::Mp3, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
+        {"opus named.wav", Tagged(Format::Opus, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
         {"code page.wav",
          fixtures::WithRiffInfo(wav, {{"INAM", "Caf\xE9 \x80"}, {"IART", "Gr\xFC"}}), "Grü|Café €|",
          Match::Exact},
