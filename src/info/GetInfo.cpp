@@ -3,6 +3,7 @@
 #include "common/TextFormat.h"
 #include "info/TagDescription.h"
 #include "info/TitleTemplate.h"
+#include "tag/FileBytes.h"
 #include "tag/FileReader.h"
 #include "tag/MpegTitle.h"
 #include "tag/TitleReader.h"
@@ -13,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace zarnu {
@@ -46,63 +48,80 @@ bool AnySlotFilled(const TemplateSlots& slots) {
     return std::any_of(slots.begin(), slots.end(), [](const std::string& s) { return !s.empty(); });
 }
 
-// The own reader of MPEG audio files, the same on every route: the slots and
+// The tag layer's reading of a file, the same on every route: the slots and
 // the length it gives are the title's, whatever the sound library reports.
 struct OwnReading {
-    bool read = false; // the file was opened
-    tag::MpegTitle title;
+    bool read = false; // one of the readers knew the file
+    std::optional<std::int64_t> lengthMs;
+    TemplateSlots slots;
+    bool anySlot = false;
 };
 
-OwnReading ReadOwn(const std::string& fileName) {
+OwnReading FromMpegTitle(const tag::MpegTitle& title) {
     OwnReading reading;
-    try {
-        const std::unique_ptr<tag::FileReader> file = tag::FileReader::Open(fileName.c_str());
-        reading.title = tag::ReadMpegTitle(*file);
-        reading.read = true;
-    } catch (const std::exception&) {
-        // missing, unreadable or no regular file: nothing to read
-    }
+    reading.read = true;
+    reading.lengthMs = title.lengthMs;
+    reading.anySlot = title.anySlot;
+    reading.slots = title.slots;
+    std::string& genre = reading.slots[5];
+    genre = genre.empty() ? genre : Id3v2GenreName(genre);
     return reading;
 }
 
-// Takes the own reading into the item; the slots it was made of into `slotsRead`.
-void TakeOwnReading(const tag::MpegTitle& title, TPlaylistItem& item, TemplateSlots* slotsRead) {
-    if (title.lengthMs && *title.lengthMs <= std::numeric_limits<std::int32_t>::max()) {
-        item.Length = static_cast<std::int32_t>(*title.lengthMs);
-        UpdateItemTexts(item);
-    }
-    if (!title.anySlot)
-        return; // the title stays the file name
-    TemplateSlots slots = title.slots;
-    slots[5] = slots[5].empty() ? slots[5] : Id3v2GenreName(slots[5]);
-    if (slotsRead != nullptr)
-        *slotsRead = slots;
-    item.Title =
-        ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6]);
+OwnReading FromTitleTags(const tag::TitleTags& tags) {
+    OwnReading reading;
+    reading.read = true;
+    if (tags.lengthMs >= 0)
+        reading.lengthMs = tags.lengthMs;
+    std::vector<TagField> fields;
+    fields.reserve(tags.fields.size());
+    for (const tag::TagField& field : tags.fields)
+        fields.push_back({field.kind, field.name, field.value});
+    reading.slots = DescribeTagFields(fields, nullptr);
+    reading.anySlot = AnySlotFilled(reading.slots);
+    return reading;
 }
 
-// The scan's route for the files the title readers know (Ogg, FLAC, MP4,
-// AIFF): one pass over the file's headers, no sound library. False for any
-// other file, which the sound library reads.
-bool ReadTitleReaderRoute(TPlaylistItem& item, TemplateSlots* slotsRead) {
-    const tag::TitleTags read = tag::ReadTitleTags(item.FileName);
-    if (!read.recognised)
-        return false;
-    if (read.lengthMs >= 0) {
-        item.Length = static_cast<std::int32_t>(read.lengthMs);
+// Reads the file with the tag layer's readers: the MPEG reader first for a
+// file named as MPEG audio, the readers of the other containers (told by the
+// file's first bytes) first for any other, then the other one where the first
+// found nothing. `read` is false when neither knew the file; for a file named
+// as MPEG audio only when it could not be opened.
+OwnReading ReadOwn(const std::string& fileName, bool mpegName) {
+    try {
+        const std::unique_ptr<tag::FileReader> file = tag::FileReader::Open(fileName.c_str());
+        std::optional<tag::MpegTitle> mpeg;
+        if (mpegName) {
+            mpeg = tag::ReadMpegTitle(*file);
+            if (mpeg->lengthMs)
+                return FromMpegTitle(*mpeg);
+        }
+        tag::FileBytes bytes(*file);
+        const tag::TitleTags tags = tag::ReadTitleTags(bytes);
+        if (tags.recognised)
+            return FromTitleTags(tags);
+        if (!mpeg)
+            mpeg = tag::ReadMpegTitle(*file);
+        if (mpegName || mpeg->lengthMs || mpeg->anySlot)
+            return FromMpegTitle(*mpeg);
+    } catch (const std::exception&) {
+        // missing, unreadable or no regular file: nothing to read
+    }
+    return {};
+}
+
+// Takes the own reading into the item; the slots it was made of into `slotsRead`.
+void TakeOwnReading(const OwnReading& own, TPlaylistItem& item, TemplateSlots* slotsRead) {
+    if (own.lengthMs && *own.lengthMs <= std::numeric_limits<std::int32_t>::max()) {
+        item.Length = static_cast<std::int32_t>(*own.lengthMs);
         UpdateItemTexts(item);
     }
-    std::vector<TagField> fields;
-    fields.reserve(read.fields.size());
-    for (const tag::TagField& field : read.fields)
-        fields.push_back({field.kind, field.name, field.value});
-    const TemplateSlots slots = DescribeTagFields(fields, nullptr);
+    if (!own.anySlot)
+        return; // the title stays the file name
     if (slotsRead != nullptr)
-        *slotsRead = slots;
-    if (AnySlotFilled(slots))
-        item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4], slots[5],
-                                        slots[6]);
-    return true;
+        *slotsRead = own.slots;
+    const TemplateSlots& s = own.slots;
+    item.Title = ApplyTitleTemplate(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
 }
 
 std::vector<TagField> ReadTagFields(TSoundStream stream) {
@@ -127,12 +146,12 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
     const TSoundStream stream =
         FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
     opened = stream != 0;
-    if (own != nullptr && own->read)
-        TakeOwnReading(own->title, item, slotsRead);
+    if (own != nullptr)
+        TakeOwnReading(*own, item, slotsRead);
     if (stream == 0)
         return 0;
     // The stream's length where the own reader found none.
-    if (own == nullptr || !own->title.lengthMs) {
+    if (own == nullptr || !own->lengthMs) {
         item.Length = FSOUND_Stream_GetLengthMs(stream);
         UpdateItemTexts(item);
     }
@@ -192,20 +211,15 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
         ext.empty() && mode != 0 ? LowerExtension(fileName.substr(nameStart)) : ext;
     item->Title = DropLastChars(item->Title, CodePoints(extension));
 
-    const bool ownRoute = extension == ".mp3" || extension == ".mp2";
-    OwnReading own;
-    if (ownRoute)
-        own = ReadOwn(item->FileName);
-    if (mode == 0 && ownRoute) {
-        if (own.read)
-            TakeOwnReading(own.title, *item, slots);
+    const bool mpegName = extension == ".mp3" || extension == ".mp2";
+    const OwnReading own = ReadOwn(item->FileName, mpegName);
+    if (mode == 0 && own.read) {
+        TakeOwnReading(own, *item, slots);
         return 0;
     }
-    if (mode == 0 && ReadTitleReaderRoute(*item, slots))
-        return 0;
     bool opened = false;
     const TSoundStream stream =
-        ReadSoundRoute(*item, lines, mode, opened, slots, ownRoute ? &own : nullptr);
+        ReadSoundRoute(*item, lines, mode, opened, slots, own.read ? &own : nullptr);
     // A title drawn or clicked while its file is out of reach (a drive
     // unplugged) keeps what the library knows of it, if anything.
     if (!opened && mode != 0 && !before.empty())

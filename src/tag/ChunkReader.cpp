@@ -122,8 +122,11 @@ TitleTags ReadWav(FileBytes& file) {
                     bitsPerFrame = std::int64_t{channels} * bits;
             }
         } else if (Is(chunk, "data")) {
-            if (pcm && bitsPerFrame && Fits(file, chunk))
-                samples = std::int64_t{chunk.size} * 8 / *bitsPerFrame;
+            // A recording written as a stream, or cut short, names more
+            // bytes than the file holds: the audio ends with the file.
+            const std::int64_t bytes = std::min<std::int64_t>(chunk.size, file.Size() - chunk.body);
+            if (pcm && bitsPerFrame && bytes >= 0)
+                samples = bytes * 8 / *bitsPerFrame;
         } else if (Is(chunk, "id3 ") || Is(chunk, "ID3 ")) {
             if (id3v2.empty())
                 AddId3v2Chunk(file, chunk, id3v2);

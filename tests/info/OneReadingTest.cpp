@@ -148,6 +148,15 @@ std::string Cut(const std::string& bytes, double share) {
     return bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
 }
 
+// A WAV file as a recorder that cannot seek back writes it: its data chunk
+// names the largest size there is.
+std::string Streamed(std::string wav) {
+    const std::size_t data = wav.find("data");
+    if (data != std::string::npos && data + 8 <= wav.size())
+        wav.replace(data + 4, 4, std::string(4, '\xFF'));
+    return wav;
+}
+
 std::string Tag(int version, std::vector<fixtures::Id3v2Frame> frames) {
     Id3v2Spec spec;
     spec.version = version;
@@ -256,6 +265,12 @@ TEST_F(OneReadingTest, ScanClickAndStartGiveOneTitleAndTheDecodedLength) {
         {"alac.m4a", Tagged(Format::Alac, TagKind::Mp4), "Band|Lied|Rock", Match::Exact},
         {"untagged.aiff", Tagged(Format::Aiff, TagKind::None), "untagged", Match::Exact},
         {"id3v2.aiff", Tagged(Format::Aiff, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
+        {"streamed.wav", Streamed(wav), "streamed", Match::Exact},
+        {"cut streamed.wav", Cut(Streamed(wav), 0.7), "cut streamed", Match::Exact},
+        // Named for another kind than they hold: read for what they hold.
+        {"flac named.mp3", Tagged(Format::Flac, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
+        {"mp3 named.m4a", Tagged(Format::Mp3, TagKind::Id3v2), "Band|Lied|Rock", Match::Exact},
+        {"opus named.wav", Tagged(Format::Opus, TagKind::Vorbis), "Band|Lied|Rock", Match::Exact},
         {"code page.wav",
          fixtures::WithRiffInfo(wav, {{"INAM", "Caf\xE9 \x80"}, {"IART", "Gr\xFC"}}), "Grü|Café €|",
          Match::Exact},

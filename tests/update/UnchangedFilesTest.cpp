@@ -220,23 +220,29 @@ TEST_P(UnchangedFilesTest, TitlesKeptAsideWhileTheRulesChangedAreReadWhenBack) {
         EXPECT_EQ(Item(piece.name).Title, TitleOf(Path(piece.name))) << piece.name;
 }
 
-// A WAV file named as MPEG audio: the scan's own MPEG reader finds no
-// length in it, the sound library that playing opens finds its length.
+// A FLAC file written as a stream, its sample count left at zero: the
+// scan's reader finds no length in it, the sound library that playing opens
+// counts the samples.
 TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
-    const std::string path = Path("Band/eins.mp3");
+    const std::string path = Path("Band/eins.flac");
     fixtures::ToneSpec spec;
-    spec.format = Format::Wav;
+    spec.format = Format::Flac;
     spec.seconds = 2.0;
     ASSERT_TRUE(fixtures::WriteTone(path, spec));
+    std::string bytes = fixtures::ReadBytes(path);
+    ASSERT_TRUE(bytes.size() > 26 && bytes.compare(0, 4, "fLaC") == 0);
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0); // STREAMINFO's 36-bit sample count
+    bytes.replace(22, 4, std::string(4, '\0'));
+    ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
     SaveSettings(dir_.file("zarnu.ini"));
     Rebuild();
-    const std::int32_t estimate = Item("Band/eins.mp3").Length;
+    const std::int32_t estimate = Item("Band/eins.flac").Length;
 
     // What the start of a title does: the sound library's length.
-    const TSoundStream stream = ReadTitleInfo(&Item("Band/eins.mp3"), "", nullptr, 2);
+    const TSoundStream stream = ReadTitleInfo(&Item("Band/eins.flac"), "", nullptr, 2);
     ASSERT_NE(stream, 0u);
     FSOUND_Stream_Close(stream);
-    const std::int32_t learnt = Item("Band/eins.mp3").Length;
+    const std::int32_t learnt = Item("Band/eins.flac").Length;
     ASSERT_GT(learnt, estimate + 500);
 
     {
@@ -248,7 +254,7 @@ TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
     MainPlaylist = std::make_unique<TPlaylist>();
     MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
     EXPECT_EQ(Rebuild().opened, 0);
-    EXPECT_EQ(Item("Band/eins.mp3").Length, learnt);
+    EXPECT_EQ(Item("Band/eins.flac").Length, learnt);
 }
 
 // Nothing changed: the library that was there stays, with the votes given
