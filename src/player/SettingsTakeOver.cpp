@@ -115,6 +115,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
         SoundDevice = edits.soundDevice;
         SoundRate = ParseSoundRate(edits.rateText);
         SoundOutput = edits.outputCode;
+        SnapHost = edits.snapHost.empty() ? DefaultSnapHost : edits.snapHost;
+        SnapPort = edits.snapPort;
     }
 
     try {

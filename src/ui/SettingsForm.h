@@ -97,6 +97,11 @@ class TSettingsForm : public QDialog {
     QPushButton* BGuestToken = nullptr;
     QLabel* LGuestState = nullptr;
 
+    QWidget* PRooms = nullptr;
+    QLineEdit* ESnapHost = nullptr;
+    QSpinBox* ESnapPort = nullptr;
+    QLabel* LSnapHint = nullptr;
+
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
 
@@ -110,6 +115,8 @@ class TSettingsForm : public QDialog {
     void CreateGuestsPage();
     void FillGuestsPage();
     void ShowGuestAddress();
+    void CreateRoomsPage();
+    void FillRoomsPage();
 
     void FormShow();
     void FillSoundControls();
