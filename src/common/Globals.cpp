@@ -27,6 +27,7 @@ bool Normalize = true;
 std::int32_t Crossfade = 0;
 std::string SnapHost = DefaultSnapHost;
 std::int32_t SnapPort = DefaultSnapPort;
+std::int32_t SnapControlPort = DefaultSnapControlPort;
 
 std::optional<LibraryBuild> MainPlaylistBuild;
 

@@ -159,6 +159,7 @@ void LoadSettingsFromText(std::string_view content) {
     Crossfade = std::clamp(ini.ReadInteger(Main, "Crossfade", 0), 0, MaxCrossfade);
     SnapHost = ini.ReadString(Main, "SnapHost", DefaultSnapHost);
     SnapPort = ini.ReadInteger(Main, "SnapPort", DefaultSnapPort);
+    SnapControlPort = ini.ReadInteger(Main, "SnapControlPort", DefaultSnapControlPort);
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
     MainPlaylistBuild = ReadLibraryBuild(ini);
@@ -194,6 +195,7 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteInteger(Main, "Crossfade", Crossfade);
     ini.WriteString(Main, "SnapHost", SnapHost);
     ini.WriteInteger(Main, "SnapPort", SnapPort);
+    ini.WriteInteger(Main, "SnapControlPort", SnapControlPort);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
     // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes

@@ -118,6 +118,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
         SnapHost = edits.snapHost.empty() ? DefaultSnapHost : edits.snapHost;
         SnapPort = edits.snapPort;
     }
+    // The rooms' list reads it when the dialog opens; the sound needs no restart.
+    SnapControlPort = edits.snapControlPort;
 
     try {
         SaveSettings(configFile);

@@ -26,6 +26,7 @@ struct SettingsEdits {
     int outputCode = -1;                    // SoundOutput code of the selected output system
     std::string snapHost = DefaultSnapHost; // the Snapcast output's server
     std::int32_t snapPort = DefaultSnapPort;
+    std::int32_t snapControlPort = DefaultSnapControlPort;
     bool rebuildNeeded = false; // a folder was added or removed
     bool soundChanged = false;  // a sound control was changed by the user
     // The page "Gäste".

@@ -32,8 +32,12 @@ constexpr auto kRetryEvery = 1s;
 constexpr auto kConnectTimeout = 500ms;
 // A server that takes nothing for this long is gone, though the connection stands.
 constexpr auto kStalledAfter = 2s;
-// Little kept in our socket, so that what was sent is close to what the server read.
+// Little kept in our socket, and never much sent ahead of the clock: what was
+// sent stays close to what the server read, and a connection's start does not
+// drain the decoders' rings in one burst.
 constexpr int kSendBuffer = 16 * 1024;
+constexpr auto kMostAhead = 60ms;
+constexpr auto kBlock = 20ms;
 
 int Milliseconds(Clock::duration duration) {
     return static_cast<int>(std::max<std::int64_t>(
@@ -155,6 +159,7 @@ void SnapcastOutput::Run() {
             if (server.IsOpen()) {
                 // The local device's last callback has returned when it is closed.
                 local.reset();
+                nextBlock = Clock::now() - kMostAhead;
                 state_.store(SnapcastState::Sending, std::memory_order_release);
             } else if (state_.load(std::memory_order_relaxed) == SnapcastState::Connecting) {
                 state_.store(SnapcastState::Lost, std::memory_order_release);
@@ -162,6 +167,9 @@ void SnapcastOutput::Run() {
             now = Clock::now();
         }
         if (server.IsOpen()) {
+            // The server's reading sets the pace; this only keeps the lead short.
+            nextBlock = std::max(nextBlock + kBlock, now - kMostAhead - 200ms);
+            std::this_thread::sleep_until(nextBlock);
             mix.fill(0.0f);
             fill_(mix.data(), kBlockFrames);
             ToPcm16(mix.data(), static_cast<int>(mix.size()), pcm.data());
@@ -188,7 +196,7 @@ void SnapcastOutput::Run() {
         // Nobody listens: the streams run on on the clock.
         mix.fill(0.0f);
         fill_(mix.data(), kBlockFrames);
-        nextBlock = std::max(nextBlock + std::chrono::milliseconds(20), now - 200ms);
+        nextBlock = std::max(nextBlock + kBlock, now - 200ms);
         std::this_thread::sleep_until(nextBlock);
     }
 }

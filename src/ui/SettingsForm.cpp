@@ -487,6 +487,8 @@ void TSettingsForm::BOKClick() {
     ESnapPort->interpretText();
     edits.snapHost = ESnapHost->text().trimmed().toStdString();
     edits.snapPort = ESnapPort->value();
+    ESnapControlPort->interpretText();
+    edits.snapControlPort = ESnapControlPort->value();
 
     // The dialog is gone before a rebuild starts, which keeps the program busy.
     hide();

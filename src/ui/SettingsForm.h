@@ -18,11 +18,13 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
 
 namespace zarnu {
 
 class Anchors;
+class SnapRooms;
 class TDirSelectForm;
 class WrappedText;
 
@@ -100,7 +102,9 @@ class TSettingsForm : public QDialog {
     QWidget* PRooms = nullptr;
     QLineEdit* ESnapHost = nullptr;
     QSpinBox* ESnapPort = nullptr;
-    QLabel* LSnapHint = nullptr;
+    QSpinBox* ESnapControlPort = nullptr;
+    QTreeWidget* DRooms = nullptr;
+    QLabel* LRoomsState = nullptr;
 
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
@@ -117,6 +121,7 @@ class TSettingsForm : public QDialog {
     void ShowGuestAddress();
     void CreateRoomsPage();
     void FillRoomsPage();
+    void ShowRooms();
 
     void FormShow();
     void FillSoundControls();
@@ -133,7 +138,8 @@ class TSettingsForm : public QDialog {
     Anchors* miscAnchors_ = nullptr;
     bool filling_ = false;
     bool splitterPlaced_ = false;
-    std::string guestToken_; // the access code the page shows, renewed by its button
+    std::string guestToken_;     // the access code the page shows, renewed by its button
+    SnapRooms* rooms_ = nullptr; // the snapserver's clients on the page "Räume"
 };
 
 // The program's settings dialog, created hidden after the main window and kept

@@ -4,7 +4,7 @@
 // the output fall back to the local device and come back by itself.
 
 #include "fixtures/Fixtures.h"
-#include "fixtures/Services.h"
+#include "fixtures/SnapServer.h"
 #include "sound/Sound.h"
 #include "sound/SoundTestSupport.h"
 
@@ -29,36 +29,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 48000;
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A 16-bit stereo WAV of seeded noise at 48000 Hz, the left channel only:
 // every stretch of it differs, so a correlation finds its one true offset.
@@ -93,7 +63,7 @@ std::vector<float> WriteNoiseWav(const std::string& path, double seconds) {
 
 // The left channel of a client's recording (16-bit stereo).
 std::vector<float> ReadRecording(const std::string& path) {
-    const std::string bytes = ReadText(path);
+    const std::string bytes = zarnu::test::FileText(path);
     std::vector<float> left(bytes.size() / 4);
     for (std::size_t i = 0; i < left.size(); ++i) {
         std::int16_t v = 0;
@@ -170,51 +140,19 @@ class RecordingClock {
 class SnapcastOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!StartServer())
+        if (!server_.Start())
             GTEST_SKIP() << "snapserver cannot start here (is the snapserver package "
                             "installed?); its log: "
-                         << ReadText(dir_.file("server.log"));
+                         << server_.Log();
     }
     void TearDown() override {
         FSOUND_Close();
         testing::UseDiskOutput("");
-        clients_.clear();
-        server_.reset();
-    }
-
-    bool StartServer() {
-        if (sourcePort_ == 0) {
-            sourcePort_ = FreePort();
-            streamPort_ = FreePort();
-            controlPort_ = FreePort();
-        }
-        std::ofstream(dir_.file("snapserver.conf")) << "";
-        const std::string source = "tcp://127.0.0.1:" + std::to_string(sourcePort_) +
-                                   "?name=Zarnu&mode=server&sampleformat=48000:16:2";
-        server_ = std::make_unique<zarnu::test::BackgroundProcess>(
-            std::vector<std::string>{
-                "snapserver", "-c", dir_.file("snapserver.conf"), "--server.datadir=" + dir_.path(),
-                "--http.enabled=0", "--tcp.bind_to_address=127.0.0.1",
-                "--tcp.port=" + std::to_string(controlPort_), "--stream.bind_to_address=127.0.0.1",
-                "--stream.port=" + std::to_string(streamPort_), "--stream.source=" + source,
-                "--stream.codec=pcm", "--stream.buffer=400", "--logging.sink=stdout"},
-            zarnu::test::CommandOptions{}, dir_.file("server.log"));
-        return zarnu::test::WaitUntil([&] { return Accepts(controlPort_) && Accepts(sourcePort_); },
-                                      5s);
-    }
-
-    void StartClient(const std::string& name, int instance) {
-        clients_.push_back(std::make_unique<zarnu::test::BackgroundProcess>(
-            std::vector<std::string>{
-                "snapclient", "-h", "127.0.0.1", "-p", std::to_string(streamPort_), "--hostID",
-                name, "-i", std::to_string(instance), "--player",
-                "file:filename=" + dir_.file(name + ".raw"), "--logsink=stdout"},
-            zarnu::test::CommandOptions{}, dir_.file(name + ".log")));
     }
 
     void StartOutput() {
         ASSERT_TRUE(FSOUND_SetOutput(kOutputSnapcast));
-        SetSnapcastServer("127.0.0.1", sourcePort_);
+        SetSnapcastServer("127.0.0.1", server_.SourcePort());
         ASSERT_TRUE(FSOUND_Init(44100, 1, kInitKeepPlaying));
         // The server's source takes 48000 Hz, whatever rate was asked for.
         EXPECT_EQ(FSOUND_GetOutputRate(), kRate);
@@ -222,17 +160,13 @@ class SnapcastOutputTest : public ::testing::Test {
     }
 
     fixtures::TempDir dir_;
-    int sourcePort_ = 0;
-    int streamPort_ = 0;
-    int controlPort_ = 0;
-    std::unique_ptr<zarnu::test::BackgroundProcess> server_;
-    std::vector<std::unique_ptr<zarnu::test::BackgroundProcess>> clients_;
+    zarnu::test::SnapServer server_{dir_.path()};
 };
 
 TEST_F(SnapcastOutputTest, BothRoomsPlayTheTitleInTime) {
     const auto source = WriteNoiseWav(dir_.file("noise.wav"), 3.0);
-    StartClient("kueche", 1);
-    StartClient("garten", 2);
+    server_.StartClient("kueche");
+    server_.StartClient("garten");
     StartOutput();
     ASSERT_TRUE(
         zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Sending; }, 5s));
@@ -241,8 +175,8 @@ TEST_F(SnapcastOutputTest, BothRoomsPlayTheTitleInTime) {
         [&] {
             struct stat a {
             }, b{};
-            return ::stat(dir_.file("kueche.raw").c_str(), &a) == 0 && a.st_size > 0 &&
-                   ::stat(dir_.file("garten.raw").c_str(), &b) == 0 && b.st_size > 0;
+            return ::stat(server_.Recording("kueche").c_str(), &a) == 0 && a.st_size > 0 &&
+                   ::stat(server_.Recording("garten").c_str(), &b) == 0 && b.st_size > 0;
         },
         10s));
 
@@ -250,8 +184,8 @@ TEST_F(SnapcastOutputTest, BothRoomsPlayTheTitleInTime) {
     ASSERT_NE(stream, 0u);
     const auto origin = Clock::now();
     ASSERT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);
-    RecordingClock kitchen(dir_.file("kueche.raw"));
-    RecordingClock garden(dir_.file("garten.raw"));
+    RecordingClock kitchen(server_.Recording("kueche"));
+    RecordingClock garden(server_.Recording("garten"));
     int positionAt2s = -1;
     // Through the title and the server's buffer, looking at the recordings all along.
     while (Clock::now() - origin < 6s) {
@@ -266,10 +200,10 @@ TEST_F(SnapcastOutputTest, BothRoomsPlayTheTitleInTime) {
     EXPECT_GE(positionAt2s, 1900);
     EXPECT_LE(positionAt2s, 2600);
     EXPECT_EQ(FSOUND_Stream_GetTime(stream), 3000);
-    clients_.clear();
+    server_.StopClients();
 
-    const auto kitchenRecording = ReadRecording(dir_.file("kueche.raw"));
-    const auto gardenRecording = ReadRecording(dir_.file("garten.raw"));
+    const auto kitchenRecording = ReadRecording(server_.Recording("kueche"));
+    const auto gardenRecording = ReadRecording(server_.Recording("garten"));
     const Match inKitchen = FindSource(kitchenRecording, source);
     const Match inGarden = FindSource(gardenRecording, source);
     ASSERT_GE(inKitchen.offset, 0);
@@ -296,7 +230,7 @@ TEST_F(SnapcastOutputTest, FallsBackToTheLocalOutputAndComesBack) {
     ASSERT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);
     std::this_thread::sleep_for(500ms);
 
-    server_.reset();
+    server_.Stop();
     const auto gone = Clock::now();
     ASSERT_TRUE(zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Lost; }, 3s));
     const int lostAt = FSOUND_Stream_GetTime(stream);
@@ -310,7 +244,7 @@ TEST_F(SnapcastOutputTest, FallsBackToTheLocalOutputAndComesBack) {
     const auto capture = test::ReadCapture(dir_.file("local.raw"));
     EXPECT_GT(test::Peak(capture, 0, static_cast<long>(capture.size() / 2)), 0.3f);
 
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(server_.Start());
     ASSERT_TRUE(
         zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Sending; }, 5s));
     const int backAt = FSOUND_Stream_GetTime(stream);
@@ -324,11 +258,11 @@ TEST_F(SnapcastOutputTest, FallsBackToTheLocalOutputAndComesBack) {
 
 TEST_F(SnapcastOutputTest, UnreachableServerFallsBackAtTheStart) {
     testing::UseDiskOutput(dir_.file("local.raw"));
-    server_.reset();
+    server_.Stop();
     StartOutput();
     EXPECT_TRUE(zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Lost; }, 2s));
     EXPECT_TRUE(zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Local; }, 4s));
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(server_.Start());
     EXPECT_TRUE(
         zarnu::test::WaitUntil([] { return SnapcastStatus() == SnapcastLink::Sending; }, 5s));
 }
