@@ -143,6 +143,8 @@ SnapcastOutput::~SnapcastOutput() {
 }
 
 void SnapcastOutput::Run() {
+    // As SDL's own audio thread: a busy machine must not starve the rooms.
+    sdl::RaiseAudioThreadPriority();
     std::array<float, 2 * kBlockFrames> mix{};
     std::array<std::uint8_t, 4 * kBlockFrames> pcm{};
     UniqueFd server;
