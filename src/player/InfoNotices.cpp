@@ -125,8 +125,9 @@ InfoPanel SnapcastAwayPanel(const std::string& server, bool local) {
                    : "Zarnu spielt weiter, nach 2 Sekunden über die lokale Ausgabe."}};
 }
 
-std::string SnapcastAwayStatus(const std::string& server, bool local) {
-    return "Snapcast-Server " + server + " nicht erreichbar" + (local ? ", spielt lokal" : "");
+std::string SnapcastAwayStatus(bool local) {
+    // Short enough for the status line; the panel names the server.
+    return local ? "Snapcast fehlt, spielt lokal" : "Snapcast nicht erreichbar";
 }
 
 std::string PanelText(const InfoPanel& panel) {

@@ -31,7 +31,7 @@ InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& c
 // the local output plays meanwhile.
 InfoPanel SnapcastAwayPanel(const std::string& server, bool local);
 // The status line meanwhile.
-std::string SnapcastAwayStatus(const std::string& server, bool local);
+std::string SnapcastAwayStatus(bool local);
 
 // The panel's lines in one, for standard error.
 std::string PanelText(const InfoPanel& panel);

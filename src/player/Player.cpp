@@ -642,8 +642,7 @@ void JukeboxPlayer::UpdateStatusLine() {
         return;
     }
     if (shownLink_ == sound::SnapcastLink::Lost || shownLink_ == sound::SnapcastLink::Local) {
-        view_.ShowStatusLine(
-            SnapcastAwayStatus(SnapServerText(), shownLink_ == sound::SnapcastLink::Local));
+        view_.ShowStatusLine(SnapcastAwayStatus(shownLink_ == sound::SnapcastLink::Local));
         return;
     }
     view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist)

@@ -953,13 +953,12 @@ TEST_F(PlayerTest, AnAbsentSnapcastServerShowsAndItsReturnClearsTheNotice) {
             return done();
         });
     };
-    ASSERT_TRUE(tickUntil([&] {
-        return view_.status == "Snapcast-Server " + server + " nicht erreichbar";
-    })) << view_.status;
+    ASSERT_TRUE(tickUntil([&] { return view_.status == "Snapcast nicht erreichbar"; }))
+        << view_.status;
     EXPECT_EQ(view_.info.caption, "Snapcast-Server nicht erreichbar");
-    ASSERT_TRUE(tickUntil([&] {
-        return view_.status == "Snapcast-Server " + server + " nicht erreichbar, spielt lokal";
-    })) << view_.status;
+    EXPECT_NE(view_.info.lines[0].find(server), std::string::npos) << view_.info.lines[0];
+    ASSERT_TRUE(tickUntil([&] { return view_.status == "Snapcast fehlt, spielt lokal"; }))
+        << view_.status;
     ASSERT_EQ(view_.info.lines.size(), 2u);
     EXPECT_NE(view_.info.lines[1].find("lokale Ausgabe"), std::string::npos);
 
