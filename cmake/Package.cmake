@@ -25,4 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The window's Tahoma is read from fonts-wine's folder at run time, which no
 # linked library shows; without it the window falls back to its other fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
+# The output "Snapcast (mehrere Räume)" sends to a snapserver, which plays on
+# the rooms' snapclients; nothing else needs them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "snapserver, snapclient")
 include(CPack)

@@ -25,6 +25,9 @@ std::string GuestHost;
 std::int32_t Volume = 100;
 bool Normalize = true;
 std::int32_t Crossfade = 0;
+std::string SnapHost = DefaultSnapHost;
+std::int32_t SnapPort = DefaultSnapPort;
+std::int32_t SnapControlPort = DefaultSnapControlPort;
 
 std::optional<LibraryBuild> MainPlaylistBuild;
 

@@ -37,6 +37,9 @@ extern bool Normalize;
 // Seconds by which the next title overlaps the current one's end, 0 .. 10 (0: none).
 extern std::int32_t Crossfade;
 inline constexpr std::int32_t MaxCrossfade = 10;
+extern std::string SnapHost;         // the snapserver of the Snapcast output
+extern std::int32_t SnapPort;        // its TCP stream source
+extern std::int32_t SnapControlPort; // its JSON-RPC control port, for the rooms
 
 // What the titles and lengths of a library were read with: the title template
 // and the number of the readers' rules.

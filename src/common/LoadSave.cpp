@@ -157,6 +157,9 @@ void LoadSettingsFromText(std::string_view content) {
     Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
     Normalize = ini.ReadInteger(Main, "Normalize", 1) != 0;
     Crossfade = std::clamp(ini.ReadInteger(Main, "Crossfade", 0), 0, MaxCrossfade);
+    SnapHost = ini.ReadString(Main, "SnapHost", DefaultSnapHost);
+    SnapPort = ini.ReadInteger(Main, "SnapPort", DefaultSnapPort);
+    SnapControlPort = ini.ReadInteger(Main, "SnapControlPort", DefaultSnapControlPort);
     ReadList(ini, IncludeDirs, IncludeSection);
     ReadList(ini, ExcludeDirs, ExcludeSection);
     MainPlaylistBuild = ReadLibraryBuild(ini);
@@ -190,6 +193,9 @@ std::string SettingsFileText(std::string_view content) {
     ini.WriteInteger(Main, "Volume", Volume);
     ini.WriteInteger(Main, "Normalize", Normalize ? 1 : 0);
     ini.WriteInteger(Main, "Crossfade", Crossfade);
+    ini.WriteString(Main, "SnapHost", SnapHost);
+    ini.WriteInteger(Main, "SnapPort", SnapPort);
+    ini.WriteInteger(Main, "SnapControlPort", SnapControlPort);
     WriteList(ini, IncludeDirs, IncludeSection);
     WriteList(ini, ExcludeDirs, ExcludeSection);
     // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes

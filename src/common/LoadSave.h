@@ -13,6 +13,10 @@ inline constexpr const char* ConfigFileName = "zarnu.ini";
 inline constexpr const char* LibraryFileName = "zarnu.pl";
 inline constexpr const char* LockFileName = "zarnu.lock";
 inline constexpr std::int32_t DefaultGuestPort = 8765;
+// The snapserver's TCP stream source the Snapcast output sends to.
+inline constexpr const char* DefaultSnapHost = "localhost";
+inline constexpr std::int32_t DefaultSnapPort = 4953;
+inline constexpr std::int32_t DefaultSnapControlPort = 1705;
 inline constexpr std::int32_t DefaultGuestQuorum = 2;
 
 // The title template used when the configuration names none.

@@ -117,6 +117,19 @@ InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& c
              "Geladen wurde die Kopie " + copy + "."}};
 }
 
+InfoPanel SnapcastAwayPanel(const std::string& server, bool local) {
+    return {"Snapcast-Server nicht erreichbar",
+            {"Der Snapcast-Server " + server + " nimmt den Klang nicht an.",
+             local ? "Zarnu spielt über die lokale Ausgabe weiter und schickt den Klang wieder "
+                     "an den Server, sobald er zurück ist."
+                   : "Zarnu spielt weiter, nach 2 Sekunden über die lokale Ausgabe."}};
+}
+
+std::string SnapcastAwayStatus(bool local) {
+    // Short enough for the status line; the panel names the server.
+    return local ? "Snapcast fehlt, spielt lokal" : "Snapcast nicht erreichbar";
+}
+
 std::string PanelText(const InfoPanel& panel) {
     std::string text;
     for (const std::string& line : panel.lines)

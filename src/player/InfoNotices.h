@@ -27,6 +27,12 @@ InfoPanel UnreadableLibraryPanel(const std::string& problem);
 InfoPanel UnlockedLibraryPanel(const std::string& problem);
 // The library file was cut short, and its safety copy was loaded.
 InfoPanel RestoredLibraryPanel(const std::string& fileName, const std::string& copy);
+// The Snapcast output's server (host:port) does not take the stream; `local`:
+// the local output plays meanwhile.
+InfoPanel SnapcastAwayPanel(const std::string& server, bool local);
+// The status line meanwhile.
+std::string SnapcastAwayStatus(bool local);
+
 // The panel's lines in one, for standard error.
 std::string PanelText(const InfoPanel& panel);
 

@@ -14,13 +14,14 @@ struct OutputSystem {
 };
 
 // In the order of the dialog's items; the first one lets the sound layer choose.
-inline constexpr std::array<OutputSystem, 6> OutputSystems{{
+inline constexpr std::array<OutputSystem, 7> OutputSystems{{
     {"(automatisch)", kOutputAuto},
     {"Dummy (kein Sound)", kOutputSilent},
     {"PulseAudio", kOutputPulseAudio},
     {"ALSA", kOutputAlsa},
     {"PipeWire", kOutputPipeWire},
     {"OSS", kOutputOss},
+    {"Snapcast (mehrere Räume)", kOutputSnapcast},
 }};
 
 // The SoundOutput code of an item; no selection (-1) or an unknown item is automatic.

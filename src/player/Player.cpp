@@ -30,6 +30,11 @@ namespace {
 const char* const kFileInfoCaption = "Datei-Informationen";
 const char* const kReadingLine = "Lese Informationen ...";
 
+// The Snapcast output's server as the settings name it.
+std::string SnapServerText() {
+    return SnapHost + ":" + std::to_string(SnapPort);
+}
+
 std::int32_t ClampToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -225,7 +230,8 @@ void JukeboxPlayer::ShowStartNotice() {
 void JukeboxPlayer::InfoPanelClicked() {
     if (notice_ == Notice::Welcome || notice_ == Notice::UnusableSettings) {
         view_.OpenFolderSettings();
-    } else if (notice_ == Notice::MissingFolders || notice_ == Notice::Library) {
+    } else if (notice_ == Notice::MissingFolders || notice_ == Notice::Library ||
+               notice_ == Notice::Snapcast) {
         notice_ = Notice::None;
         ShowPanel(coveredInfo_);
         panelRead_ = std::exchange(coveredRead_, 0);
@@ -274,6 +280,7 @@ void JukeboxPlayer::InitSound() {
         }
     }
     sound::SetMasterVolume(Volume);
+    sound::SetSnapcastServer(SnapHost, SnapPort);
     FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
 }
 
@@ -438,7 +445,34 @@ void JukeboxPlayer::RetryNext() {
     PlayNext();
 }
 
+void JukeboxPlayer::CheckSnapcast() {
+    const sound::SnapcastLink link = sound::SnapcastStatus();
+    if (link == shownLink_)
+        return;
+    const auto away = [](sound::SnapcastLink l) {
+        return l == sound::SnapcastLink::Lost || l == sound::SnapcastLink::Local;
+    };
+    const bool wasAway = away(shownLink_);
+    shownLink_ = link;
+    UpdateStatusLine();
+    if (away(link)) {
+        if (notice_ == Notice::None) {
+            coveredInfo_ = view_.Info();
+            coveredRead_ = panelRead_;
+        }
+        if (notice_ == Notice::None || notice_ == Notice::Snapcast) {
+            notice_ = Notice::Snapcast;
+            ShowPanel(SnapcastAwayPanel(SnapServerText(), link == sound::SnapcastLink::Local));
+        }
+    } else if (wasAway && notice_ == Notice::Snapcast) {
+        notice_ = Notice::None;
+        ShowPanel(coveredInfo_);
+        panelRead_ = std::exchange(coveredRead_, 0);
+    }
+}
+
 void JukeboxPlayer::Tick() {
+    CheckSnapcast();
     if (autoSave_.LastFailure() != shownFailure_)
         UpdateStatusLine();
     const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
@@ -708,6 +742,10 @@ void JukeboxPlayer::UpdateStatusLine() {
     shownFailure_ = autoSave_.LastFailure();
     if (shownFailure_) {
         view_.ShowStatusLine("Speichern fehlgeschlagen: " + *shownFailure_);
+        return;
+    }
+    if (shownLink_ == sound::SnapcastLink::Lost || shownLink_ == sound::SnapcastLink::Local) {
+        view_.ShowStatusLine(SnapcastAwayStatus(shownLink_ == sound::SnapcastLink::Local));
         return;
     }
     view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist)

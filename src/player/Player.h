@@ -8,6 +8,7 @@
 #include "player/PlaybackListener.h"
 #include "player/PlayerView.h"
 #include "player/TitleReads.h"
+#include "sound/Sound.h"
 #include "update/UnreadableFolder.h"
 #include "util/InstanceLock.h"
 
@@ -113,6 +114,8 @@ class JukeboxPlayer {
     LoudnessAnalysis& Analysis() { return analysis_; }
     void PlayTitle(std::int32_t index);
     void Tick();
+    // The Snapcast output's server away or back: the status line and the panel say so.
+    void CheckSnapcast();
     void TogglePause();
     void SeekToBar(SeekPanel sender, std::int32_t x);
     void DragOnBar(SeekPanel sender, bool leftHeld, std::int32_t x);
@@ -207,7 +210,7 @@ class JukeboxPlayer {
 
   private:
     // A message the information panel shows until a title starts or it is clicked.
-    enum class Notice { None, Welcome, UnusableSettings, MissingFolders, Library };
+    enum class Notice { None, Welcome, UnusableSettings, MissingFolders, Library, Snapcast };
     // After loading the library file: what it means for the saves and the notice.
     void CheckLoadedLibrary();
     // A word about the library file for standard error and the information panel.
@@ -273,6 +276,7 @@ class JukeboxPlayer {
     std::optional<InfoPanel> libraryNotice_;     // the library file is not written, or restored
     std::optional<std::string> shownFailure_;    // the failed save the status line shows
     Notice notice_ = Notice::None;
+    sound::SnapcastLink shownLink_ = sound::SnapcastLink::Off;
     // What the message about missing folders covers, shown again when it is clicked.
     InfoPanel coveredInfo_;
     std::optional<InfoPanel> shownStatistics_; // what ShowStatistics last showed

@@ -115,7 +115,11 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
         SoundDevice = edits.soundDevice;
         SoundRate = ParseSoundRate(edits.rateText);
         SoundOutput = edits.outputCode;
+        SnapHost = edits.snapHost.empty() ? DefaultSnapHost : edits.snapHost;
+        SnapPort = edits.snapPort;
     }
+    // The rooms' list reads it when the dialog opens; the sound needs no restart.
+    SnapControlPort = edits.snapControlPort;
 
     try {
         SaveSettings(configFile);

@@ -20,10 +20,13 @@ struct SettingsEdits {
     std::int32_t maxVotings = 1;
     std::uint8_t fadeout = 0;
     bool normalize = true;
-    std::int32_t crossfade = 0; // seconds
-    std::string soundDevice;    // text of the selected device, empty when none
-    std::string rateText;       // the rate as typed or chosen
-    int outputCode = -1;        // SoundOutput code of the selected output system
+    std::int32_t crossfade = 0;             // seconds
+    std::string soundDevice;                // text of the selected device, empty when none
+    std::string rateText;                   // the rate as typed or chosen
+    int outputCode = -1;                    // SoundOutput code of the selected output system
+    std::string snapHost = DefaultSnapHost; // the Snapcast output's server
+    std::int32_t snapPort = DefaultSnapPort;
+    std::int32_t snapControlPort = DefaultSnapControlPort;
     bool rebuildNeeded = false; // a folder was added or removed
     bool soundChanged = false;  // a sound control was changed by the user
     // The page "Gäste".

@@ -9,6 +9,7 @@ namespace zarnu::sound {
 namespace {
 
 constexpr const char* kSilentDevice = "Silent output";
+constexpr const char* kSnapcastDevice = "Snapcast";
 constexpr int kDefaultRate = 44100;
 
 std::string& DiskFile() {
@@ -53,6 +54,7 @@ bool IsKnownOutput(int code) {
     case kOutputAlsa:
     case kOutputPipeWire:
     case kOutputOss:
+    case kOutputSnapcast:
         return true;
     default:
         return false;
@@ -109,7 +111,7 @@ int Output::Code() const {
 }
 
 int Output::DriverCount() {
-    if (Silent())
+    if (Silent() || selected_ == kOutputSnapcast)
         return 1;
     EnsureSystem();
     return static_cast<int>(devices_.size());
@@ -118,6 +120,8 @@ int Output::DriverCount() {
 const char* Output::DriverName(int index) {
     if (index < 0 || index >= DriverCount())
         return nullptr;
+    if (selected_ == kOutputSnapcast)
+        return kSnapcastDevice;
     return Silent() ? kSilentDevice : devices_[static_cast<std::size_t>(index)].c_str();
 }
 
@@ -129,13 +133,23 @@ bool Output::SelectDriver(int index) {
 }
 
 int Output::Driver() const {
-    return Silent() ? 0 : driver_;
+    return Silent() || selected_ == kOutputSnapcast ? 0 : driver_;
 }
 
 bool Output::Start(int rate, const sdl::AudioDevice::Callback& callback) {
     if (started_)
         return false;
     rate_ = rate >= 8000 && rate <= 192000 ? rate : kDefaultRate;
+    if (selected_ == kOutputSnapcast) {
+        // The server's source takes one format; the streams are resampled to it.
+        rate_ = SnapcastOutput::kRate;
+        DropSystem();
+        snapcast_ = std::make_unique<SnapcastOutput>(snapHost_, snapPort_, callback,
+                                                     DiskFile().empty() ? nullptr : "disk");
+        started_ = true;
+        inUse_ = kOutputSnapcast;
+        return true;
+    }
     const bool wantsDevice = !Silent();
     if (wantsDevice) {
         EnsureSystem();
@@ -160,7 +174,14 @@ bool Output::Start(int rate, const sdl::AudioDevice::Callback& callback) {
     return true;
 }
 
+void Output::SetSnapcastServer(std::string host, int port) {
+    snapHost_ = host.empty() ? "localhost" : std::move(host);
+    snapPort_ = port > 0 && port < 65536 ? port : 4953;
+}
+
 void Output::Stop() {
+    // Its thread, the callback, has ended when it is gone.
+    snapcast_.reset();
     DropSystem();
     started_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include "lib/sdl/AudioDevice.h"
 #include "lib/sdl/AudioSystem.h"
+#include "sound/SnapcastOutput.h"
 
 #include <memory>
 #include <string>
@@ -28,9 +29,16 @@ class Output {
     bool Started() const noexcept { return started_; }
     int Rate() const noexcept { return started_ ? rate_ : 0; }
     // The rate of the open device; 0 while the silent clock runs.
-    int DeviceRate() const noexcept { return device_ ? rate_ : 0; }
+    int DeviceRate() const noexcept { return device_ || snapcast_ ? rate_ : 0; }
 
-    // Makes the next Start write to `file` through SDL's disk output ("" ends it).
+    // The snapserver the Snapcast output sends to, from its next start.
+    void SetSnapcastServer(std::string host, int port);
+    SnapcastState Snapcast() const noexcept {
+        return snapcast_ ? snapcast_->State() : SnapcastState::Off;
+    }
+
+    // Makes the next Start write to `file` through SDL's disk output ("" ends
+    // it); with the Snapcast output, the disk output is its local fallback.
     static void UseDiskFile(const std::string& file);
 
   private:
@@ -47,6 +55,9 @@ class Output {
     bool started_ = false;
     int inUse_ = -1;
     int rate_ = 0;
+    std::string snapHost_ = "localhost";
+    int snapPort_ = 4953;
+    std::unique_ptr<SnapcastOutput> snapcast_;
 };
 
 } // namespace zarnu::sound

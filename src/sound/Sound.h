@@ -15,6 +15,8 @@ inline constexpr int kOutputPulseAudio = 1;
 inline constexpr int kOutputAlsa = 2;
 inline constexpr int kOutputPipeWire = 3;
 inline constexpr int kOutputOss = 7;
+// The mix goes to a snapserver's TCP stream source (zarnu::sound::SetSnapcastServer).
+inline constexpr int kOutputSnapcast = 20;
 
 inline constexpr unsigned kStreamAccurateLength = 0x20000; // exact length and seeking of MPEG files
 inline constexpr unsigned kInitKeepPlaying = 2;            // sound goes on without window focus
@@ -84,6 +86,20 @@ bool FSOUND_SetVolume(int channel, int volume); // 0 .. 255
 #include <string>
 
 namespace zarnu::sound {
+
+// The snapserver the Snapcast output sends to from the next FSOUND_Init
+// (defaults: localhost, 4953).
+void SetSnapcastServer(const std::string& host, int port);
+
+// Where the Snapcast output's stream goes now.
+enum class SnapcastLink {
+    Off,        // another output runs
+    Connecting, // the first connection is being made
+    Sending,    // the server takes the stream
+    Lost,       // the server cannot be reached; playback goes on on the clock
+    Local,      // the server has been away for two seconds: the local output plays
+};
+SnapcastLink SnapcastStatus();
 
 // The bytes of the picture the stream's tags embed (the front cover among
 // several), read from its file on the calling thread; empty when there is none.

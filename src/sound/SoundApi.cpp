@@ -140,6 +140,28 @@ void SetClock(std::function<std::chrono::steady_clock::time_point()> now) {
 
 } // namespace testing
 
+void SetSnapcastServer(const std::string& host, int port) {
+    std::lock_guard lock(TheLayer().setupMutex);
+    TheLayer().output.SetSnapcastServer(host, port);
+}
+
+SnapcastLink SnapcastStatus() {
+    std::lock_guard lock(TheLayer().setupMutex);
+    switch (TheLayer().output.Snapcast()) {
+    case SnapcastState::Off:
+        return SnapcastLink::Off;
+    case SnapcastState::Connecting:
+        return SnapcastLink::Connecting;
+    case SnapcastState::Sending:
+        return SnapcastLink::Sending;
+    case SnapcastState::Lost:
+        return SnapcastLink::Lost;
+    case SnapcastState::Local:
+        return SnapcastLink::Local;
+    }
+    return SnapcastLink::Off;
+}
+
 std::string EmbeddedPicture(TSoundStream stream) {
     // The stream keeps its file open: the picture is read from it, under no lock.
     const auto found = TheLayer().Find(stream);

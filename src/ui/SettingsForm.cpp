@@ -162,6 +162,7 @@ TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(par
     CreateMiscPage();
     CreateDirsPage();
     CreateGuestsPage();
+    CreateRoomsPage();
     Pager->setCurrentWidget(PMisc);
 
     BCancel = Button(this, "BCancel", QStringLiteral("A&bbrechen"));
@@ -384,6 +385,7 @@ void TSettingsForm::FormShow() {
     CCrossfade->setValue(Crossfade);
     FillSoundControls();
     FillGuestsPage();
+    FillRoomsPage();
 }
 
 // The sound controls show what the sound library uses, which may differ from
@@ -482,6 +484,11 @@ void TSettingsForm::BOKClick() {
     edits.guestWishes = CGuestWishes->isChecked();
     edits.guestHost = EGuestHost->text().trimmed().toStdString();
     edits.guestToken = guestToken_;
+    ESnapPort->interpretText();
+    edits.snapHost = ESnapHost->text().trimmed().toStdString();
+    edits.snapPort = ESnapPort->value();
+    ESnapControlPort->interpretText();
+    edits.snapControlPort = ESnapControlPort->value();
 
     // The dialog is gone before a rebuild starts, which keeps the program busy.
     hide();

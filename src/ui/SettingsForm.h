@@ -18,11 +18,13 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
 
 namespace zarnu {
 
 class Anchors;
+class SnapRooms;
 class TDirSelectForm;
 class WrappedText;
 
@@ -97,6 +99,13 @@ class TSettingsForm : public QDialog {
     QPushButton* BGuestToken = nullptr;
     QLabel* LGuestState = nullptr;
 
+    QWidget* PRooms = nullptr;
+    QLineEdit* ESnapHost = nullptr;
+    QSpinBox* ESnapPort = nullptr;
+    QSpinBox* ESnapControlPort = nullptr;
+    QTreeWidget* DRooms = nullptr;
+    QLabel* LRoomsState = nullptr;
+
     QPushButton* BCancel = nullptr;
     QPushButton* BOK = nullptr;
 
@@ -110,6 +119,9 @@ class TSettingsForm : public QDialog {
     void CreateGuestsPage();
     void FillGuestsPage();
     void ShowGuestAddress();
+    void CreateRoomsPage();
+    void FillRoomsPage();
+    void ShowRooms();
 
     void FormShow();
     void FillSoundControls();
@@ -126,7 +138,8 @@ class TSettingsForm : public QDialog {
     Anchors* miscAnchors_ = nullptr;
     bool filling_ = false;
     bool splitterPlaced_ = false;
-    std::string guestToken_; // the access code the page shows, renewed by its button
+    std::string guestToken_;     // the access code the page shows, renewed by its button
+    SnapRooms* rooms_ = nullptr; // the snapserver's clients on the page "Räume"
 };
 
 // The program's settings dialog, created hidden after the main window and kept

@@ -155,6 +155,10 @@ TEST(Package, DebianPackageDependsOnItsLibrariesAndHasNoLintianErrors) {
     const auto depends = RunCommand({"dpkg-deb", "--field", deb, "Depends"});
     for (const char* library : {"libqt6widgets6", "libsdl2-2.0-0", "libavcodec59", "libtag1v5"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
+    // The rooms' server and players are offered, never required.
+    EXPECT_EQ(depends.out.find("snap"), std::string::npos) << depends.out;
+    const auto suggests = RunCommand({"dpkg-deb", "--field", deb, "Suggests"});
+    EXPECT_EQ(suggests.out, "snapserver, snapclient\n");
 
     const auto contents = RunCommand({"dpkg-deb", "--contents", deb});
     for (const char* file :

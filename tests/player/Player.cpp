@@ -7,6 +7,7 @@
 #include "common/Statistics.h"
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Services.h"
 #include "library/Random.h"
 #include "support/PlayerTesting.h"
 #include "support/TitleLibrary.h"
@@ -14,12 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zarnu {
 namespace {
@@ -879,6 +885,92 @@ TEST_F(PlayerStartTest, FoldersThatAreAllThereSayNothing) {
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
     player_.InfoPanelClicked();
     EXPECT_EQ(view_.folderSettingsOpened, 0);
+}
+
+} // namespace
+} // namespace zarnu
+
+namespace zarnu {
+namespace {
+
+// A stand-in for a snapserver's stream source: takes connections on a port
+// of its own and reads whatever arrives, in real time or faster.
+class StreamSink {
+  public:
+    StreamSink() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~StreamSink() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+    void Listen() {
+        ::listen(listener_, 4);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int connection = ::accept(listener_, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                char buffer[4096];
+                while (!stop_ && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
+                }
+                ::close(connection);
+            }
+        });
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(PlayerTest, AnAbsentSnapcastServerShowsAndItsReturnClearsTheNotice) {
+    sound::testing::UseDiskOutput(dir_->file("local.raw"));
+    StreamSink sink; // bound, not yet listening: connections are refused
+    test::StopSound();
+    SoundOutput = kOutputSnapcast;
+    SnapHost = "127.0.0.1";
+    SnapPort = sink.Port();
+    player_.InitSound();
+    player_.PlayTitle(0);
+    const std::string server = "127.0.0.1:" + std::to_string(sink.Port());
+    const auto tickUntil = [&](const auto& done) {
+        return zarnu::test::WaitUntil([&] {
+            player_.Tick();
+            return done();
+        });
+    };
+    ASSERT_TRUE(tickUntil([&] { return view_.status == "Snapcast nicht erreichbar"; }))
+        << view_.status;
+    EXPECT_EQ(view_.info.caption, "Snapcast-Server nicht erreichbar");
+    EXPECT_NE(view_.info.lines[0].find(server), std::string::npos) << view_.info.lines[0];
+    ASSERT_TRUE(tickUntil([&] { return view_.status == "Snapcast fehlt, spielt lokal"; }))
+        << view_.status;
+    ASSERT_EQ(view_.info.lines.size(), 2u);
+    EXPECT_NE(view_.info.lines[1].find("lokale Ausgabe"), std::string::npos);
+
+    sink.Listen();
+    ASSERT_TRUE(tickUntil([&] { return view_.status.find("Snapcast") == std::string::npos; }))
+        << view_.status;
+    // The title's information is back.
+    EXPECT_EQ(view_.info.caption, "Datei-Informationen");
+    test::StopSound();
+    sound::testing::UseDiskOutput("");
 }
 
 } // namespace

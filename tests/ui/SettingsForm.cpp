@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -96,10 +98,11 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
     EXPECT_EQ(form.height(), 266);
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.font().pixelSize(), 11);
-    EXPECT_EQ(form.Pager->count(), 3);
+    EXPECT_EQ(form.Pager->count(), 4);
     EXPECT_EQ(form.Pager->tabText(0), QStringLiteral("Allgemein"));
     EXPECT_EQ(form.Pager->tabText(1), QStringLiteral("Playlist-Ordner"));
     EXPECT_EQ(form.Pager->tabText(2), QStringLiteral("Gäste"));
+    EXPECT_EQ(form.Pager->tabText(3), QStringLiteral("Räume"));
     EXPECT_EQ(form.Pager->currentWidget(), form.PMisc);
     EXPECT_EQ(form.Pager->geometry(), QRect(4, 4, width - 8, 226));
     EXPECT_EQ(form.BCancel->geometry(), QRect(width - 159, 237, 75, 25));
@@ -130,8 +133,9 @@ TEST_F(SettingsFormTest, LooksAsDesigned) {
     EXPECT_EQ(form.CFadeout->itemText(2), QStringLiteral("optisch und akustisch"));
     EXPECT_TRUE(form.CRate->isEditable());
     EXPECT_FALSE(form.CDevice->isEditable());
-    const QStringList outputs{"(automatisch)", "Dummy (kein Sound)", "PulseAudio",
-                              "ALSA",          "PipeWire",           "OSS"};
+    const QStringList outputs{
+        "(automatisch)", "Dummy (kein Sound)",      "PulseAudio", "ALSA", "PipeWire",
+        "OSS",           "Snapcast (mehrere Räume)"};
     ASSERT_EQ(form.COutput->count(), outputs.size());
     for (int i = 0; i < outputs.size(); ++i) {
         EXPECT_EQ(form.COutput->itemText(i), outputs[i]);
@@ -396,14 +400,16 @@ TEST_F(SettingsFormTest, TypedRatesAreCheckedOnOk) {
 
 TEST_F(SettingsFormTest, ChosenOutputSystemStoresItsCode) {
     struct Case {
-        Qt::Key key;
+        std::vector<Qt::Key> keys;
         int code;
     };
-    for (const Case& c : {Case{Qt::Key_Home, -1}, Case{Qt::Key_End, 7}}) {
+    // OSS is the last local output, above the rooms' one.
+    for (const Case& c : {Case{{Qt::Key_Home}, -1}, Case{{Qt::Key_End, Qt::Key_Up}, 7}}) {
         SoundOutput = 99;
         Open();
         form.COutput->setFocus();
-        QTest::keyClick(form.COutput, c.key);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(form.COutput, key);
         EXPECT_TRUE(form.SoundChanged);
         Ok();
         EXPECT_EQ(SoundOutput, c.code);

@@ -19,6 +19,10 @@ std::string AudioSystem::Driver() const {
     return name ? name : "";
 }
 
+bool RaiseAudioThreadPriority() {
+    return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0;
+}
+
 std::vector<std::string> AudioSystem::PlaybackDevices() const {
     std::vector<std::string> devices;
     const int count = SDL_GetNumAudioDevices(0);

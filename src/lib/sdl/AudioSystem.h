@@ -25,4 +25,9 @@ class AudioSystem {
     AudioSystem() = default;
 };
 
+// Gives the calling thread the priority SDL gives its own audio threads
+// (real time through RealtimeKit where it may, else a higher nice level);
+// false where the system refuses.
+bool RaiseAudioThreadPriority();
+
 } // namespace zarnu::sdl
