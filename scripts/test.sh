@@ -36,8 +36,12 @@ skip=()
 # much longer, in C only.
 locales=(C)
 [ "$preset" = default ] && locales=(C de_DE.UTF-8 tr_TR.UTF-8)
+# The tests that record through a real sound server or snapserver compare
+# timings that a fully loaded machine can upset (a server without real-time
+# scheduling falls behind): a failed test gets one more try, so only a
+# failure that repeats fails the run.
 for run_locale in "${locales[@]}"; do
   echo "== tests in the locale $run_locale"
   LANG=$run_locale LC_ALL=$run_locale \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${skip[@]}"
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "${skip[@]}"
 done

@@ -305,15 +305,15 @@ void GuestServer::Search(const mhd::Request& request, const std::string& guest, 
         Secure(r, guest, false);
         return reply(std::move(r));
     }
-    options_.search(request.Query("q").value_or(""),
-                    [reply = std::move(reply), guest, newGuest](std::vector<GuestFound> found) {
-                        json list = json::array();
-                        for (const GuestFound& f : found)
-                            list.push_back(json{{"id", f.title}, {"title", f.text}});
-                        mhd::Response r = Json(200, json{{"found", std::move(list)}});
-                        Secure(r, guest, newGuest);
-                        reply(std::move(r));
-                    });
+    options_.search(request.Query("q").value_or(""), [reply = std::move(reply), guest, newGuest](
+                                                         const std::vector<GuestFound>& found) {
+        json list = json::array();
+        for (const GuestFound& f : found)
+            list.push_back(json{{"id", f.title}, {"title", f.text}});
+        mhd::Response r = Json(200, json{{"found", std::move(list)}});
+        Secure(r, guest, newGuest);
+        reply(std::move(r));
+    });
 }
 
 void GuestServer::Wish(const mhd::Request& request, const std::string& guest, bool newGuest,

@@ -85,6 +85,7 @@ std::vector<GuestWishShown> GuestWishes::Waiting() const {
         return a->first < b->first;
     });
     std::vector<GuestWishShown> shown;
+    shown.reserve(order.size());
     for (const Entry* w : order)
         shown.push_back({w->title, w->text, static_cast<int>(w->guests.size())});
     return shown;

@@ -99,7 +99,7 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
 void JukeboxPlayer::StartBackgroundRebuild() {
     std::weak_ptr<int> alive = alive_;
     background_.Start(*MainPlaylist, MainPlaylistBuild, IncludeDirs, ExcludeDirs,
-                      [this, alive](std::shared_ptr<RebuiltLibrary> rebuilt) {
+                      [this, alive](const std::shared_ptr<RebuiltLibrary>& rebuilt) {
                           if (rebuilt)
                               view_.Post([this, alive, rebuilt] {
                                   if (!alive.expired())

@@ -123,8 +123,10 @@ void SnapRooms::TakeLine(const QByteArray& line) {
             else
                 rooms_.push_back(std::move(room));
             emit RoomsChanged();
-        } else if (method.isEmpty() && result.contains("volume")) {
-            // The answer to Client.SetVolume names no client: the whole status tells.
+        } else if ((method.isEmpty() && result.contains("volume")) ||
+                   method == "Group.OnStreamChanged" || method == "Group.OnMute") {
+            // The answer to Client.SetVolume names no client, and a group's
+            // change names no room: the whole status tells.
             Send("Server.GetStatus", QJsonObject());
         } else if (method == "Client.OnVolumeChanged") {
             if (SnapRoom* room = Find(id)) {
@@ -138,8 +140,6 @@ void SnapRooms::TakeLine(const QByteArray& line) {
                 room->name = params.value("name").toString().toStdString();
                 emit RoomsChanged();
             }
-        } else if (method == "Group.OnStreamChanged" || method == "Group.OnMute") {
-            Send("Server.GetStatus", QJsonObject());
         }
     }
 }

@@ -103,7 +103,7 @@ bool SendAll(int fd, const std::uint8_t* data, std::size_t size, const std::atom
 }
 
 void ToPcm16(const float* in, int samples, std::uint8_t* out) {
-    for (int i = 0; i < samples; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(samples); ++i) {
         const float s = std::clamp(in[i], -1.0f, 1.0f);
         const auto v = static_cast<std::int16_t>(std::lrint(s * 32767.0f));
         const auto u = static_cast<std::uint16_t>(v);
@@ -145,8 +145,8 @@ SnapcastOutput::~SnapcastOutput() {
 void SnapcastOutput::Run() {
     // As SDL's own audio thread: a busy machine must not starve the rooms.
     sdl::RaiseAudioThreadPriority();
-    std::array<float, 2 * kBlockFrames> mix{};
-    std::array<std::uint8_t, 4 * kBlockFrames> pcm{};
+    std::array<float, std::size_t{2} * kBlockFrames> mix{};
+    std::array<std::uint8_t, std::size_t{4} * kBlockFrames> pcm{};
     UniqueFd server;
     std::unique_ptr<Local> local;
     auto lostSince = Clock::now();

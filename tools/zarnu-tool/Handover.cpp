@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -22,7 +21,7 @@ std::filesystem::path ReaderPath() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         throw std::runtime_error("cannot find " + std::string(kReader) + ": " + error.message());
-    const std::filesystem::path beside = self.parent_path() / kReader;
+    std::filesystem::path beside = self.parent_path() / kReader;
     if (::access(beside.c_str(), X_OK) == 0)
         return beside;
     return (self.parent_path() / ZARNU_TOOL_READER_DIR / kReader).lexically_normal();
@@ -33,7 +32,8 @@ std::filesystem::path ReaderPath() {
 void HandOver(char** argv) {
     const std::filesystem::path reader = ReaderPath();
     ::execv(reader.c_str(), argv);
-    throw std::runtime_error("cannot start " + reader.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot start " + reader.string() + ": " +
+                             std::generic_category().message(errno));
 }
 
 } // namespace zarnu::tool

@@ -213,7 +213,8 @@ MHD_Response* CreateMhdResponse(Daemon::State& state, MHD_Connection* connection
         std::lock_guard lock(state.mutex);
         state.streams.insert(stream.get());
     }
-    stream.release();
+    // The state's list owns the stream now; the completion handler frees it.
+    static_cast<void>(stream.release());
     // The stream's pauses are the server's, not the client's.
     state.watch.SetWaiting(connection, true);
     return m;
@@ -226,7 +227,7 @@ ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) noexcep
         for (;;) {
             if (stream.sent < stream.left.size()) {
                 const std::size_t n = std::min(max, stream.left.size() - stream.sent);
-                std::memcpy(buf, stream.left.data() + stream.sent, n);
+                std::copy_n(stream.left.data() + stream.sent, n, buf);
                 stream.sent += n;
                 return static_cast<ssize_t>(n);
             }
