@@ -61,7 +61,7 @@ TEST(LoudnessFileTest, ADamagedFileKeepsItsWholeLinesAndIsReplacedWhole) {
         {"lines of junk", header + "junk\n1\t2\t-9\t-1\t/m/a.mp3\n\t\t\t\t\nx\t2\t-9\t-1\t/b\n", 1},
         {"values no measurement gives",
          header + "1\t2\tnan\t-1\t/a\n1\t2\t-9\tnan\t/b\n1\t2\t40\t-1\t/c\n1\t2\t-9\t-1\t\n", 0},
-        {"zero bytes", header + std::string("1\t2\t-9\t-1\t/m/a.mp3\n\0\0\0\0\n", 31), 1},
+        {"zero bytes", header + std::string("1\t2\t-9\t-1\t/m/a.mp3\n\0\0\0\0\n", 24), 1},
     };
     for (const Case& c : cases) {
         std::remove(file.c_str());
