@@ -12,7 +12,10 @@ namespace zarnu {
 
 namespace {
 
-constexpr std::string_view kHeader = "zarnu loudness 1\n";
+// The first version had no sound's end; it is still read.
+constexpr std::string_view kHeader = "zarnu loudness 2\n";
+constexpr std::string_view kHeaderWithoutEnd = "zarnu loudness 1\n";
+static_assert(kHeader.size() == kHeaderWithoutEnd.size());
 // A file far larger than any library's measurements is no such file.
 constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
 
@@ -81,6 +84,7 @@ std::string LoudnessTable::Text() {
         AppendField(out, record.size);
         AppendField(out, record.lufs);
         AppendField(out, record.peakDb);
+        AppendField(out, record.soundEndMs);
         out += path;
         out += '\n';
     }
@@ -89,7 +93,8 @@ std::string LoudnessTable::Text() {
 }
 
 void LoudnessTable::Load(std::string_view text) {
-    if (text.substr(0, kHeader.size()) != kHeader)
+    const bool withEnd = text.substr(0, kHeader.size()) == kHeader;
+    if (!withEnd && text.substr(0, kHeaderWithoutEnd.size()) != kHeaderWithoutEnd)
         return;
     text.remove_prefix(kHeader.size());
     std::lock_guard lock(mutex_);
@@ -101,11 +106,13 @@ void LoudnessTable::Load(std::string_view text) {
         text.remove_prefix(end + 1);
         LoudnessRecord record;
         if (!ParseField(line, record.mtimeNs) || !ParseField(line, record.size) ||
-            !ParseField(line, record.lufs) || !ParseField(line, record.peakDb) || line.empty())
+            !ParseField(line, record.lufs) || !ParseField(line, record.peakDb) ||
+            (withEnd && !ParseField(line, record.soundEndMs)) || line.empty())
             continue;
-        // Only what a measurement can give: a number or the silence's minus infinity.
+        // Only what a measurement can give: a number or the silence's minus infinity,
+        // and a sound's end from -1 (not known) on.
         if (std::isnan(record.lufs) || std::isnan(record.peakDb) || record.lufs > 0 ||
-            record.peakDb > 100)
+            record.peakDb > 100 || record.soundEndMs < -1)
             continue;
         records_[std::string(line)] = record;
     }

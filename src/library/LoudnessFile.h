@@ -18,6 +18,9 @@ struct LoudnessRecord {
     std::int64_t size = 0;
     double lufs = 0;   // minus infinity: silence
     double peakDb = 0; // true peak
+    // Where its sound ends (ms; 0: silence only), the silence after it not
+    // counted; -1 where not known (a measurement from before it was kept).
+    std::int64_t soundEndMs = -1;
     bool operator==(const LoudnessRecord&) const = default;
 };
 

@@ -96,7 +96,10 @@ void LoudnessAnalysis::Run() {
         busy_ = true;
         lock.unlock();
         const std::optional<FileStamp> stamp = StampOf(path);
-        if (stamp && !table_.Find(path, stamp->mtimeNs, stamp->size)) {
+        // A measurement from before the sound's end was kept is made again.
+        const std::optional<LoudnessRecord> known =
+            stamp ? table_.Find(path, stamp->mtimeNs, stamp->size) : std::nullopt;
+        if (stamp && (!known || known->soundEndMs < 0)) {
             const TSoundStream stream = FSOUND_Stream_Open(path.c_str(), 0, 0, 0);
             // A tagged title plays by its tag: nothing to measure.
             if (stream != 0 && !std::isfinite(ReadTagGain(stream).tagGainDb)) {
@@ -106,7 +109,7 @@ void LoudnessAnalysis::Run() {
                 if (measured && after && after->mtimeNs == stamp->mtimeNs &&
                     after->size == stamp->size) {
                     table_.Put(path, LoudnessRecord{stamp->mtimeNs, stamp->size, measured->lufs,
-                                                    measured->peakDb});
+                                                    measured->peakDb, measured->soundEndMs});
                     ++unsaved_;
                 }
             }

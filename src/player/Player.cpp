@@ -481,16 +481,20 @@ void JukeboxPlayer::Tick() {
     view_.ShowBar(ClampToInt32(w));
     EndFading(false);
     // With crossfade the next title starts that many seconds before this
-    // one ends, and this one fades out on its own.
+    // one's sound ends (the silence after it not counted), and this one
+    // fades out on its own; without, it plays to the end of its file.
+    const std::int32_t end = Crossfade > 0 && level_.soundEndMs > 0 && level_.soundEndMs < CurLength
+                                 ? static_cast<std::int32_t>(level_.soundEndMs)
+                                 : CurLength;
     if (Crossfade > 0 && CurStream != 0 && CurItem && !retryPending_ && !StartPending() &&
-        !Paused && pos < CurLength && CurLength - pos <= Crossfade * 1000) {
-        HandOver(CurLength - pos);
+        !Paused && pos < CurLength && end - pos <= Crossfade * 1000) {
+        HandOver(end - pos);
         Vote(0);
         return;
     }
     // The next title is drawn shortly before this one ends, so that its
     // loudness is measured by the time it starts.
-    if (Normalize && CurStream != 0 && pos < CurLength && CurLength - pos <= kDrawAheadMs)
+    if (Normalize && CurStream != 0 && pos < CurLength && end - pos <= kDrawAheadMs)
         DrawAhead();
     if (pos >= CurLength)
         Vote(0);

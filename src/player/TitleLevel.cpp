@@ -28,12 +28,14 @@ TitleLevel FindTitleLevel(TSoundStream stream, const std::string& path, Loudness
     const bool tagged = std::isfinite(level.loudness.tagGainDb);
     if (!record && !tagged && measure && stamp) {
         if (const auto measured = sound::MeasureLoudness(stream, cancel)) {
-            record = LoudnessRecord{stamp->mtimeNs, stamp->size, measured->lufs, measured->peakDb};
+            record = LoudnessRecord{stamp->mtimeNs, stamp->size, measured->lufs, measured->peakDb,
+                                    measured->soundEndMs};
             table.Put(path, *record);
         }
     }
     if (record) {
         level.loudness.lufs = record->lufs;
+        level.soundEndMs = record->soundEndMs;
         // A tag without a peak is held by the measured one.
         if (std::isnan(level.loudness.peakDb))
             level.loudness.peakDb = record->peakDb;

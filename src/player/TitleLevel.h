@@ -21,6 +21,9 @@ struct TitleLevel {
     TitleLoudness loudness;
     double gainDb = 0;
     bool known = false; // from a tag or a measurement
+    // Where the title's sound ends (ms), the silence after it not counted;
+    // 0 or less where that is not known.
+    std::int64_t soundEndMs = 0;
 };
 
 // The file's time and size that a measurement is valid for; none when it

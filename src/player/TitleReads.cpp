@@ -94,6 +94,7 @@ void TitleReads::Run() {
                         loudness_.Find(read.item.FileName, stamp->mtimeNs, stamp->size)) {
                     read.level.loudness.lufs = record->lufs;
                     read.level.loudness.peakDb = record->peakDb;
+                    read.level.soundEndMs = record->soundEndMs;
                     read.level.known = true;
                     read.level.gainDb = LevelGainDb(read.level.loudness);
                 }

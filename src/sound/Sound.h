@@ -109,10 +109,14 @@ std::string EmbeddedPicture(TSoundStream stream);
 // stops and seeks; false for an unknown stream.
 bool SetStreamGain(TSoundStream stream, double db);
 // A stream's loudness as it sounds: integrated loudness (LUFS) and true peak
-// (dBTP), after EBU R128; both minus infinity for silence.
+// (dBTP), after EBU R128; both minus infinity for silence. Its sound ends
+// with the last 10 ms block that rises above kSoundEndDb (in ms from the
+// start; 0 for silence): what follows is the silence after the music.
+inline constexpr double kSoundEndDb = -50.0;
 struct MeasuredLoudness {
     double lufs = 0;
     double peakDb = 0;
+    std::int64_t soundEndMs = 0;
 };
 // Decodes the whole stream on the calling thread, apart from its playback;
 // none when its file can no longer be decoded or `cancel` became true.

@@ -201,6 +201,38 @@ TEST_F(CrossfadeServerTest, BothTitlesSoundForTheCrossfadeAndNoSilenceBetween) {
     }
 }
 
+TEST_F(CrossfadeServerTest, TheSilenceAtATitlesEndIsNotCountedIntoItsEnd) {
+    // The first title sounds for 5 s, then 4 s of silence; measured at its
+    // start, as levelling measures every title.
+    fixtures::ToneSpec spec;
+    spec.seconds = 9;
+    spec.silentEnd = 4;
+    spec.frequency = 440;
+    ASSERT_TRUE(fixtures::WriteTone(files_[0], spec));
+    Normalize = true;
+    struct Case {
+        std::int32_t seconds;
+        int both, gap; // in 10 ms
+    };
+    // Levelled 12 dB down, each fade's far end drops below audible some
+    // 20 ms sooner than at full level.
+    for (const Case c : {Case{4, 396, 0}, Case{0, 0, 400}}) {
+        Crossfade = c.seconds;
+        const Overlap heard = Measure(Record());
+        std::cout << "crossfade " << c.seconds << " s, 4 s of silence at the end: both audible "
+                  << heard.both * 10 << " ms, longest silence " << heard.gap * 10 << " ms\n";
+        if (c.seconds == 0) {
+            // Without crossfade the title plays to the end of its file.
+            EXPECT_LT(heard.both, 30);
+            EXPECT_GT(heard.gap, c.gap - 10);
+        } else {
+            // The next title starts 4 s before the sound ends, not the file.
+            EXPECT_NEAR(heard.both, c.both, 5);
+            EXPECT_EQ(heard.gap, c.gap);
+        }
+    }
+}
+
 TEST_F(CrossfadeServerTest, ASkipFadesOverASecond) {
     Crossfade = 4;
     const Overlap heard = Measure(Record([&] { player_.Vote(0); }));

@@ -114,6 +114,29 @@ TEST_F(LoudnessAnalysisTest, MeasuresEachUntaggedTitleOnceOnOneIdleThread) {
     EXPECT_FALSE(Stored(table_, taggedFile));
 }
 
+TEST_F(LoudnessAnalysisTest, AMeasurementWithoutTheSoundsEndIsMadeAgain) {
+    const std::string old = Tone(dir_, "old.wav", 0.5);
+    const std::string known = Tone(dir_, "known.wav", 0.5);
+    // As a file of the first version gives them: no sound's end.
+    const auto stamp = StampOf(old);
+    ASSERT_TRUE(stamp);
+    table_.Put(old, {stamp->mtimeNs, stamp->size, -9, -3, -1});
+    const auto knownStamp = StampOf(known);
+    ASSERT_TRUE(knownStamp);
+    table_.Put(known, {knownStamp->mtimeNs, knownStamp->size, -9, -3, 1500});
+    {
+        LoudnessAnalysis analysis(table_);
+        analysis.Analyse({old, known});
+        analysis.WaitIdle();
+    }
+    const auto record = Stored(table_, old);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->soundEndMs, 2000);
+    EXPECT_NEAR(record->lufs, 20 * std::log10(0.5), 0.1);
+    EXPECT_EQ(Stored(table_, known),
+              (LoudnessRecord{knownStamp->mtimeNs, knownStamp->size, -9, -3, 1500}));
+}
+
 TEST_F(LoudnessAnalysisTest, APauseHoldsUntilTheNextList) {
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i)

@@ -89,6 +89,40 @@ TEST_F(LoudnessTest, SilenceAndTitlesTooShortToMeasureHaveNoLoudness) {
     }
 }
 
+TEST_F(LoudnessTest, TheSoundEndsBeforeTheSilenceAtTheEnd) {
+    struct Case {
+        const char* name;
+        fixtures::Format format;
+        double amplitude;
+        double silentEnd;
+        std::int64_t endMs;
+        std::int64_t tolerance;
+    };
+    // 6 s each; a tone below -50 dBFS counts as silence.
+    const Case cases[] = {
+        {"tone to the end", fixtures::Format::Wav, 0.5, 0, 6000, 0},
+        {"4 s of silence", fixtures::Format::Wav, 0.5, 4, 2000, 10},
+        {"quiet, just above", fixtures::Format::Wav, 0.0035, 4, 2000, 10},
+        {"quiet, just below", fixtures::Format::Wav, 0.0030, 4, 0, 0},
+        {"silence only", fixtures::Format::Wav, 0.0, 0, 0, 0},
+        {"mp3 with silence", fixtures::Format::Mp3, 0.5, 3, 3000, 60},
+    };
+    for (const Case& c : cases) {
+        fixtures::ToneSpec spec;
+        spec.format = c.format;
+        spec.seconds = 6;
+        spec.amplitude = c.amplitude;
+        spec.silentEnd = c.silentEnd;
+        const std::string path = dir_.file(std::string(c.name) + Extension(c.format));
+        ASSERT_TRUE(fixtures::WriteTone(path, spec)) << c.name;
+        const auto measured = Measure(path);
+        ASSERT_TRUE(measured) << c.name;
+        EXPECT_NEAR(static_cast<double>(measured->soundEndMs), static_cast<double>(c.endMs),
+                    static_cast<double>(c.tolerance))
+            << c.name;
+    }
+}
+
 TEST_F(LoudnessTest, AFileCutHalfWayMeasuresWhatCanBeDecoded) {
     for (const fixtures::Format format : {fixtures::Format::Mp3, fixtures::Format::Ogg}) {
         fixtures::ToneSpec spec;
