@@ -209,6 +209,26 @@ TEST(ZarnuLibraryFile, ADamagedLibraryIsKeptBesideItBeforeItIsWritten) {
     EXPECT_TRUE(fixtures::ReadBytes(folder.Library()) != damaged) << "written";
 }
 
+// The library file damaged by someone else while the jukebox runs: what the
+// jukebox holds is written whole again when it ends, no vote lost.
+TEST(ZarnuLibraryFile, ALibraryDamagedWhileTheJukeboxRunsLosesNoVote) {
+    ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
+    JukeboxFolder folder;
+    const std::string damaged[] = {std::string(), folder.bytes.substr(0, folder.bytes.size() / 2),
+                                   std::string(4000, '\xff')};
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        folder.WriteLibrary();
+        const Finished run = folder.Run({}, 2500, [&](QProcess& zarnu) {
+            zarnu.waitForFinished(1000); // it has started and read the file
+            fixtures::WriteBytes(folder.Library(), bytes);
+        });
+        EXPECT_FALSE(run.killed);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(LoadedVotes(folder.Library(), folder.state.path()), folder.votes);
+    }
+}
+
 TEST(ZarnuLibraryFile, ALibraryFileThatCannotBeReadIsNeverWritten) {
     ZARNU_RUN_UNPRIVILEGED();
     ASSERT_TRUE(QFileInfo(ZarnuProgram()).isExecutable()) << ZarnuProgram().toStdString();
