@@ -1,5 +1,7 @@
 #include "guests/GuestRequestChecks.h"
 
+#include "util/TextCodec.h"
+
 #include <algorithm>
 
 namespace zarnu {
@@ -15,18 +17,10 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 std::string HostOfHeader(std::string_view host) {
-    host = Trimmed(host);
+    host = TrimBlanks(host);
     if (!host.empty() && host.front() == '[') {
         const auto end = host.find(']');
         if (end == std::string_view::npos)
@@ -49,13 +43,13 @@ bool KnownHost(const mhd::Request& request, const std::vector<std::string>& name
 
 bool FromOwnPage(const mhd::Request& request) {
     if (const auto site = request.Header("Sec-Fetch-Site");
-        site && AsciiLower(Trimmed(*site)) != "same-origin")
+        site && AsciiLower(TrimBlanks(*site)) != "same-origin")
         return false;
     const auto origin = request.Header("Origin");
     if (!origin)
         return true;
     const auto host = request.Header("Host");
-    return host && AsciiLower(Trimmed(*origin)) == "http://" + AsciiLower(Trimmed(*host));
+    return host && AsciiLower(TrimBlanks(*origin)) == "http://" + AsciiLower(TrimBlanks(*host));
 }
 
 bool JsonContentType(const mhd::Request& request) {
@@ -63,7 +57,7 @@ bool JsonContentType(const mhd::Request& request) {
     if (!type)
         return false;
     const std::string_view value = *type;
-    return AsciiLower(Trimmed(value.substr(0, value.find(';')))) == "application/json";
+    return AsciiLower(TrimBlanks(value.substr(0, value.find(';')))) == "application/json";
 }
 
 } // namespace zarnu

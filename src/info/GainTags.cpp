@@ -1,5 +1,7 @@
 #include "info/GainTags.h"
 
+#include "util/TextCodec.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -28,19 +30,11 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && SameLetters(text.substr(text.size() - end.size()), end);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // "-8.20 dB", "+3.1dB", "\u22124.5 dB", "0.98"; none for anything else.
 std::optional<double> Number(std::string_view text, std::string_view unit = {}) {
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     if (!unit.empty() && EndsWith(text, unit))
-        text = Trimmed(text.substr(0, text.size() - unit.size()));
+        text = TrimBlanks(text.substr(0, text.size() - unit.size()));
     bool negative = false;
     if (text.starts_with("\u2212")) {
         negative = true;

@@ -47,4 +47,7 @@ std::string Utf8ToUtf16(std::string_view text, ByteOrder order);
 // The text up to its first zero byte.
 std::string_view CutAtZero(std::string_view text);
 
+// The text without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view text);
+
 } // namespace zarnu
