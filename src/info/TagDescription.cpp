@@ -48,8 +48,18 @@ std::optional<std::size_t> SlotFilledBy(const TagField& field) {
     if (const std::optional<std::size_t> slot = SlotOf(field.name); slot || field.kind != kTagOther)
         return slot;
     static constexpr std::pair<std::string_view, std::string_view> kRiffInfo[] = {
-        {"INAM", "TITLE"}, {"IART", "ARTIST"},  {"IPRD", "ALBUM"}, {"ICRD", "YEAR"},
-        {"IGNR", "GENRE"}, {"ICMT", "COMMENT"}, {"ITRK", "TRACK"}, {"IPRT", "TRACK"},
+        {"INAM", "TITLE"},
+        {"IART", "ARTIST"},
+        {"IPRD", "ALBUM"},
+        {"ICRD", "YEAR"},
+        {"IGNR", "GENRE"},
+        {"ICMT", "COMMENT"},
+        {"ITRK", "TRACK"},
+        {"IPRT", "TRACK"},
+        // AIFF's text chunks.
+        {"NAME", "TITLE"},
+        {"AUTH", "ARTIST"},
+        {"ANNO", "COMMENT"},
     };
     for (const auto& [id, slot] : kRiffInfo)
         if (field.name == id)

@@ -55,6 +55,12 @@ void AddId3v2Chunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& o
         AddId3v2Fields(file, chunk.body, chunk.size, out);
 }
 
+// Text of a chunk: UTF-8 where it is valid, else code page 1252.
+std::string ChunkText(std::string_view bytes) {
+    bytes = CutAtZero(bytes);
+    return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
+}
+
 // LIST INFO's fields, in the order of their names, as the sound library gives them.
 void AddInfoChunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& out) {
     if (!Fits(file, chunk) || chunk.size < 4 || chunk.size > kMaxInfo)
@@ -72,9 +78,7 @@ void AddInfoChunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& ou
         if (size > list.size() - at)
             break;
         // UTF-8 where it is valid, else code page 1252, as WAV writers store them.
-        const std::string_view bytes = CutAtZero(std::string_view(list).substr(at, size));
-        std::string value =
-            IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
+        std::string value = ChunkText(std::string_view(list).substr(at, size));
         at += size + (size & 1);
         if (!value.empty() && id.find('\0') == std::string::npos)
             fields[id] = std::move(value);
@@ -83,6 +87,23 @@ void AddInfoChunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& ou
     }
     for (auto& [id, value] : fields)
         out.push_back({kTagOther, ReplaceInvalidUtf8(id, InvalidUtf8Unit::Byte), std::move(value)});
+}
+
+// An AIFF text chunk (NAME, AUTH, ANNO), under its own name; the first of
+// each kind counts.
+void AddAiffText(FileBytes& file, const Chunk& chunk, std::vector<TagField>& out) {
+    if (!Fits(file, chunk) || chunk.size == 0 || chunk.size > kMaxInfo)
+        return;
+    const std::string name(chunk.id, 4);
+    for (const TagField& known : out)
+        if (known.name == name)
+            return;
+    const std::uint8_t* p = file.At(chunk.body, chunk.size);
+    if (p == nullptr)
+        return;
+    std::string value = ChunkText(std::string_view(reinterpret_cast<const char*>(p), chunk.size));
+    if (!value.empty())
+        out.push_back({kTagOther, name, std::move(value)});
 }
 
 // An 80-bit extended-precision number, as COMM stores the rate.
@@ -150,17 +171,24 @@ TitleTags ReadAiff(FileBytes& file) {
     tags.recognised = true;
     std::int64_t frames = -1;
     double rate = 0;
+    std::vector<TagField> id3v2;
+    std::vector<TagField> text;
     Chunks(file, true, [&](const Chunk& chunk) {
         if (Is(chunk, "COMM") && chunk.size >= 18) {
             if (const std::uint8_t* c = file.At(chunk.body, 18)) {
                 frames = Big32(c + 2);
                 rate = Extended(c + 8);
             }
-        } else if ((Is(chunk, "ID3 ") || Is(chunk, "id3 ")) && tags.fields.empty()) {
-            AddId3v2Chunk(file, chunk, tags.fields);
+        } else if ((Is(chunk, "ID3 ") || Is(chunk, "id3 ")) && id3v2.empty()) {
+            AddId3v2Chunk(file, chunk, id3v2);
+        } else if (Is(chunk, "NAME") || Is(chunk, "AUTH") || Is(chunk, "ANNO")) {
+            AddAiffText(file, chunk, text);
         }
         return true;
     });
+    // The ID3 chunk's fields first, as a WAV file's ID3v2 before its INFO.
+    tags.fields = std::move(id3v2);
+    tags.fields.insert(tags.fields.end(), text.begin(), text.end());
     // Rates are whole numbers of hertz; anything else is no rate.
     if (rate >= 1 && rate <= 1e7 && rate == std::floor(rate))
         tags.lengthMs = LengthMsOf(frames, static_cast<std::int64_t>(rate));

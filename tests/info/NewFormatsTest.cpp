@@ -142,5 +142,54 @@ TEST_F(NewFormatsTest, PlaysThroughTheSoundLayer) {
     }
 }
 
+// Puts AIFF text chunks behind the FORM header, as encoders that know no ID3
+// chunk write the title, the artist and a comment.
+void AddAiffTextChunks(const std::string& path,
+                       const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string bytes = fixtures::ReadBytes(path);
+    ASSERT_GE(bytes.size(), 12u);
+    std::string inserted;
+    for (const auto& [id, text] : chunks) {
+        const auto size = static_cast<std::uint32_t>(text.size());
+        inserted += id;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            inserted += static_cast<char>((size >> shift) & 0xFF);
+        inserted += text;
+        if (text.size() % 2 != 0)
+            inserted += '\0';
+    }
+    bytes.insert(12, inserted);
+    const auto form = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>((form >> (24 - 8 * i)) & 0xFF);
+    ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
+}
+
+TEST_F(NewFormatsTest, AiffTextChunksFillTheirSlotsOnEveryRoute) {
+    fixtures::ToneSpec spec;
+    spec.format = Format::Aiff;
+    const std::string path = dir_.file("text.aiff");
+    ASSERT_TRUE(WriteTone(path, spec));
+    // The title in code page 1252, as old writers store it.
+    AddAiffTextChunks(path, {{"NAME", "Lied \xfc"}, {"AUTH", "Band"}, {"ANNO", "Gut"}});
+    const TemplateSlots slots = {"Band", "Lied \u00fc", "", "", "", "", "Gut"};
+    for (const std::uint8_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(int(mode));
+        TPlaylistItem item = ItemFor(path);
+        TemplateSlots read;
+        Lines lines;
+        const TSoundStream stream =
+            ReadTitleInfo(&item, mode == 0 ? std::string(".aiff") : std::string(),
+                          mode == 0 ? nullptr : &lines, mode, &read);
+        EXPECT_EQ(read, slots);
+        EXPECT_EQ(item.Title, ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4],
+                                                 slots[5], slots[6]));
+        EXPECT_EQ(item.Title, "Band \u2013 Lied \u00fc Gut");
+        EXPECT_GT(item.Length, 0);
+        if (stream != 0)
+            FSOUND_Stream_Close(stream);
+    }
+}
+
 } // namespace
 } // namespace zarnu
