@@ -198,11 +198,11 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
     const std::string_view fileName = item->FileName;
     const std::size_t slash = fileName.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    item->Title = ReplaceInvalidUtf8(fileName.substr(nameStart), InvalidUtf8Unit::Sequence);
+    // A file name that is not UTF-8 comes from an old disk: code page 1252.
+    item->Title = Utf8OrCp1252(fileName.substr(nameStart));
     if (lines != nullptr) {
         lines->clear();
-        lines->push_back(
-            ReplaceInvalidUtf8(fileName.substr(0, nameStart), InvalidUtf8Unit::Sequence));
+        lines->push_back(Utf8OrCp1252(fileName.substr(0, nameStart)));
         lines->push_back(item->Title);
         lines->push_back("Größe: " + FormatThousands(item->FileSize));
     }

@@ -58,7 +58,7 @@ void AddId3v2Chunk(FileBytes& file, const Chunk& chunk, std::vector<TagField>& o
 // Text of a chunk: UTF-8 where it is valid, else code page 1252.
 std::string ChunkText(std::string_view bytes) {
     bytes = CutAtZero(bytes);
-    return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
+    return Utf8OrCp1252(bytes);
 }
 
 // LIST INFO's fields, in the order of their names, as the sound library gives them.

@@ -88,9 +88,7 @@ class InfoTextHandler : public TagLib::RIFF::Info::StringHandler {
   public:
     TagLib::String parse(const TagLib::ByteVector& data) const override {
         const std::string_view bytes = CutAtZero(std::string_view(data.data(), data.size()));
-        const std::string text =
-            IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8WithC1Controls(bytes);
-        return TagLib::String(text, TagLib::String::UTF8);
+        return TagLib::String(Utf8OrCp1252(bytes), TagLib::String::UTF8);
     }
 };
 

@@ -26,8 +26,9 @@ void ReadPendingInfo(PendingFile& file) noexcept {
     const std::size_t slash = r.FileName.rfind('/');
     std::string name = slash == std::string::npos ? r.FileName : r.FileName.substr(slash + 1);
     name.resize(name.size() >= file.ext.size() ? name.size() - file.ext.size() : 0);
-    // As the readers name an untagged file: titles are valid UTF-8.
-    r.Title = ReplaceInvalidUtf8(name, InvalidUtf8Unit::Sequence);
+    // As the readers name an untagged file: titles are valid UTF-8, a name
+    // that is not read as code page 1252.
+    r.Title = Utf8OrCp1252(name);
 }
 
 } // namespace zarnu

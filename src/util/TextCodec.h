@@ -47,6 +47,11 @@ std::string Utf8ToUtf16(std::string_view text, ByteOrder order);
 // The text up to its first zero byte.
 std::string_view CutAtZero(std::string_view text);
 
+// The bytes as they are where they are valid UTF-8, else read as code page
+// 1252 (with C1 controls): how text of unknown encoding is read, file names
+// from old disks among them.
+std::string Utf8OrCp1252(std::string_view bytes);
+
 // The text without the blanks and tabs around it.
 std::string_view TrimBlanks(std::string_view text);
 

@@ -425,7 +425,8 @@ TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
     const TPlaylistItem* file = Find(tree.Path("caf\xe9 \x80.ogg"));
     ASSERT_NE(pipe, nullptr);
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(IsValidUtf8(pipe->Title)) << pipe->Title;
+    // Read as code page 1252, as names from old disks are written.
+    EXPECT_EQ(pipe->Title, "caf\u00e9 \u20ac");
     EXPECT_EQ(pipe->Title, file->Title);
 }
 
