@@ -60,6 +60,12 @@ void TSettingsForm::CreateRoomsPage() {
 
     rooms_ = new SnapRooms(this);
     connect(rooms_, &SnapRooms::RoomsChanged, this, &TSettingsForm::ShowRooms);
+    // The server is asked only once the page is looked at: a user who never
+    // plays in several rooms gets no connection attempts.
+    connect(Pager, &QTabWidget::currentChanged, this, [this] {
+        if (isVisible() && Pager->currentWidget() == PRooms)
+            rooms_->Connect(SnapHost, SnapControlPort);
+    });
     connect(ESnapHost, &QLineEdit::textEdited, this, &TSettingsForm::SoundChange);
     connect(ESnapPort, &QSpinBox::valueChanged, this, &TSettingsForm::SoundChange);
 }
@@ -71,7 +77,8 @@ void TSettingsForm::FillRoomsPage() {
     ESnapPort->setValue(SnapPort);
     ESnapControlPort->setValue(SnapControlPort);
     filling_ = false;
-    rooms_->Connect(SnapHost, SnapControlPort);
+    if (Pager->currentWidget() == PRooms)
+        rooms_->Connect(SnapHost, SnapControlPort);
     ShowRooms();
 }
 
