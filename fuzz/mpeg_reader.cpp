@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the own MPEG header, ID3v2 and ID3v1 reader: as a
 // header with any file size, as a tag block, as ID3v2 tags in memory and as a
 // whole file, read as the library scan reads it.
+#include "support/FuzzInput.h"
 #include "tag/FileReader.h"
 #include "tag/Id3v2Reader.h"
 #include "tag/MP3Tags.h"
@@ -9,32 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
-
-namespace {
-
-const std::string& ScratchFile() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("zarnu-fuzz-mpeg-" + std::to_string(::getpid()) + ".mp3"))
-                                        .string();
-    return path;
-}
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarnu;
+    using fuzz::Check;
     if (size >= 8) {
         TMpegInfo info;
         std::int32_t fileSize = 0;
@@ -65,14 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& slot : start.slots)
             Check(IsValidUtf8(slot));
     }
-    {
-        std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = fuzz::WriteInputFile("mpeg.mp3", data, size);
     TMpegInfo info;
     TID3v1Tag tag;
     tag::Id3v2Start start;
-    Check(ReadMpegFile(ScratchFile(), info, tag, &start));
+    Check(ReadMpegFile(path, info, tag, &start));
     Check(!tag.Present || size > 128);
     const auto audio = static_cast<std::int64_t>(size) - start.audioStart - (tag.Present ? 128 : 0);
     Check(info.FileSize == std::max<std::int64_t>(audio, 0));
@@ -81,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The scan's reading: valid texts, and no length the bytes cannot hold
     // (an MPEG frame holds at most a millisecond of sound per byte; an info
     // frame's count is believed up to two frames beyond what the bytes hold).
-    const tag::MpegTitle title = tag::ReadMpegTitle(*tag::FileReader::Open(ScratchFile().c_str()));
+    const tag::MpegTitle title = tag::ReadMpegTitle(*tag::FileReader::Open(path.c_str()));
     for (const std::string& slot : title.slots)
         Check(IsValidUtf8(slot));
     Check(title.anySlot == std::any_of(title.slots.begin(), title.slots.end(),

@@ -2,42 +2,21 @@
 // FLAC, MP4, AIFF, WAV, ASF): whatever the headers claim, the walk ends in a
 // bounded number of reads, never reads outside the file, and what it reports
 // is well-formed.
+#include "support/FuzzInput.h"
 #include "tag/FileBytes.h"
 #include "tag/FileReader.h"
 #include "tag/TitleReader.h"
 #include "util/TextCodec.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
-
-namespace {
-
-const std::string& ScratchFile() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("zarnu-fuzz-title-" + std::to_string(::getpid()) + ".bin"))
-                                        .string();
-    return path;
-}
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zarnu;
-    {
-        std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    const std::unique_ptr<tag::FileReader> file = tag::FileReader::Open(ScratchFile().c_str());
+    using fuzz::Check;
+    const std::string& path = fuzz::WriteInputFile("title.bin", data, size);
+    const std::unique_ptr<tag::FileReader> file = tag::FileReader::Open(path.c_str());
     tag::FileBytes bytes(*file);
     const tag::TitleTags tags = tag::ReadTitleTags(bytes);
     Check(tags.lengthMs == -1 || (tags.lengthMs > 0 && tags.lengthMs <= INT32_MAX));
@@ -50,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Headers close together cost one read; walking a file's pages or atoms
     // costs no more than one read for each window of it.
     Check(bytes.Reads() <= 16 + static_cast<int>(size / 4096));
-    std::filesystem::remove(ScratchFile());
+    std::filesystem::remove(path);
     return 0;
 }
