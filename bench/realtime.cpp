@@ -7,6 +7,7 @@
 // allocator report any lock, allocation or free inside it.
 // The reference of the same run is the buffer's own duration; the targets
 // are no callback over 1 ms and no lock at all. Argument: the run's length.
+#include "StoredLibrary.h"
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -177,21 +178,7 @@ struct WorkingFolder {
         std::ofstream(dir.file("zarnu.ini")) << "[zarnu]\nFadeout=0\nSoundOutput=" << kOutputAuto
                                              << "\n[IncludeDirs]\nn=1\n1=" << music << "\n";
         ok = ok && chdir(dir.path().c_str()) == 0;
-        // What `zarnu-tool rebuild` does: load, rebuild, save, record.
-        InitGlobals();
-        LoadSettings();
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylist->LoadFromFile(LibraryFileName);
-        FSOUND_SetOutput(kOutputSilent);
-        FSOUND_Init(44100, 1, kInitKeepPlaying);
-        UpdatePlaylist(nullptr);
-        MainPlaylist->SaveToFile(LibraryFileName);
-        SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate,
-                         MainPlaylistBuild->reader);
-        FSOUND_Close();
-        ok = ok && MainPlaylist->Count() == kFiles;
-        CurItem = nullptr;
-        MainPlaylist.reset();
+        ok = ok && bench::WriteStoredLibrary(kFiles);
     }
 
     // Every title's file looks changed to the next rebuild: its time moves

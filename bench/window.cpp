@@ -3,6 +3,7 @@
 // title playing, each beside a reference measured in the same run. And the
 // start-up over 100,000 unchanged titles, with a warm cache and with the page
 // cache dropped (root only), beside the plain walk of the same tree.
+#include "StoredLibrary.h"
 #include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -88,21 +89,7 @@ struct WorkingFolder {
         std::ofstream(dir.file("zarnu.ini"))
             << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music << "\n";
         ok = ok && chdir(dir.path().c_str()) == 0;
-        // What `zarnu-tool rebuild` does: load, rebuild, save, record.
-        InitGlobals();
-        LoadSettings();
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylist->LoadFromFile(LibraryFileName);
-        FSOUND_SetOutput(kOutputSilent);
-        FSOUND_Init(44100, 1, kInitKeepPlaying);
-        UpdatePlaylist(nullptr);
-        MainPlaylist->SaveToFile(LibraryFileName);
-        SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate,
-                         MainPlaylistBuild->reader);
-        FSOUND_Close();
-        ok = ok && MainPlaylist->Count() == files;
-        CurItem = nullptr;
-        MainPlaylist.reset();
+        ok = ok && bench::WriteStoredLibrary(files);
     }
 };
 

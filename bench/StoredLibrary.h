@@ -1,0 +1,34 @@
+#pragma once
+
+// The library file a window benchmark starts from, made in the working
+// folder as `zarnu-tool rebuild` makes it: load, rebuild, save, record.
+
+#include "common/Globals.h"
+#include "common/LoadSave.h"
+#include "sound/Sound.h"
+#include "update/Update.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zarnu::bench {
+
+// Whether the rebuild found `files` titles.
+inline bool WriteStoredLibrary(std::int32_t files) {
+    InitGlobals();
+    LoadSettings();
+    MainPlaylist = std::make_unique<TPlaylist>();
+    MainPlaylist->LoadFromFile(LibraryFileName);
+    FSOUND_SetOutput(kOutputSilent);
+    FSOUND_Init(44100, 1, kInitKeepPlaying);
+    UpdatePlaylist(nullptr);
+    MainPlaylist->SaveToFile(LibraryFileName);
+    SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate, MainPlaylistBuild->reader);
+    FSOUND_Close();
+    const bool found = MainPlaylist->Count() == files;
+    CurItem = nullptr;
+    MainPlaylist.reset();
+    return found;
+}
+
+} // namespace zarnu::bench
