@@ -162,5 +162,37 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     EXPECT_EQ(LoudnessLine(), "Lautheit: \u221226.0 LUFS, Anpassung +8.0 dB");
 }
 
+TEST_F(LevellingTest, AWishMadeAfterTheEarlyDrawPlaysNext) {
+    fixtures::ToneSpec spec;
+    spec.seconds = 30;
+    const std::string wished = dir_.file("wished.wav");
+    const std::string next = dir_.file("next.wav");
+    const std::string now = dir_.file("now.wav");
+    for (const std::string& file : {wished, next, now})
+        ASSERT_TRUE(fixtures::WriteTone(file, spec));
+    test::UseFiles({wished, next, now});
+    CountedRandom random;
+    player_.SetRandom(&random);
+
+    player_.PlayTitle(2);
+    clock_.Advance(20s);
+    player_.Tick();
+    ASSERT_EQ(random.draws, 1) << "the next title is drawn before the end";
+    // A guest wishes a title after that draw: the wish goes first.
+    bool wishTaken = false;
+    player_.SetNextChoice([&]() -> std::optional<std::int32_t> {
+        if (wishTaken)
+            return std::nullopt;
+        wishTaken = true;
+        return 0;
+    });
+    clock_.Advance(11s);
+    player_.Tick();
+    player_.FinishTitleReads();
+    ASSERT_NE(CurItem, nullptr);
+    EXPECT_EQ(CurItem->FileName, wished);
+    EXPECT_TRUE(wishTaken);
+}
+
 } // namespace
 } // namespace zarnu
