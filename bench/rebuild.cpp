@@ -112,33 +112,6 @@ constexpr Kind kKinds[] = {
 };
 constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
-const char* Extension(Format format) {
-    switch (format) {
-    case Format::Mp3:
-        return ".mp3";
-    case Format::Ogg:
-        return ".ogg";
-    case Format::Wma:
-        return ".wma";
-    case Format::Wav:
-        return ".wav";
-    case Format::Mp2:
-        return ".mp2";
-    case Format::Flac:
-        return ".flac";
-    case Format::Opus:
-        return ".opus";
-    case Format::OggFlac:
-        return ".oga";
-    case Format::Aac:
-    case Format::Alac:
-        return ".m4a";
-    case Format::Aiff:
-        return ".aiff";
-    }
-    return "";
-}
-
 // A generated tree, made once per run: one real file per kind, copied.
 struct BenchTree {
     fixtures::TempDir dir;
@@ -160,7 +133,7 @@ struct BenchTree {
             spec.tag = fixtures::SampleTags();
             spec.tag.pictureBytes = kind.pictureBytes;
             const std::string path =
-                dir.file(std::string("source-") + kind.name + Extension(kind.format));
+                dir.file(std::string("source-") + kind.name + fixtures::ExtensionOf(kind.format));
             ok = ok && fixtures::WriteTone(path, spec);
             sources.push_back(path);
             if (kind.share == 0)
@@ -179,7 +152,7 @@ struct BenchTree {
                 std::filesystem::create_directories(folder);
             const Kind& kind = kKinds[pattern[static_cast<std::size_t>((i * 7) % 20)]];
             const std::string path = folder + "/" + std::to_string(i % kFilesPerAlbum) + " Titel " +
-                                     std::to_string(i) + Extension(kind.format);
+                                     std::to_string(i) + fixtures::ExtensionOf(kind.format);
             std::filesystem::copy_file(sources[static_cast<std::size_t>(&kind - kKinds)], path);
             byKind[kind.name].push_back(path);
         }
@@ -397,7 +370,7 @@ void BM_ReadInfo(benchmark::State& state) {
     Prepare(Tree());
     const Kind& kind = kKinds[state.range(0)];
     std::vector<std::string>& paths = Tree().byKind[kind.name];
-    const std::string ext = Extension(kind.format);
+    const std::string ext = fixtures::ExtensionOf(kind.format);
     std::size_t i = 0;
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {

@@ -49,38 +49,12 @@ class OneReadingTest : public test::SoundSession {
         auto found = made.find(key);
         if (found == made.end()) {
             fixtures::TempDir dir;
-            const std::string path = dir.file("a" + std::string(Extension(spec.format)));
+            const std::string path =
+                dir.file("a" + std::string(fixtures::ExtensionOf(spec.format)));
             const bool ok = static_cast<bool>(fixtures::WriteTone(path, spec));
             found = made.emplace(key, ok ? fixtures::ReadBytes(path) : std::string()).first;
         }
         return found->second;
-    }
-
-    static const char* Extension(Format format) {
-        switch (format) {
-        case Format::Mp3:
-            return ".mp3";
-        case Format::Mp2:
-            return ".mp2";
-        case Format::Ogg:
-            return ".ogg";
-        case Format::Wma:
-            return ".wma";
-        case Format::Flac:
-            return ".flac";
-        case Format::Opus:
-            return ".opus";
-        case Format::OggFlac:
-            return ".oga";
-        case Format::Aac:
-        case Format::Alac:
-            return ".m4a";
-        case Format::Aiff:
-            return ".aiff";
-        case Format::Wav:
-            break;
-        }
-        return ".wav";
     }
 
     // A second of tone in `format`, with the tag of `kind` naming "Lied" by "Band".
