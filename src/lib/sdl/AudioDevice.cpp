@@ -1,5 +1,7 @@
 #include "lib/sdl/AudioDevice.h"
 
+#include "lib/sdl/AudioSystem.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -41,6 +43,11 @@ void AudioDevice::Start() {
 void AudioDevice::Fill(void* self, std::uint8_t* stream, int bytes) noexcept {
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
     auto* device = static_cast<AudioDevice*>(self);
+    if (!device->priorityRaised_) {
+        // SDL gave its thread a nice level only; system calls, no lock.
+        MakeThreadRealtime();
+        device->priorityRaised_ = true;
+    }
     try {
         device->callback_(reinterpret_cast<float*>(stream),
                           bytes / static_cast<int>(2 * sizeof(float)));

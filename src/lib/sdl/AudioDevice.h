@@ -32,6 +32,8 @@ class AudioDevice {
     static void Fill(void* self, std::uint8_t* stream, int bytes) noexcept;
 
     Callback callback_;
+    // Touched by SDL's audio thread only: its first call raises its priority.
+    bool priorityRaised_ = false;
     std::uint32_t id_ = 0;
     int rate_ = 0;
     int bufferFrames_ = 0;

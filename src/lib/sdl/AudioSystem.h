@@ -25,9 +25,12 @@ class AudioSystem {
     AudioSystem() = default;
 };
 
-// Gives the calling thread the priority SDL gives its own audio threads
-// (real time through RealtimeKit where it may, else a higher nice level);
-// false where the system refuses.
+// Gives the calling thread a real-time policy (round robin, not inherited
+// by children) where the system grants it (root or RLIMIT_RTPRIO); system
+// calls only, so the audio callback may call it. False where refused.
+bool MakeThreadRealtime() noexcept;
+// MakeThreadRealtime, else the priority SDL gives its own audio threads (a
+// higher nice level); false where the system refuses both.
 bool RaiseAudioThreadPriority();
 
 } // namespace zarnu::sdl
