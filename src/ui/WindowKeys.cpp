@@ -42,6 +42,13 @@ bool WindowKeys::isFirstDelivery(QObject* watched) const {
 }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (travelling_ != nullptr) {
+        if (event == travelling_) {
+            return false;
+        }
+        // Any other event ends the passes; a later press may reuse the address.
+        travelling_ = nullptr;
+    }
     if (event->type() != QEvent::KeyPress || !isFirstDelivery(watched)) {
         return false;
     }
@@ -80,7 +87,10 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         emit volumeUp();
     } else if (plain && key->key() == Qt::Key_Minus) {
         emit volumeDown();
+    } else {
+        return false;
     }
+    travelling_ = event;
     return false;
 }
 

@@ -40,6 +40,10 @@ class WindowKeys : public QObject {
     bool isFirstDelivery(QObject* watched) const;
 
     QPointer<QWidget> window_;
+    // A key press reported and left to the control: its passes up to the
+    // parents, which follow at once, are not new presses, even when what it
+    // started (a modal dialog) has moved the focus to one of those parents.
+    const QEvent* travelling_ = nullptr;
 };
 
 } // namespace zarnu

@@ -116,6 +116,32 @@ TEST_F(WindowKeysTest, KeysArrivingThroughTheWindowSystem) {
     }
 }
 
+// A dialog opened by the key takes the focus and gives it back elsewhere when
+// it closes, before the press travels on from the control it was sent to.
+TEST_F(WindowKeysTest, APressThatMovesTheFocusToAParentIsReportedOnce) {
+    const auto moveFocusUp = [this] { window_.setFocus(); };
+    QObject::connect(keys_, &WindowKeys::findTitle, &window_, moveFocusUp);
+    QObject::connect(keys_, &WindowKeys::findNext, &window_, moveFocusUp);
+    QObject::connect(keys_, &WindowKeys::showSettings, &window_, moveFocusUp);
+    const KeyCase cases[] = {
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, {1, 0, 0}},
+        {"F3", Qt::Key_F3, Qt::NoModifier, {0, 1, 0}},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, {0, 0, 1}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_->setFocus();
+        Reset();
+        QTest::keyClick(window_.windowHandle(), c.key, c.modifiers);
+        EXPECT_EQ(Counts(), c.counts);
+        EXPECT_EQ(QApplication::focusWidget(), &window_);
+        // The next press is a press of its own.
+        Reset();
+        QTest::keyClick(&window_, c.key, c.modifiers);
+        EXPECT_EQ(Counts(), c.counts);
+    }
+}
+
 TEST_F(WindowKeysTest, WindowWithoutFocusedControl) {
     window_.setFocus();
     Reset();
