@@ -98,15 +98,39 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
 
 void JukeboxPlayer::StartBackgroundRebuild() {
     std::weak_ptr<int> alive = alive_;
+    const std::uint64_t round = ++backgroundRound_;
+    backgroundPending_ = true;
     background_.Start(*MainPlaylist, MainPlaylistBuild, IncludeDirs, ExcludeDirs,
-                      [this, alive](const std::shared_ptr<RebuiltLibrary>& rebuilt) {
+                      [this, alive, round](const std::shared_ptr<RebuiltLibrary>& rebuilt) {
                           if (rebuilt)
-                              view_.Post([this, alive, rebuilt] {
-                                  if (!alive.expired())
+                              view_.Post([this, alive, round, rebuilt] {
+                                  // Not when cancelled after it was handed over.
+                                  if (!alive.expired() && round == backgroundRound_)
                                       BackgroundRebuildDone(*rebuilt);
                               });
                       });
     view_.BackgroundRebuildStarted();
+}
+
+void JukeboxPlayer::CancelBackgroundRebuild() {
+    background_.Cancel();
+    ++backgroundRound_;
+    backgroundPending_ = false;
+}
+
+void JukeboxPlayer::HoldBackgroundRebuild() {
+    // A result handed over but not yet taken in counts as cut short: the
+    // settings may change what it was read with.
+    backgroundHeld_ = backgroundHeld_ || backgroundPending_ || readAgain_;
+    readAgain_ = false;
+    CancelBackgroundRebuild();
+}
+
+void JukeboxPlayer::ResumeBackgroundRebuild() {
+    if (!backgroundHeld_)
+        return;
+    backgroundHeld_ = false;
+    StartBackgroundRebuild();
 }
 
 void JukeboxPlayer::ReadFoldersAgain() {
@@ -136,6 +160,7 @@ void JukeboxPlayer::FollowFolders(const RebuildStats& stats) {
 
 void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     background_.Wait();
+    backgroundPending_ = false;
     // A read under way must not outlive the records it reads into.
     FinishTitleReads();
     if (!rebuilt.stats.unchanged)
@@ -169,6 +194,7 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
 }
 
 void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
+    backgroundHeld_ = false; // what a held rebuild would have read is read
     unplayable_.clear();
     drawnAhead_ = -1;
     // A damaged file or one that gave way to its safety copy is written anew all the same.

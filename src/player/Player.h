@@ -85,8 +85,14 @@ class JukeboxPlayer {
     bool BackgroundRebuildRunning() const { return background_.Running(); }
     std::int32_t BackgroundRebuildProgress() const { return background_.Progress(); }
     // Ends the rebuild behind the start without its result: before the
-    // settings change what it reads.
-    void CancelBackgroundRebuild() { background_.Cancel(); }
+    // settings change what it reads. A result it handed over already is
+    // dropped too.
+    void CancelBackgroundRebuild();
+    // The same for settings that may need no rebuild: ResumeBackgroundRebuild
+    // then starts a rebuild cut short (or asked for) again, unless a rebuild
+    // has run since (RebuildDone).
+    void HoldBackgroundRebuild();
+    void ResumeBackgroundRebuild();
     // Reads the folders again behind the jukebox, as after a start with a
     // library file (once more when a rebuild is under way).
     void ReadFoldersAgain();
@@ -297,7 +303,10 @@ class JukeboxPlayer {
     LoudnessTable loudness_;        // measured titles, shared with the reads
     LoudnessAnalysis analysis_{loudness_};
     bool backgroundStart_ = true;
-    bool readAgain_ = false; // asked while a rebuild behind ran
+    bool readAgain_ = false;            // asked while a rebuild behind ran
+    bool backgroundHeld_ = false;       // cut short by HoldBackgroundRebuild
+    bool backgroundPending_ = false;    // started, its result not yet taken in
+    std::uint64_t backgroundRound_ = 0; // the rebuild behind whose result counts
     std::size_t watchLimit_ = 0;
     bool toldWatchLimit_ = false;
     bool startDone_ = false;

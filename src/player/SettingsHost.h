@@ -20,6 +20,8 @@ class ISettingsHost {
     // Waits for the titles' files being read, which read the settings, and
     // applies what they found (a window that reads none ignores it).
     virtual void FinishTitleReads() {}
+    // The edits are taken over: work held back for them may go on.
+    virtual void SettingsTakenOver() {}
     // The guests' server follows its settings (a window without one ignores it).
     virtual void GuestSettingsChanged() {}
     // Normalize changed: the current title follows at once.

@@ -140,6 +140,7 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
     if (guestsChanged)
         host.GuestSettingsChanged();
+    host.SettingsTakenOver();
     return result;
 }
 

@@ -268,9 +268,14 @@ void TPlaylistForm::PlayTitle(std::int32_t index) {
 }
 
 void TPlaylistForm::FinishTitleReads() {
-    // Before the settings change what the rebuild behind the start reads.
-    player_.CancelBackgroundRebuild();
+    // Before the settings change what the rebuild behind the jukebox reads;
+    // it starts again after them unless they rebuild the library themselves.
+    player_.HoldBackgroundRebuild();
     player_.FinishTitleReads();
+}
+
+void TPlaylistForm::SettingsTakenOver() {
+    player_.ResumeBackgroundRebuild();
 }
 
 void TPlaylistForm::GuestSettingsChanged() {

@@ -162,6 +162,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void InitSound() override;
     void PlayTitle(std::int32_t index) override;
     void FinishTitleReads() override;
+    void SettingsTakenOver() override;
     void GuestSettingsChanged() override;
     void ApplyLevelling() override { player_.ApplyLevelling(); }
     std::string GuestServerError() const override;

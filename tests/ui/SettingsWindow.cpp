@@ -3,6 +3,7 @@
 // sound, started from a working folder on the silent output.
 #include "ui/PlaylistForm.h"
 
+#include "library/Playlist.h"
 #include "player/support/WorkingDirectory.h"
 #include "support/WindowTesting.h"
 #include "ui/SettingsForm.h"
@@ -52,6 +53,7 @@ class WorkingFolder {
         }
         cwd_.emplace(dir_.path());
     }
+    std::string File(const std::string& name) const { return dir_.file(name); }
 
   private:
     fixtures::TempDir dir_;
@@ -71,6 +73,28 @@ class SettingsWindowTest : public ::testing::Test {
         SettingsForm = settings_.get();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    // The same with a library file that holds the first folder's first tone
+    // only, beside `extra` files more in that folder: the jukebox plays from
+    // the file and reads the folders behind it, for a while.
+    void StartWithLibrary(int extra) {
+        folder_ = std::make_unique<WorkingFolder>(std::vector<int>{1});
+        for (int i = 0; i < extra; ++i)
+            std::ofstream(folder_->File("music0/f" + std::to_string(i) + ".mp3")) << "x";
+        TPlaylist last;
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = folder_->File("music0/tone0.wav");
+        item.Title = "tone0";
+        item.Length = 2000;
+        last.AddItem(item);
+        last.SaveToFile(folder_->File("zarnu.pl"));
+        form_ = std::make_unique<TPlaylistForm>();
+        PlaylistForm = form_.get();
+        form_->FormCreate();
+        settings_ = std::make_unique<TSettingsForm>(*form_, form_.get());
+        SettingsForm = settings_.get();
+        form_->show();
     }
     void TearDown() override {
         settings_.reset();
@@ -173,6 +197,54 @@ TEST_F(SettingsWindowTest, ASoundChangeWithAnEmptyLibraryStartsNoTitle) {
     EXPECT_EQ(CurStream, 0u);
     EXPECT_FALSE(form_->UpdateTimer->isActive());
     EXPECT_EQ(form_->LTitle->text(), "Zarnu-Jukebox");
+}
+
+// "O&K" while the folders are read behind the jukebox: settings that need no
+// rebuild let that reading start again, and its result comes in; settings
+// that rebuild take its place, and nothing reads after them.
+TEST_F(SettingsWindowTest, TheReadingBehindTheJukeboxOutlivesSettingsThatNeedNoRebuild) {
+    // Enough files that the reading surely outlasts the opening of the dialog.
+    constexpr int kExtra = 20000;
+    struct Case {
+        const char* what;
+        std::function<void(TSettingsForm&)> edits;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"no change", [](TSettingsForm&) {}, false},
+        {"another rate", [](TSettingsForm& settings) { TypeRate(settings, "32000"); }, false},
+        {"another title template",
+         [](TSettingsForm& settings) { settings.ETitleTemplate->setText(QStringLiteral("%t")); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWithLibrary(kExtra);
+        ASSERT_EQ(MainPlaylist->Count(), 1) << "the library file's title, before the reading";
+        bool running = false;
+        {
+            test::ModalCloser closer([&](QWidget* modal) {
+                running = form_->Player().BackgroundRebuildRunning();
+                c.edits(*settings_);
+                test::PressButton(modal, "O&K");
+            });
+            form_->MSettings->trigger();
+            EXPECT_EQ(closer.titles, std::vector<std::string>{"zarnu::Einstellungen"});
+        }
+        ASSERT_TRUE(running) << "the reading was over before the dialog: more files needed";
+        if (c.rebuilds) {
+            EXPECT_FALSE(form_->Player().BackgroundRebuildRunning())
+                << "read again after the dialog's rebuild";
+            EXPECT_EQ(MainPlaylist->Count(), kExtra + 1);
+        }
+        for (int i = 0; i < 3000 && (form_->Player().BackgroundRebuildRunning() ||
+                                     MainPlaylist->Count() != kExtra + 1);
+             ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(MainPlaylist->Count(), kExtra + 1) << "the folders' titles came in";
+        EXPECT_EQ(form_->LListRows->rowCount(), kExtra + 1);
+        TearDown();
+    }
 }
 
 } // namespace
