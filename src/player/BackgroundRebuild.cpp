@@ -62,6 +62,13 @@ bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt) {
     };
     for (std::int32_t p = 0; p < next.Count(); ++p)
         takeVotes(*next.GetItem(p));
+    // A title whose folder went away meanwhile keeps what it got meanwhile
+    // in its record kept aside, which comes back with the folder.
+    std::vector<TPlaylistItem> dormant = next.TakeDormant();
+    for (TPlaylistItem& record : dormant) {
+        takeVotes(record);
+        next.AddDormant(std::move(record));
+    }
     const std::string current = CurItem ? CurItem->FileName : std::string();
     MainPlaylist = std::move(rebuilt.library);
     CurItem = current.empty() ? nullptr : MainPlaylist->GetItem(MainPlaylist->FindItem(current));

@@ -55,7 +55,8 @@ class BackgroundRebuild {
 };
 
 // Puts a library rebuilt in the background in the place of MainPlaylist: the
-// votes and plays given meanwhile are taken over by path, the current title
+// votes and plays given meanwhile are taken over by path (into the records
+// kept aside too, for titles whose folder went away), the current title
 // stays current (none when its file is gone; it plays on), and the display
 // order is made anew. Returns false when the library came out unchanged:
 // then MainPlaylist stays as it is.

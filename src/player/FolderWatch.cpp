@@ -60,6 +60,9 @@ void FolderWatch::Watch(const std::vector<std::string>& folders,
                 break;
         for (const std::string& folder : missing) {
             std::error_code error;
+            // Back already, since the walk missed it: no event will tell.
+            if (std::filesystem::is_directory(folder, error))
+                quiet_.start();
             std::filesystem::path above = std::filesystem::path(folder).parent_path();
             while (!above.empty() && !std::filesystem::is_directory(above, error) &&
                    above != above.parent_path())

@@ -32,7 +32,8 @@ class FolderWatch {
     ~FolderWatch();
 
     // Watches these folders, and for each missing one the nearest folder
-    // above it, in place of what was watched before.
+    // above it, in place of what was watched before. A missing folder that
+    // is there again by now is told as a change.
     void Watch(const std::vector<std::string>& folders, const std::vector<std::string>& missing);
     bool Limited() const { return limited_; }
     std::size_t Watches() const { return watches_; }

@@ -97,6 +97,17 @@ TEST_F(FolderWatchTest, AMissingFolderIsSeenComingBack) {
     EXPECT_EQ(calls, 1);
 }
 
+// A missing folder that is back by the time it is watched (it came back
+// while the folders were read) is told: no event will.
+TEST_F(FolderWatchTest, AMissingFolderThatIsBackAlreadyIsTold) {
+    const std::string stick = dir.file("usb-stick");
+    std::filesystem::create_directory(stick);
+    watch.SetTimes(100ms, 5000ms, 10000ms);
+    watch.Watch({}, {stick});
+    Spin(1000ms, [this] { return calls > 0; });
+    EXPECT_EQ(calls, 1);
+}
+
 // With more folders than watches the watch says so and asks at intervals.
 TEST_F(FolderWatchTest, ALimitOfWatchesFallsBackToAskingAtIntervals) {
     std::vector<std::string> folders;

@@ -536,3 +536,87 @@ TEST_F(InfoNoticesTest, AWatchLimitIsToldAndTheFoldersAreReadAtIntervals) {
 
 } // namespace
 } // namespace zarnu::test
+
+namespace zarnu::test {
+namespace {
+
+// Votes and plays given while the folders are read, for a title whose folder
+// goes away in that reading, stay in the record kept aside for it: they are
+// written with the library, and a folder renamed away and back meanwhile
+// brings its title back with them, and the notice that named it goes.
+TEST_F(InfoNoticesTest, VotesGivenWhileAFolderGoesAwayStayWithItsKeptTitles) {
+    struct Case {
+        const char* what;
+        bool back;
+    };
+    for (const Case c : {Case{"stays away", false}, Case{"renamed away and back", true}}) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempDir music;
+        fixtures::TempDir drives;
+        const std::vector<std::string> tones = WriteTones(music, 1, 2.0);
+        const std::string stick = drives.file("usb-stick");
+        const std::string away = drives.file("weg");
+        const std::string song = stick + "/lied.wav";
+        std::filesystem::create_directory(stick);
+        std::filesystem::copy_file(tones[0], song);
+        UseFolder({music.path(), stick});
+        {
+            TPlaylist last;
+            for (const std::string& path : {tones[0], song}) {
+                TPlaylistItem item;
+                InitItem(item);
+                item.FileName = path;
+                item.Title = std::filesystem::path(path).stem().string();
+                item.Rating = 5;
+                item.Plays = 1;
+                item.Length = 2000;
+                last.AddItem(item);
+            }
+            last.SaveToFile(folder->dir.file("zarnu.pl"));
+        }
+        Start();
+        ASSERT_GE(MainPlaylist->FindItem(song), 0);
+
+        std::filesystem::rename(stick, away);
+        form->MRescan->trigger();
+        // The reading is done, its result not yet taken in: meanwhile the
+        // title gets votes and a play.
+        form->Player().WaitForBackgroundRebuild();
+        TPlaylistItem& voted = *MainPlaylist->GetItem(MainPlaylist->FindItem(song));
+        voted.Rating = 8;
+        voted.Plays = 3;
+        if (c.back)
+            std::filesystem::rename(away, stick);
+        QApplication::processEvents();
+        ASSERT_EQ(MainPlaylist->FindItem(song), -1) << "kept aside";
+        ASSERT_EQ(MainPlaylist->DormantCount(), 1);
+        EXPECT_EQ(MainPlaylist->Dormant(0)->Rating, 8);
+        EXPECT_EQ(MainPlaylist->Dormant(0)->Plays, 3);
+        EXPECT_TRUE(Memo().startsWith(QStringLiteral("Nicht gefunden: "))) << Memo().toStdString();
+
+        if (c.back) {
+            const auto start = std::chrono::steady_clock::now();
+            while (
+                (MainPlaylist->FindItem(song) < 0 || form->Player().BackgroundRebuildRunning()) &&
+                std::chrono::steady_clock::now() - start < 4s)
+                QTest::qWait(20);
+            const std::int32_t back = MainPlaylist->FindItem(song);
+            ASSERT_GE(back, 0) << "the title is back";
+            EXPECT_EQ(MainPlaylist->GetItem(back)->Rating, 8);
+            EXPECT_EQ(MainPlaylist->GetItem(back)->Plays, 3);
+            EXPECT_EQ(form->LListRows->rowCount(), 2) << "drawn in the list";
+            EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden"))) << Memo().toStdString();
+        }
+        form.reset(); // writes the library
+        TPlaylist saved;
+        saved.LoadFromFile(folder->dir.file("zarnu.pl"));
+        const TPlaylistItem* kept = saved.GetItem(saved.FindItem(song));
+        ASSERT_NE(kept, nullptr) << "written";
+        EXPECT_EQ(kept->Rating, 8);
+        EXPECT_EQ(kept->Plays, 3);
+        folder.reset();
+    }
+}
+
+} // namespace
+} // namespace zarnu::test
