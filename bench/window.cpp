@@ -1,8 +1,9 @@
 // The jukebox window with a library of 20,000 titles: start-up to the first
 // sound, a skip to the next title, the timer tick and the idle window with a
 // title playing, each beside a reference measured in the same run. And the
-// start-up over 100,000 unchanged titles, with a warm cache and with the page
-// cache dropped (root only), beside the plain walk of the same tree.
+// start-up over 100,000 unchanged titles, with a warm cache, a cold one and
+// on a slow disk, beside the load of the library file and the plain walk of
+// the same tree.
 #include "StoredLibrary.h"
 #include "common/Globals.h"
 #include "common/LoadSave.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -344,27 +347,75 @@ bool DropCaches() {
     return written;
 }
 
+// Without root: asks the kernel to drop the cached pages of every file below
+// folder (the folders' entries and the files' inodes stay cached); false
+// when a file could not be dropped.
+bool DropFilePages(const std::string& folder) {
+    bool all = true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        all = all && fd >= 0 && ::fdatasync(fd) == 0 &&
+              ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return all && !error;
+}
+
+// The preloaded slow-disk library's switch (bench/slowfs); null when it is
+// not preloaded.
+using SlowFsSet = void (*)(const char*, long);
+SlowFsSet SlowFs() {
+    void* symbol = ::dlsym(RTLD_DEFAULT, "zarnu_slowfs_set");
+    SlowFsSet set = nullptr;
+    std::memcpy(&set, &symbol, sizeof set);
+    return set;
+}
+
+// A slow disk: 2 ms before each open, stat, listing request and read.
+constexpr long kSlowRequestUs = 2000;
+
+enum Disk { kWarm = 0, kCold = 1, kSlow = 2 };
+
 // Start-up to the first sound over 100,000 unchanged titles (last, since its
 // working folder becomes the current folder), against the load of the
 // library file and the plain walk of the same tree, with the cache in the
-// same state. Argument: cold.
+// same state. Argument disk: 0 warm cache, 1 cold cache (the page cache
+// dropped as root, else each file's pages), 2 a slow disk (the music folder
+// behind the preloaded slow-disk library, the library file not).
 void BM_StartUpOverManyTitles(benchmark::State& state) {
-    const bool cold = state.range(0) != 0;
+    const auto disk = static_cast<Disk>(state.range(0));
     static WorkingFolder folder(kManyFiles, true);
     if (!folder.ok) {
         state.SkipWithError("could not make the library");
         return;
     }
-    if (chdir(folder.dir.path().c_str()) != 0 ||
-        (cold && ::access("/proc/sys/vm/drop_caches", W_OK) != 0)) {
-        state.SkipWithError("cannot drop the page cache (needs root): no cold figures");
+    if (chdir(folder.dir.path().c_str()) != 0) {
+        state.SkipWithError("cannot enter the working folder");
+        return;
+    }
+    const bool root = ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
+    if (disk == kCold && !root && !DropFilePages(folder.music)) {
+        state.SkipWithError("cannot drop the page cache (not root) nor the files' pages "
+                            "(posix_fadvise): no cold figures");
+        return;
+    }
+    const SlowFsSet slow = SlowFs();
+    if (disk == kSlow && slow == nullptr) {
+        state.SkipWithError("the slow-disk library is not preloaded (built without it, or "
+                            "the benchmark could not start itself again): no slow-disk figures");
         return;
     }
     const auto settle = [&] {
-        if (cold)
+        if (disk != kCold)
+            PlainWalk(folder.music);
+        else if (root)
             DropCaches();
         else
-            PlainWalk(folder.music);
+            DropFilePages(folder.music);
     };
     // The library file written at the end of the first start records what it
     // was read with; every start after it finds the tree unchanged.
@@ -378,6 +429,14 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
         PlaylistForm = nullptr;
     }
     double startup = 0, walk = 0, load = 0;
+    if (disk == kSlow) {
+        // The disk is slow indeed: one album's walk, 50 files, takes 0.1 s and more.
+        slow(folder.music.c_str(), kSlowRequestUs);
+        const auto a0 = Clock::now();
+        benchmark::DoNotOptimize(PlainWalk(folder.music + "/Album 0"));
+        state.counters["slow_album_walk_s"] = Seconds(Clock::now() - a0);
+        slow(nullptr, 0);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         settle();
@@ -390,17 +449,27 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
         loaded.LoadFromFile("zarnu.pl");
         load += Seconds(Clock::now() - l0);
         settle();
+        if (disk == kSlow)
+            slow(folder.music.c_str(), kSlowRequestUs);
         state.ResumeTiming();
         const auto t0 = Clock::now();
         auto form = std::make_unique<TPlaylistForm>();
         PlaylistForm = form.get();
         form->FormCreate();
+        // A title whose file is slow to read starts from the event loop.
+        AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        if (CurChannel == 0)
-            state.SkipWithError("no title started");
+        const bool sounding = CurChannel != 0;
+        // The rebuild behind it ends at its next file.
+        if (disk == kSlow)
+            slow(nullptr, 0);
         form.reset();
         PlaylistForm = nullptr;
+        if (!sounding) {
+            state.SkipWithError("no title started");
+            break;
+        }
         state.ResumeTiming();
         startup += Seconds(t1 - t0);
     }
@@ -412,15 +481,34 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
     state.counters["x_load_target"] = startup / (load + 0.3 * n);
 }
 BENCHMARK(BM_StartUpOverManyTitles)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("disk")
+    ->Arg(kWarm)
+    ->Arg(kCold)
+    ->Arg(kSlow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Starts the benchmark again with the slow-disk library preloaded, which is
+// off until BM_StartUpOverManyTitles turns it on; returns when it cannot.
+void PreloadSlowFs(char** argv) {
+#ifdef ZARNU_SLOWFS
+    if (SlowFs() != nullptr || std::getenv("ZARNU_SLOWFS_TRIED") != nullptr)
+        return;
+    std::string preload = ZARNU_SLOWFS;
+    if (const char* before = std::getenv("LD_PRELOAD"); before != nullptr && *before != '\0')
+        preload += std::string(":") + before;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv("ZARNU_SLOWFS_TRIED", "1", 1);
+    ::execv("/proc/self/exe", argv);
+#else
+    (void)argv;
+#endif
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    PreloadSlowFs(argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication app(argc, argv);
