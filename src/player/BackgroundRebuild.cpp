@@ -19,6 +19,12 @@ void BackgroundRebuild::Start(const TPlaylist& library, std::optional<LibraryBui
     cancelled_ = false;
     progress_ = 0;
     running_ = true;
+    startVotes_.titlesStamp = library.TitlesStamp();
+    startVotes_.votes.resize(static_cast<std::size_t>(library.Count()));
+    for (std::int32_t p = 0; p < library.Count(); ++p) {
+        const TPlaylistItem& item = *library.GetItem(p);
+        startVotes_.votes[static_cast<std::size_t>(p)] = {item.Rating, item.Plays};
+    }
     auto copy = std::make_unique<TPlaylist>(library.Duplicate());
     thread_ = std::thread([this, copy = std::move(copy), build = std::move(build),
                            includes = std::move(includeDirs), excludes = std::move(excludeDirs),
@@ -47,28 +53,53 @@ void BackgroundRebuild::Wait() {
         thread_.join();
 }
 
-bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt) {
+namespace {
+
+void TakeVotes(TPlaylistItem& item, const TPlaylistItem& live) {
+    item.Rating = live.Rating;
+    item.Plays = live.Plays;
+    item.RatingText = live.RatingText;
+}
+
+} // namespace
+
+bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart) {
     MainPlaylistBuild = rebuilt.build;
     if (rebuilt.stats.unchanged)
         return false;
     TPlaylist& next = *rebuilt.library;
-    const auto takeVotes = [](TPlaylistItem& item) {
-        const TPlaylistItem* live = MainPlaylist->GetItem(MainPlaylist->FindItem(item.FileName));
-        if (live == nullptr)
-            return;
-        item.Rating = live->Rating;
-        item.Plays = live->Plays;
-        item.RatingText = live->RatingText;
-    };
-    for (std::int32_t p = 0; p < next.Count(); ++p)
-        takeVotes(*next.GetItem(p));
     // A title whose folder went away meanwhile keeps what it got meanwhile
     // in its record kept aside, which comes back with the folder.
     std::vector<TPlaylistItem> dormant = next.TakeDormant();
-    for (TPlaylistItem& record : dormant) {
-        takeVotes(record);
-        next.AddDormant(std::move(record));
+    if (atStart != nullptr && atStart->titlesStamp == MainPlaylist->TitlesStamp() &&
+        atStart->votes.size() == static_cast<std::size_t>(MainPlaylist->Count())) {
+        // The rebuilt titles carry the votes from the start: only the titles
+        // voted on since are looked up.
+        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p) {
+            const TPlaylistItem& live = *MainPlaylist->GetItem(p);
+            if (atStart->votes[static_cast<std::size_t>(p)] == std::pair{live.Rating, live.Plays})
+                continue;
+            if (TPlaylistItem* item = next.GetItem(next.FindItem(live.FileName))) {
+                TakeVotes(*item, live);
+                continue;
+            }
+            for (TPlaylistItem& record : dormant)
+                if (record.FileName == live.FileName)
+                    TakeVotes(record, live);
+        }
+    } else {
+        const auto takeVotes = [](TPlaylistItem& item) {
+            if (const TPlaylistItem* live =
+                    MainPlaylist->GetItem(MainPlaylist->FindItem(item.FileName)))
+                TakeVotes(item, *live);
+        };
+        for (std::int32_t p = 0; p < next.Count(); ++p)
+            takeVotes(*next.GetItem(p));
+        for (TPlaylistItem& record : dormant)
+            takeVotes(record);
     }
+    for (TPlaylistItem& record : dormant)
+        next.AddDormant(std::move(record));
     const std::string current = CurItem ? CurItem->FileName : std::string();
     MainPlaylist = std::move(rebuilt.library);
     CurItem = current.empty() ? nullptr : MainPlaylist->GetItem(MainPlaylist->FindItem(current));

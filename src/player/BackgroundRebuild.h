@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zarnu {
@@ -16,6 +17,14 @@ namespace zarnu {
 // the library file: it works on a copy of the library, and hands its result
 // to done on its own thread (none when it was cancelled or failed). Nothing
 // may change TitleTemplate while it runs: the settings cancel it first.
+// The votes and plays of the library's titles when a rebuild behind the
+// jukebox started, by position, while its titles stay as they were
+// (TitlesStamp): what changed since is what the rebuilt library lacks.
+struct VotesAtStart {
+    std::uint64_t titlesStamp = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> votes; // Rating, Plays
+};
+
 class BackgroundRebuild {
   public:
     using Done = std::function<void(std::shared_ptr<RebuiltLibrary>)>;
@@ -36,6 +45,8 @@ class BackgroundRebuild {
     bool Running() const { return running_.load(std::memory_order_acquire); }
     // The files met so far.
     std::int32_t Progress() const { return progress_.load(std::memory_order_relaxed); }
+    // Of the library the last Start was given (GUI thread).
+    const VotesAtStart& StartVotes() const { return startVotes_; }
 
   private:
     class Observer : public IRebuildObserver {
@@ -48,6 +59,7 @@ class BackgroundRebuild {
         BackgroundRebuild& owner_;
     };
 
+    VotesAtStart startVotes_;
     std::thread thread_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> running_{false};
@@ -58,8 +70,9 @@ class BackgroundRebuild {
 // votes and plays given meanwhile are taken over by path (into the records
 // kept aside too, for titles whose folder went away), the current title
 // stays current (none when its file is gone; it plays on), and the display
-// order is made anew. Returns false when the library came out unchanged:
-// then MainPlaylist stays as it is.
-bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt);
+// order is made anew. With atStart, of MainPlaylist when the rebuild started,
+// only the titles whose votes changed since are looked up. Returns false when
+// the library came out unchanged: then MainPlaylist stays as it is.
+bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart = nullptr);
 
 } // namespace zarnu

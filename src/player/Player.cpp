@@ -165,7 +165,7 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     FinishTitleReads();
     if (!rebuilt.stats.unchanged)
         view_.LibraryReplacing();
-    const bool replaced = AdoptRebuiltLibrary(rebuilt);
+    const bool replaced = AdoptRebuiltLibrary(rebuilt, &background_.StartVotes());
     if (replaced) {
         unplayable_.clear();
         view_.LibraryReplaced(MainPlaylist->Count());
