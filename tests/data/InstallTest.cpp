@@ -57,7 +57,7 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
 }
 
 TEST_F(Installed, HoldsTheProgramsAndEveryDesktopFile) {
-    for (const char* program : {"bin/zarnu", "bin/zarnu-tool"}) {
+    for (const char* program : {"bin/zarnu", "bin/zarnu-tool", "libexec/zarnu/zarnu-snapctl"}) {
         const fs::path file = Path(program);
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_NE(fs::status(file).permissions() & fs::perms::others_exec, fs::perms::none) << file;
@@ -162,7 +162,8 @@ TEST(Package, DebianPackageDependsOnItsLibrariesAndHasNoLintianErrors) {
 
     const auto contents = RunCommand({"dpkg-deb", "--contents", deb});
     for (const char* file :
-         {"./usr/bin/zarnu", "./usr/bin/zarnu-tool", "./usr/share/applications/zarnu.desktop",
+         {"./usr/bin/zarnu", "./usr/bin/zarnu-tool", "./usr/libexec/zarnu/zarnu-snapctl",
+          "./usr/share/applications/zarnu.desktop",
           "./usr/share/icons/hicolor/48x48/apps/zarnu.png"})
         EXPECT_NE(contents.out.find(file), std::string::npos) << file;
 
