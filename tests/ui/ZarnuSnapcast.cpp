@@ -144,6 +144,16 @@ TEST_F(ZarnuSnapcast, TheStreamShowsThePlayingTitleAndSnapcastSteersTheJukebox) 
     EXPECT_TRUE(WaitUntil([&] { return Status(server_) == "playing"; }, 5s)) << Logs();
     EXPECT_EQ(Playerctl({"status"}), "Playing");
 
+    // The stream's volume is the jukebox's.
+    EXPECT_NE(server_
+                  .Request(R"({"id":3,"jsonrpc":"2.0","method":"Stream.SetProperty",)"
+                           R"("params":{"id":"Zarnu","property":"volume","value":40}})")
+                  .find("\"result\""),
+              std::string::npos);
+    EXPECT_TRUE(WaitUntil([&] { return Playerctl({"volume"}) == "0.400000"; }, 5s))
+        << Playerctl({"volume"});
+    EXPECT_TRUE(WaitUntil([&] { return StreamProperties(server_)["volume"].toInt() == 40; }, 5s));
+
     // Next is the skip button: the other title plays, and the stream shows it.
     EXPECT_NE(Control(server_, "next").find("\"result\""), std::string::npos);
     EXPECT_TRUE(WaitUntil(
