@@ -15,19 +15,20 @@ namespace zarnu::bench {
 
 // Whether the rebuild found `files` titles.
 inline bool WriteStoredLibrary(std::int32_t files) {
-    InitGlobals();
-    LoadSettings();
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(LibraryFileName);
+    InitGlobals(ProgramState());
+    LoadSettings(ProgramState());
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist->LoadFromFile(LibraryFileName);
     FSOUND_SetOutput(kOutputSilent);
     FSOUND_Init(44100, 1, kInitKeepPlaying);
-    UpdatePlaylist(nullptr);
-    MainPlaylist->SaveToFile(LibraryFileName);
-    SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate, MainPlaylistBuild->reader);
+    UpdatePlaylist(ProgramState(), nullptr);
+    ProgramState().MainPlaylist->SaveToFile(LibraryFileName);
+    SaveLibraryBuild(ConfigFileName, ProgramState().MainPlaylistBuild->titleTemplate,
+                     ProgramState().MainPlaylistBuild->reader);
     FSOUND_Close();
-    const bool found = MainPlaylist->Count() == files;
-    CurItem = nullptr;
-    MainPlaylist.reset();
+    const bool found = ProgramState().MainPlaylist->Count() == files;
+    ProgramState().CurItem = nullptr;
+    ProgramState().MainPlaylist.reset();
     return found;
 }
 

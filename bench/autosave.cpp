@@ -51,22 +51,22 @@ fixtures::TempDir& BenchDir() {
 }
 
 void UseLibrary(int dormant) {
-    CurItem = nullptr;
-    MainPlaylist = std::make_unique<TPlaylist>(MakeLibrary(Large, dormant));
+    ProgramState().CurItem = nullptr;
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>(MakeLibrary(Large, dormant));
 }
 
 // The GUI thread's part: the records turned into the file's bytes.
 void BM_Snapshot100k(benchmark::State& state) {
     UseLibrary(0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(MainPlaylist->SaveToData());
+        benchmark::DoNotOptimize(ProgramState().MainPlaylist->SaveToData());
 }
 
 // The same with 10,000 dormant titles, which grow the file's tree on a copy of the index.
 void BM_Snapshot100kDormant10k(benchmark::State& state) {
     UseLibrary(10000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(MainPlaylist->SaveToData());
+        benchmark::DoNotOptimize(ProgramState().MainPlaylist->SaveToData());
 }
 
 // A save that is due at the end of a run, as the GUI thread sees it; the
@@ -74,7 +74,7 @@ void BM_Snapshot100kDormant10k(benchmark::State& state) {
 void BM_RunCompletedDue100k(benchmark::State& state) {
     UseLibrary(0);
     AutoSave::Clock::time_point now{};
-    AutoSave saver(BenchDir().file("background.pl"), [&now] { return now; });
+    AutoSave saver(ProgramState(), BenchDir().file("background.pl"), [&now] { return now; });
     for (auto _ : state) {
         now += AutoSave::kInterval;
         saver.VoteChanged();
@@ -88,7 +88,7 @@ void BM_SaveToFile100k(benchmark::State& state) {
     UseLibrary(0);
     const std::string path = BenchDir().file("sync.pl");
     for (auto _ : state)
-        MainPlaylist->SaveToFile(path);
+        ProgramState().MainPlaylist->SaveToFile(path);
 }
 
 #define ZARNU_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
         std::printf("\nsave of 100,000 titles: GUI thread %.2f ms (target < 50), the whole "
                     "synchronous write %.2f ms: %.1fx less on the GUI thread\n",
                     gui, full, full / gui);
-    CurItem = nullptr;
-    MainPlaylist.reset();
+    ProgramState().CurItem = nullptr;
+    ProgramState().MainPlaylist.reset();
     benchmark::Shutdown();
     return 0;
 }

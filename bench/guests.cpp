@@ -381,28 +381,28 @@ class PaintWatch : public QObject {
 
 void VoteToRepaint() {
     fixtures::TempDir dir;
-    InitGlobals();
-    MaxVotings = 99;
-    test::UseFiles(test::WriteTones(dir, 2, 30.0));
-    test::StartSilentSound();
-    TPlaylistForm form;
+    InitGlobals(ProgramState());
+    ProgramState().MaxVotings = 99;
+    test::UseFiles(ProgramState(), test::WriteTones(dir, 2, 30.0));
+    test::StartSilentSound(ProgramState());
+    TPlaylistForm form{ProgramState()};
     form.resize(700, 500);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         std::printf("ERROR OCCURRED: the window is not shown\n");
     form.Player().PlayTitle(0);
     const std::uint16_t port = mhd::Listener("127.0.0.1", 0).Port();
-    GuestVoting = true;
-    GuestHost = "127.0.0.1";
-    GuestPort = port;
-    GuestQuorum = 99;
+    ProgramState().GuestVoting = true;
+    ProgramState().GuestHost = "127.0.0.1";
+    ProgramState().GuestPort = port;
+    ProgramState().GuestQuorum = 99;
     form.Guests().Apply();
     if (!form.Guests().Running()) {
         std::printf("ERROR OCCURRED: %s\n", form.Guests().Error().c_str());
         return;
     }
     PaintWatch watch(form.LList->viewport());
-    const std::string token = GuestToken;
+    const std::string token = ProgramState().GuestToken;
     auto measure = [&](auto cast) {
         QTest::qWait(50);
         watch.armed = true;
@@ -428,7 +428,7 @@ void VoteToRepaint() {
                 QTest::qWait(1);
             reply.wait();
         });
-        VoteCount = 0; // the window's own button stays usable for the reference
+        ProgramState().VoteCount = 0; // the window's own button stays usable for the reference
     }
     guests /= kVotes;
     window /= kVotes;

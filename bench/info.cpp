@@ -71,7 +71,7 @@ struct Files {
         fixtures::WriteBytes(pictured, fixtures::Id3v2Tag(tag) + audio);
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
-        TitleTemplate = DefaultTitleTemplate;
+        ProgramState().TitleTemplate = DefaultTitleTemplate;
     }
 };
 
@@ -122,7 +122,7 @@ void BM_ReadTitleInfoScanMp3(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, ".mp3", nullptr, 0);
+        ReadTitleInfo(&item, ".mp3", nullptr, 0, ProgramState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");
@@ -137,7 +137,7 @@ void BM_ReadTitleInfoScanId3v2(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, ".mp3", nullptr, 0);
+        ReadTitleInfo(&item, ".mp3", nullptr, 0, ProgramState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(std::string(state.range(0) ? "3 MB picture: " : "no picture: ") + item.Title +
@@ -152,7 +152,7 @@ void BM_ReadTitleInfoClickMp3(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, "", &lines, 1);
+        ReadTitleInfo(&item, "", &lines, 1, ProgramState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");

@@ -205,16 +205,16 @@ void BM_CallbackUnderWindowAndRebuild(benchmark::State& state) {
     int rebuilds = 0, skips = 0;
     Clock::duration rebuildTime{};
     for (auto _ : state) {
-        auto form = std::make_unique<TPlaylistForm>();
+        auto form = std::make_unique<TPlaylistForm>(ProgramState());
         PlaylistForm = form.get();
         form->FormCreate();
         form->show();
         QApplication::processEvents();
         // A title not measured yet is measured before it plays.
         for (const auto limit = Clock::now() + std::chrono::seconds(30);
-             CurChannel == 0 && Clock::now() < limit;)
+             ProgramState().CurChannel == 0 && Clock::now() < limit;)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (CurChannel == 0 || times.bufferFrames == 0 || times.rate == 0) {
+        if (ProgramState().CurChannel == 0 || times.bufferFrames == 0 || times.rate == 0) {
             state.SkipWithError("no title plays through the disk output");
             break;
         }

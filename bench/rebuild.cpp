@@ -196,9 +196,9 @@ void StartSound() {
 
 void Prepare(const BenchTree& tree) {
     StartSound();
-    InitGlobals();
-    TitleTemplate = DefaultTitleTemplate;
-    IncludeDirs = {tree.root};
+    InitGlobals(ProgramState());
+    ProgramState().TitleTemplate = DefaultTitleTemplate;
+    ProgramState().IncludeDirs = {tree.root};
 }
 
 // The reference: every folder listed and every entry stat'ed, by full path.
@@ -377,7 +377,7 @@ void BM_ReadInfo(benchmark::State& state) {
         TPlaylistItem item;
         InitItem(item);
         item.FileName = paths[i++ % paths.size()];
-        ReadTitleInfo(&item, ext, nullptr, 0);
+        ReadTitleInfo(&item, ext, nullptr, 0, ProgramState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     }
     const double cpu = (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
@@ -415,11 +415,11 @@ void BM_Rebuild(benchmark::State& state) {
     // The previous library and its own heap size.
     std::string previous;
     {
-        UpdatePlaylist(nullptr, options);
-        previous = MainPlaylist->SaveToData();
-        MainPlaylist.reset();
+        UpdatePlaylist(ProgramState(), nullptr, options);
+        previous = ProgramState().MainPlaylist->SaveToData();
+        ProgramState().MainPlaylist.reset();
     }
-    const std::optional<LibraryBuild> build = MainPlaylistBuild;
+    const std::optional<LibraryBuild> build = ProgramState().MainPlaylistBuild;
     const std::int64_t before = liveBytes.load();
     auto loaded = std::make_unique<TPlaylist>();
     loaded->LoadFromData(previous);
@@ -437,10 +437,10 @@ void BM_Rebuild(benchmark::State& state) {
     std::int32_t opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylistBuild = build;
+        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+        ProgramState().MainPlaylistBuild = build;
         if (from != From::Nothing)
-            MainPlaylist->LoadFromData(previous);
+            ProgramState().MainPlaylist->LoadFromData(previous);
         if (from == From::OneChanged) {
             timespec times[2] = {{0, UTIME_OMIT}, touchedStat.st_mtim};
             times[1].tv_sec += 60 * (1 + state.iterations() % 2);
@@ -452,7 +452,7 @@ void BM_Rebuild(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        const RebuildStats stats = UpdatePlaylist(nullptr, options);
+        const RebuildStats stats = UpdatePlaylist(ProgramState(), nullptr, options);
         total += Seconds(start);
 
         state.PauseTiming();
@@ -461,7 +461,7 @@ void BM_Rebuild(benchmark::State& state) {
         if (stats.files != tree.files)
             state.SkipWithError("the rebuild missed files");
         opened = stats.opened;
-        MainPlaylist.reset();
+        ProgramState().MainPlaylist.reset();
         state.ResumeTiming();
     }
     const double walk = WalkSeconds(state, cold ? 1 : 0);

@@ -71,8 +71,8 @@ void MakeLibrary() {
         UpdateItemTexts(item);
         list->AddItem(item);
     }
-    MainPlaylist = std::move(list);
-    SetSortOrder(0);
+    ProgramState().MainPlaylist = std::move(list);
+    SetSortOrder(ProgramState(), 0);
 }
 
 const QBrush Background(Qt::white);
@@ -82,7 +82,7 @@ void PaintScreenful(QPainter& painter, const RowPainter& rows, int firstRow) {
     for (int r = 0; r < ScreenRows; ++r) {
         const QRect rect(0, r * TitleListDelegate::RowHeight, ListWidth,
                          TitleListDelegate::RowHeight);
-        const TitleRow row = MakeTitleRow(*TitleForRow((firstRow + r) % Titles));
+        const TitleRow row = MakeTitleRow(*TitleForRow(ProgramState(), (firstRow + r) % Titles));
         rows.paint(painter, rect, &row, Background, Text);
     }
 }
@@ -120,7 +120,7 @@ struct ListFixture {
     ListFixture() {
         view.setFont(WindowFont());
         view.setUniformItemSizes(true);
-        model.ResetRows(MainPlaylist->Count());
+        model.ResetRows(ProgramState().MainPlaylist->Count());
         view.setModel(&model);
         view.setItemDelegate(&delegate);
         view.resize(ListWidth, ScreenRows * TitleListDelegate::RowHeight + 2);
@@ -130,7 +130,7 @@ struct ListFixture {
     }
     void Repaint() { view.viewport()->render(&image); }
 
-    TitleListModel model;
+    TitleListModel model{ProgramState()};
     TitleListDelegate delegate;
     TitleListView view;
     QImage image;
@@ -153,11 +153,11 @@ void BM_HeaderClick_ResortAndRepaint(benchmark::State& state) {
     ListFixture list;
     const auto order = static_cast<std::uint8_t>(state.range(0));
     for (auto _ : state) {
-        SetSortOrder(order);
+        SetSortOrder(ProgramState(), order);
         list.model.OrderChanged();
         list.Repaint();
     }
-    SetSortOrder(0);
+    SetSortOrder(ProgramState(), 0);
 }
 BENCHMARK(BM_HeaderClick_ResortAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -165,7 +165,7 @@ BENCHMARK(BM_HeaderClick_ResortAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 void BM_Reference_PlainSort(benchmark::State& state) {
     std::vector<std::int32_t> ratings(Titles);
     for (int i = 0; i < Titles; ++i) {
-        ratings[static_cast<std::size_t>(i)] = MainPlaylist->GetItem(i)->Rating;
+        ratings[static_cast<std::size_t>(i)] = ProgramState().MainPlaylist->GetItem(i)->Rating;
     }
     std::vector<std::int32_t> order(Titles);
     for (auto _ : state) {
@@ -181,7 +181,7 @@ BENCHMARK(BM_Reference_PlainSort)->Unit(benchmark::kMillisecond);
 // A search that tests every title: the text occurs in none.
 void BM_Search_AllTitles(benchmark::State& state) {
     for (auto _ : state) {
-        const FindResult result = FindFrom(-1, "Zzyzx Road");
+        const FindResult result = FindFrom(ProgramState(), -1, "Zzyzx Road");
         benchmark::DoNotOptimize(result);
     }
 }
@@ -193,7 +193,7 @@ void BM_Reference_PlainScan(benchmark::State& state) {
     for (auto _ : state) {
         int found = -1;
         for (int i = 0; i < Titles && found < 0; ++i) {
-            if (MainPlaylist->GetItem(i)->Title.find(needle) != std::string::npos) {
+            if (ProgramState().MainPlaylist->GetItem(i)->Title.find(needle) != std::string::npos) {
                 found = i;
             }
         }
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CurItem = nullptr;
-    MainPlaylist.reset();
+    ProgramState().CurItem = nullptr;
+    ProgramState().MainPlaylist.reset();
     return 0;
 }

@@ -104,7 +104,7 @@ WorkingFolder& Folder() {
 // Until the title being started plays: one not measured yet is measured first.
 void AwaitSound() {
     const auto limit = Clock::now() + std::chrono::seconds(30);
-    while (CurChannel == 0 && Clock::now() < limit)
+    while (ProgramState().CurChannel == 0 && Clock::now() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -117,29 +117,29 @@ void BM_StartUpToFirstSound(benchmark::State& state) {
     double startup = 0, rebuild = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto form = std::make_unique<TPlaylistForm>();
+        auto form = std::make_unique<TPlaylistForm>(ProgramState());
         PlaylistForm = form.get();
         form->FormCreate();
         AwaitSound();
         const auto t1 = Clock::now();
-        if (CurChannel == 0)
+        if (ProgramState().CurChannel == 0)
             state.SkipWithError("no title started");
         state.PauseTiming();
         form.reset();
         PlaylistForm = nullptr;
         // Reference: the rebuild alone, from the library file just written.
-        InitGlobals();
-        LoadSettings();
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylist->LoadFromFile(LibraryFileName);
+        InitGlobals(ProgramState());
+        LoadSettings(ProgramState());
+        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+        ProgramState().MainPlaylist->LoadFromFile(LibraryFileName);
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
         const auto r0 = Clock::now();
-        UpdatePlaylist(nullptr);
+        UpdatePlaylist(ProgramState(), nullptr);
         const auto r1 = Clock::now();
         FSOUND_Close();
-        CurItem = nullptr;
-        MainPlaylist.reset();
+        ProgramState().CurItem = nullptr;
+        ProgramState().MainPlaylist.reset();
         state.ResumeTiming();
         startup += Seconds(t1 - t0);
         rebuild += Seconds(r1 - r0);
@@ -159,7 +159,7 @@ std::unique_ptr<TPlaylistForm> jukebox;
 TPlaylistForm& Jukebox() {
     if (!jukebox) {
         (void)Folder();
-        jukebox = std::make_unique<TPlaylistForm>();
+        jukebox = std::make_unique<TPlaylistForm>(ProgramState());
         PlaylistForm = jukebox.get();
         jukebox->FormCreate();
         jukebox->show();
@@ -179,13 +179,14 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state) {
         AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        if (CurChannel == 0)
+        if (ProgramState().CurChannel == 0)
             state.SkipWithError("no title started");
-        TPlaylistItem copy =
-            *MainPlaylist->GetItem(static_cast<std::int32_t>(state.iterations() % kFiles));
+        TPlaylistItem copy = *ProgramState().MainPlaylist->GetItem(
+            static_cast<std::int32_t>(state.iterations() % kFiles));
         std::vector<std::string> lines;
         const auto r0 = Clock::now();
-        const TSoundStream stream = ReadTitleInfo(&copy, std::string(), &lines, 2);
+        const TSoundStream stream =
+            ReadTitleInfo(&copy, std::string(), &lines, 2, ProgramState().TitleTemplate);
         FSOUND_Stream_Close(stream);
         const auto r1 = Clock::now();
         state.ResumeTiming();
@@ -209,7 +210,7 @@ void BM_StartTitleWithCover(benchmark::State& state) {
     static const std::array<std::int32_t, 2> titles = [] {
         std::array<std::int32_t, 2> positions{-1, -1};
         // Adding may move the titles' array, which the current title points into.
-        const std::int32_t current = CurItem ? CurItem->Index : -1;
+        const std::int32_t current = ProgramState().CurItem ? ProgramState().CurItem->Index : -1;
         for (const bool cover : {false, true}) {
             fixtures::ToneSpec spec;
             spec.format = fixtures::Format::Ogg;
@@ -224,9 +225,9 @@ void BM_StartTitleWithCover(benchmark::State& state) {
             TPlaylistItem item;
             InitItem(item);
             item.FileName = path;
-            positions[cover ? 1 : 0] = MainPlaylist->AddItem(item);
+            positions[cover ? 1 : 0] = ProgramState().MainPlaylist->AddItem(item);
         }
-        CurItem = MainPlaylist->GetItem(current);
+        ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(current);
         return positions;
     }();
     if (titles[0] < 0 || titles[1] < 0) {
@@ -258,7 +259,7 @@ void BM_TimerTick(benchmark::State& state) {
         const auto t0 = Clock::now();
         form.Player().Tick();
         const auto t1 = Clock::now();
-        sink += FSOUND_Stream_GetTime(CurStream);
+        sink += FSOUND_Stream_GetTime(ProgramState().CurStream);
         const auto t2 = Clock::now();
         tick += Seconds(t1 - t0);
         query += Seconds(t2 - t1);
@@ -296,11 +297,11 @@ double CpuShare(int ms) {
 void BM_IdleWindowPlaying(benchmark::State& state) {
     TPlaylistForm& form = Jukebox();
     // Restart the sound library on a real output, as a sound setting change does.
-    if (CurStream != 0)
-        FSOUND_Stream_Close(CurStream);
-    CurStream = 0;
+    if (ProgramState().CurStream != 0)
+        FSOUND_Stream_Close(ProgramState().CurStream);
+    ProgramState().CurStream = 0;
     FSOUND_Close();
-    SoundOutput = kOutputAuto;
+    ProgramState().SoundOutput = kOutputAuto;
     form.InitSound();
     form.PlayNext();
     double playing = 0, paused = 0;
@@ -421,7 +422,7 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
     // was read with; every start after it finds the tree unchanged.
     if (::access("zarnu.pl", F_OK) != 0) {
         // A first start, not measured, writes the library file.
-        auto first = std::make_unique<TPlaylistForm>();
+        auto first = std::make_unique<TPlaylistForm>(ProgramState());
         PlaylistForm = first.get();
         first->FormCreate();
         first->Player().WaitForBackgroundRebuild();
@@ -453,14 +454,14 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
             slow(folder.music.c_str(), kSlowRequestUs);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        auto form = std::make_unique<TPlaylistForm>();
+        auto form = std::make_unique<TPlaylistForm>(ProgramState());
         PlaylistForm = form.get();
         form->FormCreate();
         // A title whose file is slow to read starts from the event loop.
         AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        const bool sounding = CurChannel != 0;
+        const bool sounding = ProgramState().CurChannel != 0;
         // The rebuild behind it ends at its next file.
         if (disk == kSlow)
             slow(nullptr, 0);

@@ -1,6 +1,5 @@
 #include "common/AutoSave.h"
 
-#include "common/Globals.h"
 #include "library/DamagedCopy.h"
 #include "library/SafetyCopy.h"
 #include "util/InstanceLock.h"
@@ -36,8 +35,8 @@ void RecordLibraryBuild(const std::string& libraryFile,
 
 } // namespace
 
-AutoSave::AutoSave(std::string fileName, Now now)
-    : fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_()) {}
+AutoSave::AutoSave(const JukeboxState& state, std::string fileName, Now now)
+    : state_(state), fileName_(std::move(fileName)), now_(std::move(now)), lastSave_(now_()) {}
 
 void AutoSave::Forbid(std::string reason) {
     {
@@ -145,10 +144,10 @@ void AutoSave::RebuildDone() noexcept {
 }
 
 void AutoSave::SaveInBackground() noexcept {
-    if (!MainPlaylist)
+    if (!state_.MainPlaylist)
         return;
     try {
-        Job job{fileName_, MainPlaylist->SaveToData(), MainPlaylistBuild};
+        Job job{fileName_, state_.MainPlaylist->SaveToData(), state_.MainPlaylistBuild};
         {
             const std::lock_guard lock(mutex_);
             waiting_ = std::move(job);
@@ -175,18 +174,18 @@ bool AutoSave::SaveNow() noexcept {
     changed_ = false;
     lastSave_ = now_();
     ++saves_;
-    if (!MainPlaylist)
+    if (!state_.MainPlaylist)
         return true;
     try {
         std::string failure;
-        const bool written = Write(fileName_, MainPlaylist->SaveToData(), failure);
+        const bool written = Write(fileName_, state_.MainPlaylist->SaveToData(), failure);
         {
             const std::lock_guard lock(mutex_);
             failure_ = written ? std::nullopt : std::optional<std::string>(failure);
         }
         if (!written)
             return false;
-        RecordLibraryBuild(fileName_, MainPlaylistBuild);
+        RecordLibraryBuild(fileName_, state_.MainPlaylistBuild);
         return true;
     } catch (const std::exception& e) {
         std::cerr << "zarnu: cannot save the library: " << e.what() << '\n';

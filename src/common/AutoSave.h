@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 
 #include <chrono>
@@ -33,7 +33,9 @@ class AutoSave {
     using Now = std::function<Clock::time_point()>;
     static constexpr std::chrono::minutes kInterval{5};
 
-    explicit AutoSave(std::string fileName = LibraryFileName, Now now = Clock::now);
+    // Saves the library of state, which outlives it.
+    explicit AutoSave(const JukeboxState& state, std::string fileName = LibraryFileName,
+                      Now now = Clock::now);
     // Lets the writer finish what it was given, then stops it.
     ~AutoSave();
     AutoSave(const AutoSave&) = delete;
@@ -92,6 +94,7 @@ class AutoSave {
     // hands a pending keeping of the damaged file over to this write.
     bool MayWrite(std::string& failure, bool& keepDamaged) noexcept;
 
+    const JukeboxState& state_;
     std::string fileName_;
     Now now_;
     Clock::time_point lastSave_;

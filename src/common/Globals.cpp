@@ -1,67 +1,50 @@
 #include "common/Globals.h"
 
-#include "common/LoadSave.h"
-#include "library/DisplayOrder.h"
-
 namespace zarnu {
 
-std::unique_ptr<TPlaylist> MainPlaylist;
-std::vector<std::string> IncludeDirs;
-std::vector<std::string> ExcludeDirs;
+JukeboxState& ProgramState() {
+    static JukeboxState state;
+    return state;
+}
 
-std::uint8_t SortOrder = 0;
-std::string TitleTemplate;
-std::int32_t MaxVotings = 0;
-std::uint8_t Fadeout = 0;
-std::string SoundDevice;
-std::int32_t SoundRate = 0;
-std::int32_t SoundOutput = 0;
-bool GuestVoting = false;
-std::int32_t GuestPort = DefaultGuestPort;
-std::int32_t GuestQuorum = DefaultGuestQuorum;
-bool GuestWishesOn = true;
-std::string GuestToken;
-std::string GuestHost;
-std::int32_t Volume = 100;
-bool Normalize = true;
-std::int32_t Crossfade = 0;
-std::string SnapHost = DefaultSnapHost;
-std::int32_t SnapPort = DefaultSnapPort;
-std::int32_t SnapControlPort = DefaultSnapControlPort;
-
-std::optional<LibraryBuild> MainPlaylistBuild;
-
-std::vector<std::int32_t> ViewOrder;
-
-std::uint32_t CurStream = 0;
-std::int32_t CurChannel = 0;
-std::int32_t CurLength = 0;
-TPlaylistItem* CurItem = nullptr;
-std::int32_t VoteCount = 0;
-bool Paused = false;
-std::int32_t PausePos = 0;
+decltype(JukeboxState::MainPlaylist)& MainPlaylist = ProgramState().MainPlaylist;
+decltype(JukeboxState::IncludeDirs)& IncludeDirs = ProgramState().IncludeDirs;
+decltype(JukeboxState::ExcludeDirs)& ExcludeDirs = ProgramState().ExcludeDirs;
+decltype(JukeboxState::SortOrder)& SortOrder = ProgramState().SortOrder;
+decltype(JukeboxState::TitleTemplate)& TitleTemplate = ProgramState().TitleTemplate;
+decltype(JukeboxState::MaxVotings)& MaxVotings = ProgramState().MaxVotings;
+decltype(JukeboxState::Fadeout)& Fadeout = ProgramState().Fadeout;
+decltype(JukeboxState::SoundDevice)& SoundDevice = ProgramState().SoundDevice;
+decltype(JukeboxState::SoundRate)& SoundRate = ProgramState().SoundRate;
+decltype(JukeboxState::SoundOutput)& SoundOutput = ProgramState().SoundOutput;
+decltype(JukeboxState::GuestVoting)& GuestVoting = ProgramState().GuestVoting;
+decltype(JukeboxState::GuestPort)& GuestPort = ProgramState().GuestPort;
+decltype(JukeboxState::GuestQuorum)& GuestQuorum = ProgramState().GuestQuorum;
+decltype(JukeboxState::GuestWishesOn)& GuestWishesOn = ProgramState().GuestWishesOn;
+decltype(JukeboxState::GuestToken)& GuestToken = ProgramState().GuestToken;
+decltype(JukeboxState::GuestHost)& GuestHost = ProgramState().GuestHost;
+decltype(JukeboxState::Volume)& Volume = ProgramState().Volume;
+decltype(JukeboxState::Normalize)& Normalize = ProgramState().Normalize;
+decltype(JukeboxState::Crossfade)& Crossfade = ProgramState().Crossfade;
+decltype(JukeboxState::SnapHost)& SnapHost = ProgramState().SnapHost;
+decltype(JukeboxState::SnapPort)& SnapPort = ProgramState().SnapPort;
+decltype(JukeboxState::SnapControlPort)& SnapControlPort = ProgramState().SnapControlPort;
+decltype(JukeboxState::MainPlaylistBuild)& MainPlaylistBuild = ProgramState().MainPlaylistBuild;
+decltype(JukeboxState::ViewOrder)& ViewOrder = ProgramState().ViewOrder;
+decltype(JukeboxState::CurStream)& CurStream = ProgramState().CurStream;
+decltype(JukeboxState::CurChannel)& CurChannel = ProgramState().CurChannel;
+decltype(JukeboxState::CurLength)& CurLength = ProgramState().CurLength;
+decltype(JukeboxState::CurItem)& CurItem = ProgramState().CurItem;
+decltype(JukeboxState::VoteCount)& VoteCount = ProgramState().VoteCount;
+decltype(JukeboxState::Paused)& Paused = ProgramState().Paused;
+decltype(JukeboxState::PausePos)& PausePos = ProgramState().PausePos;
 
 void InitGlobals() {
-    // CurItem points into the library, so it goes before the library does.
-    CurItem = nullptr;
-    MainPlaylist.reset();
-    MainPlaylistBuild.reset();
-    IncludeDirs.clear();
-    ExcludeDirs.clear();
-    CurStream = 0;
-    CurChannel = 0;
-    CurLength = 0;
-    VoteCount = 0;
-    Paused = false;
-    PausePos = 0;
+    InitGlobals(ProgramState());
 }
 
 void SetSortOrder(std::uint8_t order) {
-    SortOrder = order;
-    if (MainPlaylist)
-        ViewOrder = BuildDisplayOrder(*MainPlaylist, order);
-    else
-        ViewOrder.clear();
+    SetSortOrder(ProgramState(), order);
 }
 
 } // namespace zarnu

@@ -1,7 +1,7 @@
 #include "common/LoadSave.h"
 
-#include "common/Globals.h"
 #include "common/IniFile.h"
+#include "common/JukeboxState.h"
 #include "common/SettingsEncoding.h"
 #include "util/File.h"
 #include "util/FolderPath.h"
@@ -139,65 +139,65 @@ std::string UnusableFileText(const std::string& fileName, const std::error_code&
     return Unusable(fileName, error);
 }
 
-void LoadSettingsFromText(std::string_view content) {
+void LoadSettingsFromText(JukeboxState& state, std::string_view content) {
     const IniFile ini = ParseContent(content);
-    SortOrder = static_cast<std::uint8_t>(ini.ReadInteger(Main, "SortOrder", 0));
-    TitleTemplate = ini.ReadString(Main, "TitleTemplate", DefaultTitleTemplate);
-    MaxVotings = ini.ReadInteger(Main, "MaxVotings", 2);
-    Fadeout = static_cast<std::uint8_t>(ini.ReadInteger(Main, "Fadeout", 1));
-    SoundDevice = ini.ReadString(Main, "SoundDevice", "");
-    SoundRate = ini.ReadInteger(Main, "SoundRate", 44100);
-    SoundOutput = ini.ReadInteger(Main, "SoundOutput", -1);
-    GuestVoting = ini.ReadInteger(Main, "GuestVoting", 0) != 0;
-    GuestPort = ini.ReadInteger(Main, "GuestPort", DefaultGuestPort);
-    GuestQuorum = ini.ReadInteger(Main, "GuestQuorum", DefaultGuestQuorum);
-    GuestWishesOn = ini.ReadInteger(Main, "GuestWishes", 1) != 0;
-    GuestToken = ini.ReadString(Main, "GuestToken", "");
-    GuestHost = ini.ReadString(Main, "GuestHost", "");
-    Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
-    Normalize = ini.ReadInteger(Main, "Normalize", 1) != 0;
-    Crossfade = std::clamp(ini.ReadInteger(Main, "Crossfade", 0), 0, MaxCrossfade);
-    SnapHost = ini.ReadString(Main, "SnapHost", DefaultSnapHost);
-    SnapPort = ini.ReadInteger(Main, "SnapPort", DefaultSnapPort);
-    SnapControlPort = ini.ReadInteger(Main, "SnapControlPort", DefaultSnapControlPort);
-    ReadList(ini, IncludeDirs, IncludeSection);
-    ReadList(ini, ExcludeDirs, ExcludeSection);
-    MainPlaylistBuild = ReadLibraryBuild(ini);
+    state.SortOrder = static_cast<std::uint8_t>(ini.ReadInteger(Main, "SortOrder", 0));
+    state.TitleTemplate = ini.ReadString(Main, "TitleTemplate", DefaultTitleTemplate);
+    state.MaxVotings = ini.ReadInteger(Main, "MaxVotings", 2);
+    state.Fadeout = static_cast<std::uint8_t>(ini.ReadInteger(Main, "Fadeout", 1));
+    state.SoundDevice = ini.ReadString(Main, "SoundDevice", "");
+    state.SoundRate = ini.ReadInteger(Main, "SoundRate", 44100);
+    state.SoundOutput = ini.ReadInteger(Main, "SoundOutput", -1);
+    state.GuestVoting = ini.ReadInteger(Main, "GuestVoting", 0) != 0;
+    state.GuestPort = ini.ReadInteger(Main, "GuestPort", DefaultGuestPort);
+    state.GuestQuorum = ini.ReadInteger(Main, "GuestQuorum", DefaultGuestQuorum);
+    state.GuestWishesOn = ini.ReadInteger(Main, "GuestWishes", 1) != 0;
+    state.GuestToken = ini.ReadString(Main, "GuestToken", "");
+    state.GuestHost = ini.ReadString(Main, "GuestHost", "");
+    state.Volume = std::clamp(ini.ReadInteger(Main, "Volume", 100), 0, 100);
+    state.Normalize = ini.ReadInteger(Main, "Normalize", 1) != 0;
+    state.Crossfade = std::clamp(ini.ReadInteger(Main, "Crossfade", 0), 0, MaxCrossfade);
+    state.SnapHost = ini.ReadString(Main, "SnapHost", DefaultSnapHost);
+    state.SnapPort = ini.ReadInteger(Main, "SnapPort", DefaultSnapPort);
+    state.SnapControlPort = ini.ReadInteger(Main, "SnapControlPort", DefaultSnapControlPort);
+    ReadList(ini, state.IncludeDirs, IncludeSection);
+    ReadList(ini, state.ExcludeDirs, ExcludeSection);
+    state.MainPlaylistBuild = ReadLibraryBuild(ini);
 }
 
-std::optional<std::string> LoadSettings(const std::string& fileName) {
+std::optional<std::string> LoadSettings(JukeboxState& state, const std::string& fileName) {
     std::string problem;
     const std::optional<std::string> content = ReadSettingsFile(fileName, &problem);
-    LoadSettingsFromText(content.value_or(std::string()));
+    LoadSettingsFromText(state, content.value_or(std::string()));
     if (!content)
         return problem;
     return std::nullopt;
 }
 
-std::string SettingsFileText(std::string_view content) {
+std::string SettingsFileText(const JukeboxSettings& settings, std::string_view content) {
     const DecodedSettings decoded = DecodeSettingsFile(content);
     IniFile ini = IniFile::Parse(decoded.text);
-    ini.WriteInteger(Main, "SortOrder", SortOrder);
-    ini.WriteString(Main, "TitleTemplate", TitleTemplate);
-    ini.WriteInteger(Main, "MaxVotings", MaxVotings);
-    ini.WriteInteger(Main, "Fadeout", Fadeout);
-    ini.WriteString(Main, "SoundDevice", SoundDevice);
-    ini.WriteInteger(Main, "SoundRate", SoundRate);
-    ini.WriteInteger(Main, "SoundOutput", SoundOutput);
-    ini.WriteInteger(Main, "GuestVoting", GuestVoting ? 1 : 0);
-    ini.WriteInteger(Main, "GuestPort", GuestPort);
-    ini.WriteInteger(Main, "GuestQuorum", GuestQuorum);
-    ini.WriteInteger(Main, "GuestWishes", GuestWishesOn ? 1 : 0);
-    ini.WriteString(Main, "GuestToken", GuestToken);
-    ini.WriteString(Main, "GuestHost", GuestHost);
-    ini.WriteInteger(Main, "Volume", Volume);
-    ini.WriteInteger(Main, "Normalize", Normalize ? 1 : 0);
-    ini.WriteInteger(Main, "Crossfade", Crossfade);
-    ini.WriteString(Main, "SnapHost", SnapHost);
-    ini.WriteInteger(Main, "SnapPort", SnapPort);
-    ini.WriteInteger(Main, "SnapControlPort", SnapControlPort);
-    WriteList(ini, IncludeDirs, IncludeSection);
-    WriteList(ini, ExcludeDirs, ExcludeSection);
+    ini.WriteInteger(Main, "SortOrder", settings.SortOrder);
+    ini.WriteString(Main, "TitleTemplate", settings.TitleTemplate);
+    ini.WriteInteger(Main, "MaxVotings", settings.MaxVotings);
+    ini.WriteInteger(Main, "Fadeout", settings.Fadeout);
+    ini.WriteString(Main, "SoundDevice", settings.SoundDevice);
+    ini.WriteInteger(Main, "SoundRate", settings.SoundRate);
+    ini.WriteInteger(Main, "SoundOutput", settings.SoundOutput);
+    ini.WriteInteger(Main, "GuestVoting", settings.GuestVoting ? 1 : 0);
+    ini.WriteInteger(Main, "GuestPort", settings.GuestPort);
+    ini.WriteInteger(Main, "GuestQuorum", settings.GuestQuorum);
+    ini.WriteInteger(Main, "GuestWishes", settings.GuestWishesOn ? 1 : 0);
+    ini.WriteString(Main, "GuestToken", settings.GuestToken);
+    ini.WriteString(Main, "GuestHost", settings.GuestHost);
+    ini.WriteInteger(Main, "Volume", settings.Volume);
+    ini.WriteInteger(Main, "Normalize", settings.Normalize ? 1 : 0);
+    ini.WriteInteger(Main, "Crossfade", settings.Crossfade);
+    ini.WriteString(Main, "SnapHost", settings.SnapHost);
+    ini.WriteInteger(Main, "SnapPort", settings.SnapPort);
+    ini.WriteInteger(Main, "SnapControlPort", settings.SnapControlPort);
+    WriteList(ini, settings.IncludeDirs, IncludeSection);
+    WriteList(ini, settings.ExcludeDirs, ExcludeSection);
     // UTF-16 stays UTF-16 and a byte order mark stays; code page 1252 becomes
     // UTF-8, which holds every character the settings may have.
     SettingsEncoding encoding = decoded.encoding;
@@ -206,12 +206,13 @@ std::string SettingsFileText(std::string_view content) {
     return EncodeSettingsFile(ini.ToText(), encoding).value_or(std::string());
 }
 
-void SaveSettings(const std::string& fileName) {
+void SaveSettings(const JukeboxSettings& settings, const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
     // The user confirmed these settings: a file that could not be used is
     // replaced by them, or the reason why not is thrown.
     const std::optional<std::string> content = ReadSettingsFile(fileName);
-    ReplaceFileContentOrThrow(fileName, SettingsFileText(content.value_or(std::string())));
+    ReplaceFileContentOrThrow(fileName,
+                              SettingsFileText(settings, content.value_or(std::string())));
 }
 
 void SaveLibraryBuild(const std::string& fileName, const std::string& titleTemplate,
@@ -244,18 +245,18 @@ std::string LockFileBeside(const std::string& libraryFileName) {
     return libraryFileName.substr(0, slash + 1) + LockFileName;
 }
 
-void SaveGuestToken(const std::string& fileName) {
+void SaveGuestToken(const JukeboxSettings& settings, const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
     const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (content)
-        PatchFile(fileName, *content, Main, {{"GuestToken", GuestToken}});
+        PatchFile(fileName, *content, Main, {{"GuestToken", settings.GuestToken}});
 }
 
-void SaveVolume(const std::string& fileName) {
+void SaveVolume(const JukeboxSettings& settings, const std::string& fileName) {
     const std::lock_guard lock(ConfigWriting());
     const std::optional<std::string> content = ReadSettingsFile(fileName);
     if (content)
-        PatchFile(fileName, *content, Main, {{"Volume", std::to_string(Volume)}});
+        PatchFile(fileName, *content, Main, {{"Volume", std::to_string(settings.Volume)}});
 }
 
 std::string ConfigFileBeside(const std::string& libraryFileName) {

@@ -9,6 +9,9 @@
 
 namespace zarnu {
 
+struct JukeboxSettings;
+struct JukeboxState;
+
 inline constexpr const char* ConfigFileName = "zarnu.ini";
 inline constexpr const char* LibraryFileName = "zarnu.pl";
 inline constexpr const char* LockFileName = "zarnu.lock";
@@ -41,20 +44,21 @@ inline constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 // file gives the defaults. A file that cannot be read, is no regular file (a
 // FIFO, a device) or is larger than kMaxSettingsFileSize is not used: the
 // defaults hold, and the result says why in the window's words.
-std::optional<std::string> LoadSettings(const std::string& fileName = ConfigFileName);
+std::optional<std::string> LoadSettings(JukeboxState& state,
+                                        const std::string& fileName = ConfigFileName);
 // Writes them atomically, keeping unknown sections and keys and the section
 // "Library" as the file has it; a file that LoadSettings would not use is
 // replaced by the settings alone. Throws FileError naming the file and the
 // reason when it cannot be written.
-void SaveSettings(const std::string& fileName = ConfigFileName);
+void SaveSettings(const JukeboxSettings& settings, const std::string& fileName = ConfigFileName);
 
 // Writes GuestToken alone (a new access code must outlive the session at once,
 // while the other settings wait for the settings dialog), in place as
 // SaveLibraryBuild does. Throws as SaveSettings.
-void SaveGuestToken(const std::string& fileName = ConfigFileName);
+void SaveGuestToken(const JukeboxSettings& settings, const std::string& fileName = ConfigFileName);
 // Writes Volume alone, in place as SaveGuestToken does: the keys and the
 // desktop change it without the settings dialog.
-void SaveVolume(const std::string& fileName = ConfigFileName);
+void SaveVolume(const JukeboxSettings& settings, const std::string& fileName = ConfigFileName);
 
 // Records in the section "Library" what the library file was read with, once
 // that file is written: a library file is never newer than its record says,
@@ -80,8 +84,8 @@ std::string UnusableFileText(const std::string& fileName, const std::error_code&
 // The reading step of LoadSettings on a file's content, in any of the
 // encodings above. Sets the settings, both lists
 // and MainPlaylistBuild.
-void LoadSettingsFromText(std::string_view content);
+void LoadSettingsFromText(JukeboxState& state, std::string_view content);
 // The content SaveSettings writes over a file that holds content now.
-std::string SettingsFileText(std::string_view content);
+std::string SettingsFileText(const JukeboxSettings& settings, std::string_view content);
 
 } // namespace zarnu

@@ -1,6 +1,5 @@
 #include "desktop/MprisAdaptors.h"
 
-#include "common/Globals.h"
 #include "desktop/MprisService.h"
 #include "player/Player.h"
 
@@ -49,7 +48,7 @@ qlonglong MprisPlayerAdaptor::Position() const {
 }
 
 double MprisPlayerAdaptor::Volume() const {
-    return MprisVolume();
+    return MprisVolume(service_->Jukebox());
 }
 
 void MprisPlayerAdaptor::SetVolume(double volume) {
@@ -75,7 +74,7 @@ void MprisPlayerAdaptor::PlayPause() {
 }
 
 void MprisPlayerAdaptor::Pause() {
-    if (CanSteer() && !Paused)
+    if (CanSteer() && !service_->Jukebox().Paused)
         service_->Player().TogglePause();
 }
 
@@ -85,7 +84,7 @@ void MprisPlayerAdaptor::Stop() {
 }
 
 void MprisPlayerAdaptor::Play() {
-    if (CanSteer() && Paused)
+    if (CanSteer() && service_->Jukebox().Paused)
         service_->Player().TogglePause();
 }
 
@@ -95,15 +94,15 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     // Before the start means the start; past the end ends the title at the
     // next tick, as a seek beyond the end of the bar does.
     const qlonglong target = qlonglong{service_->Player().Position()} * kMicrosPerMs + offset;
-    service_->Player().SeekTo(
-        ToMs(std::clamp<qlonglong>(target, 0, qlonglong{CurLength} * kMicrosPerMs)));
+    service_->Player().SeekTo(ToMs(
+        std::clamp<qlonglong>(target, 0, qlonglong{service_->Jukebox().CurLength} * kMicrosPerMs)));
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
     // A request meant for a title that has since ended, or outside the
     // title, is ignored.
     if (!CanSteer() || trackId.path() != service_->TrackId() || position < 0 ||
-        position > qlonglong{CurLength} * kMicrosPerMs)
+        position > qlonglong{service_->Jukebox().CurLength} * kMicrosPerMs)
         return;
     service_->Player().SeekTo(ToMs(position));
 }

@@ -1,6 +1,5 @@
 #include "desktop/MprisService.h"
 
-#include "common/Globals.h"
 #include "desktop/MprisAdaptors.h"
 #include "player/Player.h"
 
@@ -27,7 +26,7 @@ QString FileUrl(const std::string& fileName) {
 } // namespace
 
 MprisService::MprisService(JukeboxPlayer& player, QDBusConnection bus)
-    : player_(player), bus_(std::move(bus)) {
+    : player_(player), state_(player.Jukebox()), bus_(std::move(bus)) {
     new MprisRootAdaptor(this);
     playerAdaptor_ = new MprisPlayerAdaptor(this);
     if (!bus_.isConnected() || !bus_.registerObject(kObjectPath, this))
@@ -53,8 +52,8 @@ MprisService::~MprisService() {
     bus_.unregisterObject(kObjectPath);
 }
 
-double MprisVolume() {
-    return Volume / 100.0;
+double MprisVolume(const JukeboxSettings& settings) {
+    return settings.Volume / 100.0;
 }
 
 QString MprisService::Status() const {
@@ -75,7 +74,7 @@ bool MprisService::CanSteer() const {
 QString MprisService::TrackId() const {
     if (!CanSteer())
         return kNoTrack;
-    return QStringLiteral("/de/zarnu/Jukebox/Title/%1").arg(CurItem->Index);
+    return QStringLiteral("/de/zarnu/Jukebox/Title/%1").arg(state_.CurItem->Index);
 }
 
 QVariantMap MprisService::Metadata() const {
@@ -84,9 +83,9 @@ QVariantMap MprisService::Metadata() const {
                     QVariant::fromValue(QDBusObjectPath(TrackId())));
     if (!CanSteer())
         return metadata;
-    metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(CurItem->Title));
-    metadata.insert(QStringLiteral("xesam:url"), FileUrl(CurItem->FileName));
-    metadata.insert(QStringLiteral("mpris:length"), qlonglong{CurLength} * 1000);
+    metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(state_.CurItem->Title));
+    metadata.insert(QStringLiteral("xesam:url"), FileUrl(state_.CurItem->FileName));
+    metadata.insert(QStringLiteral("mpris:length"), qlonglong{state_.CurLength} * 1000);
     // What the title lacks stays out of the map: a panel shows no empty line for it.
     const MprisDetails& details = player_.CurrentDetails();
     if (!details.artist.empty())
@@ -103,10 +102,13 @@ QVariantMap MprisService::Metadata() const {
 
 QVariantMap MprisService::ChangedProperties() {
     const bool steer = CanSteer();
-    return {{QStringLiteral("PlaybackStatus"), Status()}, {QStringLiteral("Metadata"), Metadata()},
-            {QStringLiteral("CanGoNext"), steer},         {QStringLiteral("CanPlay"), steer},
-            {QStringLiteral("CanPause"), steer},          {QStringLiteral("CanSeek"), steer},
-            {QStringLiteral("Volume"), MprisVolume()}};
+    return {{QStringLiteral("PlaybackStatus"), Status()},
+            {QStringLiteral("Metadata"), Metadata()},
+            {QStringLiteral("CanGoNext"), steer},
+            {QStringLiteral("CanPlay"), steer},
+            {QStringLiteral("CanPause"), steer},
+            {QStringLiteral("CanSeek"), steer},
+            {QStringLiteral("Volume"), MprisVolume(state_)}};
 }
 
 void MprisService::PlaybackChanged() noexcept {

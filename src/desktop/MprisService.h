@@ -13,9 +13,11 @@
 namespace zarnu {
 
 class JukeboxPlayer;
+struct JukeboxSettings;
+struct JukeboxState;
 
 // The jukebox's volume as the desktop sees it: 0 .. 1.
-double MprisVolume();
+double MprisVolume(const JukeboxSettings& settings);
 class MprisPlayerAdaptor;
 
 // The jukebox on the session bus as an MPRIS 2 media player, so the
@@ -39,6 +41,7 @@ class MprisService : public QObject, public IPlaybackListener {
     const QString& ServiceName() const { return serviceName_; }
 
     JukeboxPlayer& Player() { return player_; }
+    const JukeboxState& Jukebox() const { return state_; }
     QString Status() const;
     QVariantMap Metadata() const;
     // The current title's track id for SetPosition.
@@ -59,6 +62,7 @@ class MprisService : public QObject, public IPlaybackListener {
     QVariantMap ChangedProperties();
 
     JukeboxPlayer& player_;
+    const JukeboxState& state_; // the player's
     QDBusConnection bus_;
     QString serviceName_;
     MprisPlayerAdaptor* playerAdaptor_ = nullptr;

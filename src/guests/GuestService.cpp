@@ -1,6 +1,6 @@
 #include "guests/GuestService.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "guests/GuestAddress.h"
 #include "guests/GuestToken.h"
 #include "library/Playlist.h"
@@ -24,7 +24,7 @@ std::uint64_t FirstRun() {
 
 GuestService::GuestService(JukeboxPlayer& player, std::string configFile, QObject* parent)
     : QObject(parent), configFile_(std::move(configFile)), player_(player),
-      voting_(player, board_, FirstRun()) {
+      state_(player.Jukebox()), voting_(player, board_, FirstRun()) {
     wishes_.SetOn(false);
     player_.SetNextChoice([this] { return NextWish(); });
     board_.SetOnChange([this] {
@@ -45,7 +45,8 @@ std::optional<std::int32_t> GuestService::NextWish() {
         return std::nullopt;
     // A wish whose place now holds another title (after a rebuild) is gone.
     while (const std::optional<std::int32_t> title = wishes_.TakeNext()) {
-        const TPlaylistItem* item = MainPlaylist ? MainPlaylist->GetItem(*title) : nullptr;
+        const TPlaylistItem* item =
+            state_.MainPlaylist ? state_.MainPlaylist->GetItem(*title) : nullptr;
         if (item && item->Title == wishedTexts_[*title]) {
             wishedTexts_.erase(*title);
             PublishWishes();
@@ -74,13 +75,13 @@ void GuestService::Stop() {
 }
 
 void GuestService::Apply() {
-    voting_.SetQuorum(GuestQuorum);
-    if (wishes_.On() != (GuestVoting && GuestWishesOn)) {
-        wishes_.SetOn(GuestVoting && GuestWishesOn);
+    voting_.SetQuorum(state_.GuestQuorum);
+    if (wishes_.On() != (state_.GuestVoting && state_.GuestWishesOn)) {
+        wishes_.SetOn(state_.GuestVoting && state_.GuestWishesOn);
         wishedTexts_.clear();
         PublishWishes();
     }
-    if (!GuestVoting) {
+    if (!state_.GuestVoting) {
         const bool changed = Running() || !error_.empty();
         Stop();
         error_.clear();
@@ -88,36 +89,39 @@ void GuestService::Apply() {
             emit stateChanged();
         return;
     }
-    if (!IsGuestToken(GuestToken)) {
-        GuestToken = NewGuestToken();
+    if (!IsGuestToken(state_.GuestToken)) {
+        state_.GuestToken = NewGuestToken();
         try {
-            SaveGuestToken(configFile_);
+            SaveGuestToken(state_, configFile_);
         } catch (const std::exception&) {
             // The code holds for this session; the settings dialog's next
             // save writes it or tells why not.
         }
     }
-    const std::string wanted = GuestHost + "\n" + std::to_string(GuestPort) + "\n" + GuestToken;
+    const std::string wanted =
+        state_.GuestHost + "\n" + std::to_string(state_.GuestPort) + "\n" + state_.GuestToken;
     if (Running() && wanted == running_)
         return;
     Stop();
     error_.clear();
-    if (GuestPort < 1 || GuestPort > 65535) {
-        error_ = "Port " + std::to_string(GuestPort) + " gibt es nicht";
+    if (state_.GuestPort < 1 || state_.GuestPort > 65535) {
+        error_ = "Port " + std::to_string(state_.GuestPort) + " gibt es nicht";
         emit stateChanged();
         return;
     }
     GuestServer::Options options;
-    options.endpoint = {ListenAddressFor(GuestHost), static_cast<std::uint16_t>(GuestPort)};
-    options.token = GuestToken;
-    options.host = GuestHost;
+    options.endpoint = {ListenAddressFor(state_.GuestHost),
+                        static_cast<std::uint16_t>(state_.GuestPort)};
+    options.token = state_.GuestToken;
+    options.host = state_.GuestHost;
     // The library is the GUI thread's: searches and wishes go there as votes do.
     options.search = [this](std::string query,
                             std::function<void(std::vector<GuestFound>)> answer) {
         QMetaObject::invokeMethod(
             this,
-            [query = std::move(query), answer = std::move(answer)] {
-                answer(MainPlaylist ? FindTitles(*MainPlaylist, query) : std::vector<GuestFound>{});
+            [this, query = std::move(query), answer = std::move(answer)] {
+                answer(state_.MainPlaylist ? FindTitles(*state_.MainPlaylist, query)
+                                           : std::vector<GuestFound>{});
             },
             Qt::QueuedConnection);
     };
@@ -126,7 +130,7 @@ void GuestService::Apply() {
             this,
             [this, request = std::move(request), answer = std::move(answer)] {
                 const TPlaylistItem* item =
-                    MainPlaylist ? MainPlaylist->GetItem(request.title) : nullptr;
+                    state_.MainPlaylist ? state_.MainPlaylist->GetItem(request.title) : nullptr;
                 const GuestWishes::Verdict verdict =
                     item ? wishes_.Wish(request.guest, request.address, request.title, item->Title)
                          : GuestWishes::Verdict::NoSuchTitle;
@@ -162,7 +166,8 @@ void GuestService::Apply() {
 }
 
 std::string GuestService::Address() const {
-    return Running() ? GuestAddress(GuestHost, GuestPort, GuestToken) : std::string();
+    return Running() ? GuestAddress(state_.GuestHost, state_.GuestPort, state_.GuestToken)
+                     : std::string();
 }
 
 } // namespace zarnu

@@ -18,6 +18,7 @@
 namespace zarnu {
 
 class JukeboxPlayer;
+struct JukeboxState;
 
 // The guests' votes in the running jukebox: runs the server while the
 // settings ask for it, takes each vote over to the GUI thread through the
@@ -66,6 +67,7 @@ class GuestService : public QObject {
     std::string configFile_;
     GuestBoard board_;
     JukeboxPlayer& player_;
+    JukeboxState& state_; // the player's
     GuestVotes voting_;
     GuestWishes wishes_;
     std::unique_ptr<GuestServer> server_;

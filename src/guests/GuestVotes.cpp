@@ -1,6 +1,6 @@
 #include "guests/GuestVotes.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "player/Player.h"
 #include "sound/Sound.h"
 
@@ -10,7 +10,7 @@
 namespace zarnu {
 
 GuestVotes::GuestVotes(JukeboxPlayer& player, GuestBoard& board, std::uint64_t firstRun)
-    : player_(player), board_(board), ballot_(firstRun),
+    : player_(player), state_(player.Jukebox()), board_(board), ballot_(firstRun),
       clock_([] { return std::chrono::steady_clock::now(); }) {
     player_.AddListener(*this);
     if (Playing())
@@ -23,12 +23,13 @@ GuestVotes::~GuestVotes() {
 }
 
 bool GuestVotes::Playing() const {
-    return CurItem && CurStream != 0 && !player_.RetryPending();
+    return state_.CurItem && state_.CurStream != 0 && !player_.RetryPending();
 }
 
 void GuestVotes::RunEnding() noexcept {
-    if (CurItem && ballot_.Run() != 0) {
-        recent_.insert(recent_.begin(), GuestTitle{CurItem->Title, CurItem->RatingText});
+    if (state_.CurItem && ballot_.Run() != 0) {
+        recent_.insert(recent_.begin(),
+                       GuestTitle{state_.CurItem->Title, state_.CurItem->RatingText});
         if (recent_.size() > kRecentTitles)
             recent_.resize(kRecentTitles);
     }
@@ -68,11 +69,12 @@ void GuestVotes::Refresh() {
         ballot_.EndRun();
     if (ballot_.Run() != 0) {
         status.run = ballot_.Run();
-        status.current = {CurItem->Title, CurItem->RatingText};
-        status.length = std::max(CurLength, 0);
-        const std::int32_t position = Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
+        status.current = {state_.CurItem->Title, state_.CurItem->RatingText};
+        status.length = std::max(state_.CurLength, 0);
+        const std::int32_t position =
+            state_.Paused ? state_.PausePos : FSOUND_Stream_GetTime(state_.CurStream);
         status.elapsed = std::clamp(position, 0, status.length);
-        status.paused = Paused;
+        status.paused = state_.Paused;
         status.coverFile = player_.CurrentDetails().pictureFile;
     }
     status.recent = recent_;

@@ -15,6 +15,7 @@
 namespace zarnu {
 
 class JukeboxPlayer;
+struct JukeboxState;
 
 // The guests' votes on the jukebox, on the GUI thread: decides each vote by
 // the ballot, applies it to the current title through the player, ends the
@@ -58,6 +59,7 @@ class GuestVotes : public IPlaybackListener {
     bool Playing() const;
 
     JukeboxPlayer& player_;
+    const JukeboxState& state_; // the player's
     GuestBoard& board_;
     GuestBallot ballot_;
     int quorum_ = GuestBallot::kDefaultQuorum;

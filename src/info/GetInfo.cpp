@@ -111,7 +111,8 @@ OwnReading ReadOwn(const std::string& fileName, bool mpegName) {
 }
 
 // Takes the own reading into the item; the slots it was made of into `slotsRead`.
-void TakeOwnReading(const OwnReading& own, TPlaylistItem& item, TemplateSlots* slotsRead) {
+void TakeOwnReading(const OwnReading& own, const std::string& titleTemplate, TPlaylistItem& item,
+                    TemplateSlots* slotsRead) {
     if (own.lengthMs && *own.lengthMs <= std::numeric_limits<std::int32_t>::max()) {
         item.Length = static_cast<std::int32_t>(*own.lengthMs);
         UpdateItemTexts(item);
@@ -121,7 +122,7 @@ void TakeOwnReading(const OwnReading& own, TPlaylistItem& item, TemplateSlots* s
     if (slotsRead != nullptr)
         *slotsRead = own.slots;
     const TemplateSlots& s = own.slots;
-    item.Title = ApplyTitleTemplate(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+    item.Title = ApplyTitleTemplate(titleTemplate, s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
 }
 
 std::vector<TagField> ReadTagFields(TSoundStream stream) {
@@ -141,13 +142,14 @@ std::vector<TagField> ReadTagFields(TSoundStream stream) {
     return fields;
 }
 
-TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines, std::uint8_t mode,
-                            bool& opened, TemplateSlots* slotsRead, const OwnReading* own) {
+TSoundStream ReadSoundRoute(TPlaylistItem& item, const std::string& titleTemplate,
+                            std::vector<std::string>* lines, std::uint8_t mode, bool& opened,
+                            TemplateSlots* slotsRead, const OwnReading* own) {
     const TSoundStream stream =
         FSOUND_Stream_Open(item.FileName.c_str(), kStreamAccurateLength, 0, 0);
     opened = stream != 0;
     if (own != nullptr)
-        TakeOwnReading(*own, item, slotsRead);
+        TakeOwnReading(*own, titleTemplate, item, slotsRead);
     if (stream == 0)
         return 0;
     // The stream's length where the own reader found none.
@@ -164,8 +166,8 @@ TSoundStream ReadSoundRoute(TPlaylistItem& item, std::vector<std::string>* lines
         if (slotsRead != nullptr)
             *slotsRead = slots;
         if (AnySlotFilled(slots))
-            item.Title = ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4],
-                                            slots[5], slots[6]);
+            item.Title = ApplyTitleTemplate(titleTemplate, slots[0], slots[1], slots[2], slots[3],
+                                            slots[4], slots[5], slots[6]);
     }
     if (mode == 2)
         return stream;
@@ -189,7 +191,7 @@ std::string LowerExtension(std::string_view name) {
 
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
                            std::vector<std::string>* lines, std::uint8_t mode,
-                           TemplateSlots* slots) {
+                           const std::string& titleTemplate, TemplateSlots* slots) {
     if (slots != nullptr)
         *slots = {};
     if (item == nullptr)
@@ -214,12 +216,12 @@ TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
     const bool mpegName = extension == ".mp3" || extension == ".mp2";
     const OwnReading own = ReadOwn(item->FileName, mpegName);
     if (mode == 0 && own.read) {
-        TakeOwnReading(own, *item, slots);
+        TakeOwnReading(own, titleTemplate, *item, slots);
         return 0;
     }
     bool opened = false;
     const TSoundStream stream =
-        ReadSoundRoute(*item, lines, mode, opened, slots, own.read ? &own : nullptr);
+        ReadSoundRoute(*item, titleTemplate, lines, mode, opened, slots, own.read ? &own : nullptr);
     // A title drawn or clicked while its file is out of reach (a drive
     // unplugged) keeps what the library knows of it, if anything.
     if (!opened && mode != 0 && !before.empty())

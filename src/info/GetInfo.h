@@ -22,16 +22,17 @@ namespace zarnu {
 // describes it and gives the length only where those readers found none; so
 // does mode 0, for a file neither reader knows. Every route drops the
 // extension from a title that is the file name. Safe to call from worker
-// threads in mode 0 (it only reads the global TitleTemplate; a file no reader
+// threads in mode 0 (it reads no state but its arguments; a file no reader
 // knows is opened through the sound library, which then has to be
 // thread-safe). The file name is the text behind the last "/"; titles and
 // description lines are always valid UTF-8 (invalid bytes in file names or
 // tags become U+FFFD). In modes 1 and 2 a file that cannot be opened leaves a
 // title that is not empty as it was; in mode 0 the title is at least the file
 // name. When `slots` is given, it receives the tag values the title was made
-// of (all empty when no tag named any, or the file was not read).
+// of (all empty when no tag named any, or the file was not read). The title
+// is made by titleTemplate (ApplyTitleTemplate) from the tags.
 TSoundStream ReadTitleInfo(TPlaylistItem* item, const std::string& ext,
                            std::vector<std::string>* lines, std::uint8_t mode,
-                           TemplateSlots* slots = nullptr);
+                           const std::string& titleTemplate, TemplateSlots* slots = nullptr);
 
 } // namespace zarnu

@@ -1,6 +1,5 @@
 #include "info/TitleTemplate.h"
 
-#include "common/Globals.h"
 #include "tag/GenreTable.h"
 
 #include <cstdint>
@@ -150,11 +149,11 @@ std::string Id3v2GenreName(const std::string& stored) {
     return GenreName(code);
 }
 
-std::string ApplyTitleTemplate(const std::string& artist, const std::string& title,
-                               const std::string& album, const std::string& track,
-                               const std::string& year, const std::string& genre,
-                               const std::string& comment) {
-    std::string result = TitleTemplate;
+std::string ApplyTitleTemplate(const std::string& titleTemplate, const std::string& artist,
+                               const std::string& title, const std::string& album,
+                               const std::string& track, const std::string& year,
+                               const std::string& genre, const std::string& comment) {
+    std::string result = titleTemplate;
     result = ReplaceAll(result, "$ARTIST", Trim(artist));
     result = ReplaceAll(result, "$TITLE", Trim(title));
     result = ReplaceAll(result, "$ALBUM", Trim(album));

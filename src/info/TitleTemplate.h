@@ -9,10 +9,10 @@ std::string GenreName(const std::string& text);
 // code n (255 included), "(RX)" and "(CR)", or "RX" and "CR" bare, Remix and
 // Cover; any other text is taken as GenreName takes it.
 std::string Id3v2GenreName(const std::string& stored);
-// Fills TitleTemplate (the global setting) with the seven tag values.
-std::string ApplyTitleTemplate(const std::string& artist, const std::string& title,
-                               const std::string& album, const std::string& track,
-                               const std::string& year, const std::string& genre,
-                               const std::string& comment);
+// Fills a title template (the setting TitleTemplate) with the seven tag values.
+std::string ApplyTitleTemplate(const std::string& titleTemplate, const std::string& artist,
+                               const std::string& title, const std::string& album,
+                               const std::string& track, const std::string& year,
+                               const std::string& genre, const std::string& comment);
 
 } // namespace zarnu

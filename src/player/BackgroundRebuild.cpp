@@ -1,6 +1,6 @@
 #include "player/BackgroundRebuild.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ void BackgroundRebuild::Observer::Step() {
 }
 
 void BackgroundRebuild::Start(const TPlaylist& library, std::optional<LibraryBuild> build,
-                              std::vector<std::string> includeDirs,
+                              std::string titleTemplate, std::vector<std::string> includeDirs,
                               std::vector<std::string> excludeDirs, Done done) {
     Cancel();
     cancelled_ = false;
@@ -26,21 +26,22 @@ void BackgroundRebuild::Start(const TPlaylist& library, std::optional<LibraryBui
         startVotes_.votes[static_cast<std::size_t>(p)] = {item.Rating, item.Plays};
     }
     auto copy = std::make_unique<TPlaylist>(library.Duplicate());
-    thread_ = std::thread([this, copy = std::move(copy), build = std::move(build),
-                           includes = std::move(includeDirs), excludes = std::move(excludeDirs),
-                           done = std::move(done)]() mutable {
-        std::shared_ptr<RebuiltLibrary> result;
-        try {
-            Observer observer(*this);
-            result = std::make_shared<RebuiltLibrary>(
-                RebuildLibrary(&observer, RebuildOptions{}, copy, build, includes, excludes));
-        } catch (...) {
-            result.reset(); // cancelled, or out of memory: the library stays as loaded
-        }
-        if (!cancelled_.load())
-            done(std::move(result));
-        running_.store(false, std::memory_order_release);
-    });
+    thread_ =
+        std::thread([this, copy = std::move(copy), build = std::move(build),
+                     titleTemplate = std::move(titleTemplate), includes = std::move(includeDirs),
+                     excludes = std::move(excludeDirs), done = std::move(done)]() mutable {
+            std::shared_ptr<RebuiltLibrary> result;
+            try {
+                Observer observer(*this);
+                result = std::make_shared<RebuiltLibrary>(RebuildLibrary(
+                    &observer, RebuildOptions{}, copy, build, titleTemplate, includes, excludes));
+            } catch (...) {
+                result.reset(); // cancelled, or out of memory: the library stays as loaded
+            }
+            if (!cancelled_.load())
+                done(std::move(result));
+            running_.store(false, std::memory_order_release);
+        });
 }
 
 void BackgroundRebuild::Cancel() {
@@ -63,20 +64,21 @@ void TakeVotes(TPlaylistItem& item, const TPlaylistItem& live) {
 
 } // namespace
 
-bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart) {
-    MainPlaylistBuild = rebuilt.build;
+bool AdoptRebuiltLibrary(JukeboxState& state, RebuiltLibrary& rebuilt,
+                         const VotesAtStart* atStart) {
+    state.MainPlaylistBuild = rebuilt.build;
     if (rebuilt.stats.unchanged)
         return false;
     TPlaylist& next = *rebuilt.library;
     // A title whose folder went away meanwhile keeps what it got meanwhile
     // in its record kept aside, which comes back with the folder.
     std::vector<TPlaylistItem> dormant = next.TakeDormant();
-    if (atStart != nullptr && atStart->titlesStamp == MainPlaylist->TitlesStamp() &&
-        atStart->votes.size() == static_cast<std::size_t>(MainPlaylist->Count())) {
+    if (atStart != nullptr && atStart->titlesStamp == state.MainPlaylist->TitlesStamp() &&
+        atStart->votes.size() == static_cast<std::size_t>(state.MainPlaylist->Count())) {
         // The rebuilt titles carry the votes from the start: only the titles
         // voted on since are looked up.
-        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p) {
-            const TPlaylistItem& live = *MainPlaylist->GetItem(p);
+        for (std::int32_t p = 0; p < state.MainPlaylist->Count(); ++p) {
+            const TPlaylistItem& live = *state.MainPlaylist->GetItem(p);
             if (atStart->votes[static_cast<std::size_t>(p)] == std::pair{live.Rating, live.Plays})
                 continue;
             if (TPlaylistItem* item = next.GetItem(next.FindItem(live.FileName))) {
@@ -88,9 +90,9 @@ bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart) {
                     TakeVotes(record, live);
         }
     } else {
-        const auto takeVotes = [](TPlaylistItem& item) {
+        const auto takeVotes = [&state](TPlaylistItem& item) {
             if (const TPlaylistItem* live =
-                    MainPlaylist->GetItem(MainPlaylist->FindItem(item.FileName)))
+                    state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(item.FileName)))
                 TakeVotes(item, *live);
         };
         for (std::int32_t p = 0; p < next.Count(); ++p)
@@ -100,10 +102,12 @@ bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart) {
     }
     for (TPlaylistItem& record : dormant)
         next.AddDormant(std::move(record));
-    const std::string current = CurItem ? CurItem->FileName : std::string();
-    MainPlaylist = std::move(rebuilt.library);
-    CurItem = current.empty() ? nullptr : MainPlaylist->GetItem(MainPlaylist->FindItem(current));
-    SetSortOrder(SortOrder);
+    const std::string current = state.CurItem ? state.CurItem->FileName : std::string();
+    state.MainPlaylist = std::move(rebuilt.library);
+    state.CurItem = current.empty()
+                        ? nullptr
+                        : state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(current));
+    SetSortOrder(state, state.SortOrder);
     return true;
 }
 

@@ -13,10 +13,6 @@
 
 namespace zarnu {
 
-// The rebuild at the start, off the GUI thread, while the jukebox plays from
-// the library file: it works on a copy of the library, and hands its result
-// to done on its own thread (none when it was cancelled or failed). Nothing
-// may change TitleTemplate while it runs: the settings cancel it first.
 // The votes and plays of the library's titles when a rebuild behind the
 // jukebox started, by position, while its titles stay as they were
 // (TitlesStamp): what changed since is what the rebuilt library lacks.
@@ -25,6 +21,11 @@ struct VotesAtStart {
     std::vector<std::pair<std::int32_t, std::int32_t>> votes; // Rating, Plays
 };
 
+// The rebuild at the start, off the GUI thread, while the jukebox plays from
+// the library file: it works on a copy of the library, and hands its result
+// to done on its own thread (none when it was cancelled or failed). It reads
+// its own copies of the title template and the folder lists; the settings
+// cancel it before they change them.
 class BackgroundRebuild {
   public:
     using Done = std::function<void(std::shared_ptr<RebuiltLibrary>)>;
@@ -34,10 +35,11 @@ class BackgroundRebuild {
     BackgroundRebuild& operator=(const BackgroundRebuild&) = delete;
     ~BackgroundRebuild() { Cancel(); }
 
-    // Rebuilds from a copy of library, read by build, with these folders.
+    // Rebuilds from a copy of library, read by build, with this title
+    // template and these folders.
     void Start(const TPlaylist& library, std::optional<LibraryBuild> build,
-               std::vector<std::string> includeDirs, std::vector<std::string> excludeDirs,
-               Done done);
+               std::string titleTemplate, std::vector<std::string> includeDirs,
+               std::vector<std::string> excludeDirs, Done done);
     // Ends a rebuild under way without a result and waits for its thread.
     void Cancel();
     // Waits until the rebuild has handed over its result.
@@ -73,6 +75,7 @@ class BackgroundRebuild {
 // order is made anew. With atStart, of MainPlaylist when the rebuild started,
 // only the titles whose votes changed since are looked up. Returns false when
 // the library came out unchanged: then MainPlaylist stays as it is.
-bool AdoptRebuiltLibrary(RebuiltLibrary& rebuilt, const VotesAtStart* atStart = nullptr);
+bool AdoptRebuiltLibrary(JukeboxState& state, RebuiltLibrary& rebuilt,
+                         const VotesAtStart* atStart = nullptr);
 
 } // namespace zarnu

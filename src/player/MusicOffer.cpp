@@ -1,6 +1,6 @@
 #include "player/MusicOffer.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "player/FolderEntry.h"
 #include "player/UserFolders.h"
@@ -67,11 +67,11 @@ bool HoldsAudioFile(const std::string& folder, const AudioLookLimits& limits,
     return false;
 }
 
-std::string OfferedMusicFolder() {
+std::string OfferedMusicFolder(const JukeboxSettings& state) {
     const std::string music = MusicFolder();
     if (music.empty())
         return {};
-    const FolderEntry entry = ChooseFolderEntry(IncludeDirs, music, false);
+    const FolderEntry entry = ChooseFolderEntry(state.IncludeDirs, music, false);
     return entry.outcome == FolderEntry::Outcome::Add ? entry.folder : std::string();
 }
 
@@ -79,18 +79,18 @@ std::string MusicOfferText(const std::string& folder) {
     return "Musik aus " + WithHomeAsTilde(folder) + " spielen";
 }
 
-TakeOverResult AddIncludeFolder(const std::string& folder, ISettingsHost& host,
+TakeOverResult AddIncludeFolder(JukeboxState& state, const std::string& folder, ISettingsHost& host,
                                 const std::string& configFile) {
     TakeOverResult result;
-    const FolderEntry entry = ChooseFolderEntry(IncludeDirs, folder, false);
+    const FolderEntry entry = ChooseFolderEntry(state.IncludeDirs, folder, false);
     if (entry.outcome != FolderEntry::Outcome::Add)
         return result;
-    IncludeDirs.push_back(entry.folder);
+    state.IncludeDirs.push_back(entry.folder);
     host.RebuildLibrary({});
     host.PlayNext();
     result.rebuilt = true;
     try {
-        SaveSettings(configFile);
+        SaveSettings(state, configFile);
     } catch (const std::exception& error) {
         result.saveError = error.what();
     }

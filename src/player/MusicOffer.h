@@ -28,7 +28,7 @@ bool HoldsAudioFile(const std::string& folder, const AudioLookLimits& limits = {
 
 // The folder a first start offers to play: the user's music folder when it
 // exists and the include list does not hold it yet; empty otherwise.
-std::string OfferedMusicFolder();
+std::string OfferedMusicFolder(const JukeboxSettings& settings);
 
 // The offer's text, the folder written with "~" for the home folder.
 std::string MusicOfferText(const std::string& folder);
@@ -37,7 +37,7 @@ std::string MusicOfferText(const std::string& folder);
 // (the walk's spelling, no second entry), rebuilds the library, starts a
 // title and writes the configuration file. Nothing happens for a folder the
 // list holds already.
-TakeOverResult AddIncludeFolder(const std::string& folder, ISettingsHost& host,
+TakeOverResult AddIncludeFolder(JukeboxState& state, const std::string& folder, ISettingsHost& host,
                                 const std::string& configFile = ConfigFileName);
 
 // Runs HoldsAudioFile on a thread of its own and reports the answer on the

@@ -2,7 +2,7 @@
 
 #include "util/File.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "common/Statistics.h"
 #include "info/GetInfo.h"
@@ -31,8 +31,8 @@ const char* const kFileInfoCaption = "Datei-Informationen";
 const char* const kReadingLine = "Lese Informationen ...";
 
 // The Snapcast output's server as the settings name it.
-std::string SnapServerText() {
-    return SnapHost + ":" + std::to_string(SnapPort);
+std::string SnapServerText(const JukeboxSettings& settings) {
+    return settings.SnapHost + ":" + std::to_string(settings.SnapPort);
 }
 
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -42,24 +42,25 @@ std::int32_t ClampToInt32(std::int64_t value) {
 
 } // namespace
 
-JukeboxPlayer::JukeboxPlayer(IPlayerView& view)
-    : view_(view), sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
+JukeboxPlayer::JukeboxPlayer(IPlayerView& view, JukeboxState& state)
+    : view_(view), state_(state),
+      sleep_([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
 
 bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
                           const std::function<bool()>& stopRequested) {
     const auto stop = [&stopRequested] { return stopRequested && stopRequested(); };
     SeedProgramRandom(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    InitGlobals();
+    InitGlobals(state_);
     // What saves cut short by a kill left behind goes before anything is written.
     RemoveStaleLibraryTemporaries(libraryFile_);
     RemoveStaleTemporaryFiles(ConfigFileBeside(libraryFile_));
     RemoveStaleTemporaryFiles(LoudnessFileBeside(libraryFile_));
-    settingsProblem_ = LoadSettings();
+    settingsProblem_ = LoadSettings(state_);
     LoadLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
     analysis_.SetFile(LoudnessFileBeside(libraryFile_));
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(libraryFile_);
+    state_.MainPlaylist = std::make_unique<TPlaylist>();
+    state_.MainPlaylist->LoadFromFile(libraryFile_);
     CheckLoadedLibrary();
     InitSound();
     // A rebuild can take minutes; a stop (a logout) must not wait for it, and
@@ -69,13 +70,13 @@ bool JukeboxPlayer::Start(const std::function<void()>& rebuildLibrary,
         return false;
     // With titles from the library file the jukebox plays at once, and the
     // folders are read behind it; else the window shows the rebuild's progress.
-    const bool playFirst = backgroundStart_ && MainPlaylist->Count() > 0;
+    const bool playFirst = backgroundStart_ && state_.MainPlaylist->Count() > 0;
     if (playFirst) {
-        for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
-            MainPlaylist->GetItem(p)->Index = p;
-        SetSortOrder(SortOrder);
-        view_.LibraryReplaced(MainPlaylist->Count());
-        MainTitleFolds();
+        for (std::int32_t p = 0; p < state_.MainPlaylist->Count(); ++p)
+            state_.MainPlaylist->GetItem(p)->Index = p;
+        SetSortOrder(state_, state_.SortOrder);
+        view_.LibraryReplaced(state_.MainPlaylist->Count());
+        MainTitleFolds(state_);
     } else {
         try {
             rebuildLibrary();
@@ -100,7 +101,8 @@ void JukeboxPlayer::StartBackgroundRebuild() {
     std::weak_ptr<int> alive = alive_;
     const std::uint64_t round = ++backgroundRound_;
     backgroundPending_ = true;
-    background_.Start(*MainPlaylist, MainPlaylistBuild, IncludeDirs, ExcludeDirs,
+    background_.Start(*state_.MainPlaylist, state_.MainPlaylistBuild, state_.TitleTemplate,
+                      state_.IncludeDirs, state_.ExcludeDirs,
                       [this, alive, round](const std::shared_ptr<RebuiltLibrary>& rebuilt) {
                           if (rebuilt)
                               view_.Post([this, alive, round, rebuilt] {
@@ -165,17 +167,17 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     FinishTitleReads();
     if (!rebuilt.stats.unchanged)
         view_.LibraryReplacing();
-    const bool replaced = AdoptRebuiltLibrary(rebuilt, &background_.StartVotes());
+    const bool replaced = AdoptRebuiltLibrary(state_, rebuilt, &background_.StartVotes());
     if (replaced) {
         unplayable_.clear();
-        view_.LibraryReplaced(MainPlaylist->Count());
+        view_.LibraryReplaced(state_.MainPlaylist->Count());
     }
     RebuildDone(!replaced);
     SetMissingFolders(rebuilt.stats.unlistableIncludeDirs, rebuilt.stats.unreadableFolders);
     UpdateStatusLine();
     // The library file's titles could not be played (their files gone, say):
     // the new library may have some that can.
-    if (replaced && CurStream == 0 && !StartPending())
+    if (replaced && state_.CurStream == 0 && !StartPending())
         PlayNext();
     const bool missing = !missingFolders_.empty() || !unreadableFolders_.empty();
     if (notice_ == Notice::None && missing) {
@@ -202,7 +204,7 @@ void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
         autoSave_.RebuildDone();
     rewriteLoadedFile_ = false;
     AnalyseLibrary();
-    MainTitleFolds();
+    MainTitleFolds(state_);
 }
 
 void JukeboxPlayer::GuardSaves(InstanceLock lock) {
@@ -213,16 +215,17 @@ void JukeboxPlayer::GuardSaves(InstanceLock lock) {
 }
 
 void JukeboxPlayer::CheckLoadedLibrary() {
-    if (const std::error_code refused = MainPlaylist->LoadRefused()) {
+    if (const std::error_code refused = state_.MainPlaylist->LoadRefused()) {
         const std::string why = UnusableFileText(libraryFile_, refused);
         autoSave_.Forbid(why);
         TellAtStart(UnreadableLibraryPanel(why));
-    } else if (MainPlaylist->LoadedSafetyCopy()) {
+    } else if (state_.MainPlaylist->LoadedSafetyCopy()) {
         TellAtStart(RestoredLibraryPanel(libraryFile_, SafetyCopyPath(libraryFile_)));
     }
-    if (MainPlaylist->LoadDamaged())
+    if (state_.MainPlaylist->LoadDamaged())
         autoSave_.KeepDamagedFile();
-    rewriteLoadedFile_ = MainPlaylist->LoadDamaged() || MainPlaylist->LoadedSafetyCopy();
+    rewriteLoadedFile_ =
+        state_.MainPlaylist->LoadDamaged() || state_.MainPlaylist->LoadedSafetyCopy();
 }
 
 void JukeboxPlayer::TellAtStart(InfoPanel panel) {
@@ -241,7 +244,7 @@ void JukeboxPlayer::ShowStartNotice() {
     } else if (settingsProblem_) {
         notice_ = Notice::UnusableSettings;
         ShowPanel(UnusableSettingsPanel(*settingsProblem_));
-    } else if (IncludeDirs.empty() && MainPlaylist->Count() == 0) {
+    } else if (state_.IncludeDirs.empty() && state_.MainPlaylist->Count() == 0) {
         notice_ = Notice::Welcome;
         ShowPanel(WelcomePanel());
     } else if (!missingFolders_.empty() || !unreadableFolders_.empty()) {
@@ -270,19 +273,19 @@ void JukeboxPlayer::ApplyLevelling() {
 }
 
 void JukeboxPlayer::LevelCurrentTitle() {
-    if (CurStream != 0)
-        sound::SetStreamGain(CurStream, Normalize ? level_.gainDb : 0.0);
+    if (state_.CurStream != 0)
+        sound::SetStreamGain(state_.CurStream, state_.Normalize ? level_.gainDb : 0.0);
 }
 
 void JukeboxPlayer::AnalyseLibrary() {
-    if (!Normalize || !MainPlaylist) {
+    if (!state_.Normalize || !state_.MainPlaylist) {
         analysis_.Pause();
         return;
     }
     std::vector<std::pair<double, const std::string*>> titles;
-    titles.reserve(static_cast<std::size_t>(MainPlaylist->Count()));
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
-        const TPlaylistItem* item = MainPlaylist->GetItem(i);
+    titles.reserve(static_cast<std::size_t>(state_.MainPlaylist->Count()));
+    for (std::int32_t i = 0; i < state_.MainPlaylist->Count(); ++i) {
+        const TPlaylistItem* item = state_.MainPlaylist->GetItem(i);
         titles.emplace_back(ItemWeight(*item), &item->FileName);
     }
     std::stable_sort(titles.begin(), titles.end(),
@@ -295,19 +298,19 @@ void JukeboxPlayer::AnalyseLibrary() {
 }
 
 void JukeboxPlayer::InitSound() {
-    FSOUND_SetOutput(SoundOutput);
+    FSOUND_SetOutput(state_.SoundOutput);
     const int n = FSOUND_GetNumDrivers();
     // Among drivers of equal name the highest number wins.
     for (int i = n - 1; i >= 0; --i) {
         const char* name = FSOUND_GetDriverName(i);
-        if (SoundDevice == (name ? name : "")) {
+        if (state_.SoundDevice == (name ? name : "")) {
             FSOUND_SetDriver(i);
             break;
         }
     }
-    sound::SetMasterVolume(Volume);
-    sound::SetSnapcastServer(SnapHost, SnapPort);
-    FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
+    sound::SetMasterVolume(state_.Volume);
+    sound::SetSnapcastServer(state_.SnapHost, state_.SnapPort);
+    FSOUND_Init(state_.SoundRate, 1, kInitKeepPlaying);
 }
 
 void JukeboxPlayer::PlayTitle(std::int32_t index) {
@@ -323,15 +326,15 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     drawnAhead_ = -1; // drawn for the end of the title before
     fadeInMs_ = std::exchange(handOverMs_, 0);
     startRead_ = 0; // a start still reading is superseded
-    if (CurStream != 0) {
-        FSOUND_Stream_Close(CurStream);
-        CurStream = 0;
+    if (state_.CurStream != 0) {
+        FSOUND_Stream_Close(state_.CurStream);
+        state_.CurStream = 0;
     }
-    CurItem = MainPlaylist ? MainPlaylist->GetItem(index) : nullptr;
-    CurLength = 0;
+    state_.CurItem = state_.MainPlaylist ? state_.MainPlaylist->GetItem(index) : nullptr;
+    state_.CurLength = 0;
     details_ = {};
-    if (!CurItem) {
-        CurChannel = 0;
+    if (!state_.CurItem) {
+        state_.CurChannel = 0;
         NotifyChanged();
         return;
     }
@@ -339,7 +342,7 @@ void JukeboxPlayer::StartTitle(std::int32_t index, bool selectRow) {
     notice_ = Notice::None;
     ShowPanel({kFileInfoCaption, {kReadingLine}});
     selectOnStart_ = selectRow;
-    startRead_ = reads_.Start(*CurItem, 2);
+    startRead_ = reads_.Start(*state_.CurItem, 2, state_.TitleTemplate, state_.Normalize);
     panelRead_ = startRead_;
     AwaitRead(startRead_);
 }
@@ -368,9 +371,9 @@ void JukeboxPlayer::FinishTitleReads() {
 namespace {
 
 // What a read found, into the library's record (which may have been voted on meanwhile).
-void TakeReadItem(const TPlaylistItem& read, TPlaylistItem& item) {
+void TakeReadItem(JukeboxState& state, const TPlaylistItem& read, TPlaylistItem& item) {
     if (item.Title != read.Title)
-        SetMainTitle(item.Index, read.Title);
+        SetMainTitle(state, item.Index, read.Title);
     item.Length = read.Length;
     UpdateItemTexts(item);
 }
@@ -393,7 +396,7 @@ void JukeboxPlayer::ShowReadPanel(std::uint64_t id, const InfoPanel& info) {
 }
 
 void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
-    if (read.id != startRead_ || !CurItem) {
+    if (read.id != startRead_ || !state_.CurItem) {
         // Superseded: what it found of the title still counts, as after a click.
         if (read.stream != 0)
             FSOUND_Stream_Close(read.stream);
@@ -402,35 +405,37 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
         return;
     }
     startRead_ = 0;
-    TakeReadItem(read.item, *CurItem);
-    CurStream = read.stream;
+    TakeReadItem(state_, read.item, *state_.CurItem);
+    state_.CurStream = read.stream;
     level_ = read.level;
     LevelCurrentTitle();
     details_ = std::move(read.details);
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
 
     UpdateStatusLine();
-    view_.TitleChanged(CurItem->Index);
-    CurLength = CurItem->Length;
+    view_.TitleChanged(state_.CurItem->Index);
+    state_.CurLength = state_.CurItem->Length;
     // A title that cannot sound (no stream, or no length to end it by) would
     // leave the jukebox silent or start the next one from inside this start.
-    if (CurStream == 0 || CurLength <= 0) {
+    if (state_.CurStream == 0 || state_.CurLength <= 0) {
         FailTitle(read.soundError, read.soundReason);
         NotifyChanged();
         return;
     }
 
-    view_.ShowTitle(CurItem->Title, FormatDuration(CurItem->Length), "zarnu :: " + CurItem->Title);
+    view_.ShowTitle(state_.CurItem->Title, FormatDuration(state_.CurItem->Length),
+                    "zarnu :: " + state_.CurItem->Title);
     LastSeekX = kNoSeek;
-    VoteCount = 0;
+    state_.VoteCount = 0;
     if (fadeInMs_ > 0)
-        sound::FadeStream(CurStream, true, fadeInMs_);
-    if (!Paused)
-        CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, CurStream);
+        sound::FadeStream(state_.CurStream, true, fadeInMs_);
+    if (!state_.Paused)
+        state_.CurChannel = FSOUND_Stream_Play(kAnyFreeChannel, state_.CurStream);
     if (selectOnStart_) {
-        const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
-        if (row != ViewOrder.end())
-            view_.SelectRow(static_cast<std::int32_t>(row - ViewOrder.begin()));
+        const auto row =
+            std::find(state_.ViewOrder.begin(), state_.ViewOrder.end(), state_.CurItem->Index);
+        if (row != state_.ViewOrder.end())
+            view_.SelectRow(static_cast<std::int32_t>(row - state_.ViewOrder.begin()));
     }
     // Before the first tick, which may already end this run.
     Notify(&IPlaybackListener::RunBegan);
@@ -440,24 +445,24 @@ void JukeboxPlayer::FinishStart(TitleReads::Read& read) {
 }
 
 void JukeboxPlayer::FailTitle(int soundError, std::string soundReason) {
-    unplayable_.resize(static_cast<std::size_t>(MainPlaylist->Count()));
-    if (CurItem->Index >= 0 && CurItem->Index < MainPlaylist->Count())
-        unplayable_[static_cast<std::size_t>(CurItem->Index)] = true;
+    unplayable_.resize(static_cast<std::size_t>(state_.MainPlaylist->Count()));
+    if (state_.CurItem->Index >= 0 && state_.CurItem->Index < state_.MainPlaylist->Count())
+        unplayable_[static_cast<std::size_t>(state_.CurItem->Index)] = true;
     // No stream: the sound layer said why; a stream without length holds nothing to play.
-    if (CurStream != 0) {
+    if (state_.CurStream != 0) {
         soundError = kSoundErrorNone;
         soundReason.clear();
-        FSOUND_Stream_Close(CurStream);
-        CurStream = 0;
+        FSOUND_Stream_Close(state_.CurStream);
+        state_.CurStream = 0;
     }
-    CurChannel = 0;
+    state_.CurChannel = 0;
     LastSeekX = kNoSeek;
-    VoteCount = 0;
+    state_.VoteCount = 0;
     // The title that failed shows with no length and the reason, until the
     // next draw a moment later; the run ends without a vote and that draw
     // comes from the event loop, so a row of bad files neither nests nor spins.
-    view_.ShowTitle(CurItem->Title, "\u2014", "zarnu :: " + CurItem->Title);
-    ShowPanel(UnplayablePanel(CurItem->FileName, soundError, soundReason));
+    view_.ShowTitle(state_.CurItem->Title, "\u2014", "zarnu :: " + state_.CurItem->Title);
+    ShowPanel(UnplayablePanel(state_.CurItem->FileName, soundError, soundReason));
     view_.ShowElapsed(FormatDuration(0));
     view_.ShowBar(0);
     retryPending_ = true;
@@ -488,7 +493,8 @@ void JukeboxPlayer::CheckSnapcast() {
         }
         if (notice_ == Notice::None || notice_ == Notice::Snapcast) {
             notice_ = Notice::Snapcast;
-            ShowPanel(SnapcastAwayPanel(SnapServerText(), link == sound::SnapcastLink::Local));
+            ShowPanel(
+                SnapcastAwayPanel(SnapServerText(state_), link == sound::SnapcastLink::Local));
         }
     } else if (wasAway && notice_ == Notice::Snapcast) {
         notice_ = Notice::None;
@@ -501,49 +507,54 @@ void JukeboxPlayer::Tick() {
     CheckSnapcast();
     if (autoSave_.LastFailure() != shownFailure_)
         UpdateStatusLine();
-    const std::int32_t pos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
+    const std::int32_t pos = state_.CurStream != 0 ? FSOUND_Stream_GetTime(state_.CurStream) : 0;
     view_.ShowElapsed(FormatDuration(pos));
-    const std::int64_t w = CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / CurLength : 0;
+    const std::int64_t w =
+        state_.CurLength > 0 ? std::int64_t{pos} * view_.TrackWidth() / state_.CurLength : 0;
     view_.ShowBar(ClampToInt32(w));
     EndFading(false);
     // With crossfade the next title starts that many seconds before this
     // one's sound ends (the silence after it not counted), and this one
     // fades out on its own; without, it plays to the end of its file.
-    const std::int32_t end = Crossfade > 0 && level_.soundEndMs > 0 && level_.soundEndMs < CurLength
-                                 ? static_cast<std::int32_t>(level_.soundEndMs)
-                                 : CurLength;
-    if (Crossfade > 0 && CurStream != 0 && CurItem && !retryPending_ && !StartPending() &&
-        !Paused && pos < CurLength && end - pos <= Crossfade * 1000) {
+    const std::int32_t end =
+        state_.Crossfade > 0 && level_.soundEndMs > 0 && level_.soundEndMs < state_.CurLength
+            ? static_cast<std::int32_t>(level_.soundEndMs)
+            : state_.CurLength;
+    if (state_.Crossfade > 0 && state_.CurStream != 0 && state_.CurItem && !retryPending_ &&
+        !StartPending() && !state_.Paused && pos < state_.CurLength &&
+        end - pos <= state_.Crossfade * 1000) {
         HandOver(end - pos);
         Vote(0);
         return;
     }
     // The next title is drawn shortly before this one ends, so that its
     // loudness is measured by the time it starts.
-    if (Normalize && CurStream != 0 && pos < CurLength && end - pos <= kDrawAheadMs)
+    if (state_.Normalize && state_.CurStream != 0 && pos < state_.CurLength &&
+        end - pos <= kDrawAheadMs)
         DrawAhead();
-    if (pos >= CurLength)
+    if (pos >= state_.CurLength)
         Vote(0);
 }
 
 void JukeboxPlayer::TogglePause() {
-    Paused = !Paused;
-    if (Paused) {
+    state_.Paused = !state_.Paused;
+    if (state_.Paused) {
         view_.SetTimerActive(false);
         // May end the title and load the next one, unstarted.
         Tick();
-        PausePos = CurStream != 0 ? FSOUND_Stream_GetTime(CurStream) : 0;
-        if (CurStream != 0)
-            FSOUND_Stream_Stop(CurStream);
+        state_.PausePos = state_.CurStream != 0 ? FSOUND_Stream_GetTime(state_.CurStream) : 0;
+        if (state_.CurStream != 0)
+            FSOUND_Stream_Stop(state_.CurStream);
         EndFading(true);
-        CurChannel = 0;
+        state_.CurChannel = 0;
     } else {
-        CurChannel = CurStream != 0 ? FSOUND_Stream_Play(kAnyFreeChannel, CurStream) : 0;
-        if (CurStream != 0)
-            FSOUND_Stream_SetTime(CurStream, PausePos);
+        state_.CurChannel =
+            state_.CurStream != 0 ? FSOUND_Stream_Play(kAnyFreeChannel, state_.CurStream) : 0;
+        if (state_.CurStream != 0)
+            FSOUND_Stream_SetTime(state_.CurStream, state_.PausePos);
         view_.SetTimerActive(true);
     }
-    view_.ShowPaused(Paused);
+    view_.ShowPaused(state_.Paused);
     NotifyChanged();
 }
 
@@ -553,7 +564,7 @@ void JukeboxPlayer::SeekToBar(SeekPanel sender, std::int32_t x) {
 }
 
 void JukeboxPlayer::DragOnBar(SeekPanel sender, bool leftHeld, std::int32_t x) {
-    if (CurStream == 0 || !leftHeld)
+    if (state_.CurStream == 0 || !leftHeld)
         return;
     // The bar's own coordinates start at the track's inner left edge.
     const std::int32_t inner = sender == SeekPanel::Track ? x - 1 : x;
@@ -563,30 +574,30 @@ void JukeboxPlayer::DragOnBar(SeekPanel sender, bool leftHeld, std::int32_t x) {
     const std::int32_t width = view_.TrackWidth();
     if (width <= 0)
         return;
-    const std::int32_t ms = ClampToInt32(std::int64_t{inner} * CurLength / width);
-    FSOUND_Stream_SetTime(CurStream, ms);
+    const std::int32_t ms = ClampToInt32(std::int64_t{inner} * state_.CurLength / width);
+    FSOUND_Stream_SetTime(state_.CurStream, ms);
     NotifyMoved(ms);
 }
 
 void JukeboxPlayer::SeekTo(std::int32_t ms) {
-    if (CurStream == 0)
+    if (state_.CurStream == 0)
         return;
     // The next press on the bar seeks again, wherever it falls.
     LastSeekX = kNoSeek;
-    FSOUND_Stream_SetTime(CurStream, ms);
+    FSOUND_Stream_SetTime(state_.CurStream, ms);
     NotifyMoved(ms);
 }
 
 JukeboxPlayer::State JukeboxPlayer::PlaybackState() const {
-    if (destroyed_ || !CurItem || CurStream == 0 || retryPending_)
+    if (destroyed_ || !state_.CurItem || state_.CurStream == 0 || retryPending_)
         return State::Stopped;
-    return Paused ? State::Pausing : State::Playing;
+    return state_.Paused ? State::Pausing : State::Playing;
 }
 
 std::int32_t JukeboxPlayer::Position() const {
     if (PlaybackState() == State::Stopped)
         return 0;
-    return Paused ? PausePos : FSOUND_Stream_GetTime(CurStream);
+    return state_.Paused ? state_.PausePos : FSOUND_Stream_GetTime(state_.CurStream);
 }
 
 void JukeboxPlayer::AddListener(IPlaybackListener& listener) {
@@ -616,42 +627,43 @@ void JukeboxPlayer::NotifyMoved(std::int32_t ms) {
 }
 
 void JukeboxPlayer::Vote(std::int32_t v) {
-    if (!CurItem || retryPending_ || StartPending())
+    if (!state_.CurItem || retryPending_ || StartPending())
         return;
     if (VoteRefused(v))
         return;
-    ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
+    ApplyVote(*state_.CurItem, v, state_.VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
-    VoteCount += 1;
+    state_.VoteCount += 1;
     autoSave_.VoteChanged();
-    view_.TitleChanged(CurItem->Index);
+    view_.TitleChanged(state_.CurItem->Index);
     RefreshStatistics();
     if (v <= 0) {
         // The run is over: a crash from here on loses at most a few minutes of votes.
         autoSave_.RunCompleted();
         // With crossfade on, a skip or a vote down fades instead of cutting.
-        if (Crossfade > 0 && CurStream != 0 && !Paused)
+        if (state_.Crossfade > 0 && state_.CurStream != 0 && !state_.Paused)
             HandOver(kSkipFadeMs);
         PlayNext();
     }
 }
 
 bool JukeboxPlayer::VoteRefused(std::int32_t v) const {
-    return CurItem && !retryPending_ && !StartPending() && v != 0 && VoteCount >= MaxVotings;
+    return state_.CurItem && !retryPending_ && !StartPending() && v != 0 &&
+           state_.VoteCount >= state_.MaxVotings;
 }
 
 void JukeboxPlayer::GuestVote(std::int32_t v) {
-    if (!CurItem || retryPending_ || StartPending() || (v != 1 && v != -1))
+    if (!state_.CurItem || retryPending_ || StartPending() || (v != 1 && v != -1))
         return;
-    ApplyVote(*CurItem, v, VoteCount <= 0 && !playCounted_);
+    ApplyVote(*state_.CurItem, v, state_.VoteCount <= 0 && !playCounted_);
     playCounted_ = true;
     autoSave_.VoteChanged();
-    view_.TitleChanged(CurItem->Index);
+    view_.TitleChanged(state_.CurItem->Index);
     RefreshStatistics();
 }
 
 void JukeboxPlayer::EndRunForGuests() {
-    if (!CurItem || retryPending_ || StartPending())
+    if (!state_.CurItem || retryPending_ || StartPending())
         return;
     autoSave_.RunCompleted();
     PlayNext();
@@ -664,36 +676,36 @@ TPlaylistItem* JukeboxPlayer::TakeWish() {
     const bool failed = !unplayable_.empty() && *chosen >= 0 &&
                         static_cast<std::size_t>(*chosen) < unplayable_.size() &&
                         unplayable_[static_cast<std::size_t>(*chosen)];
-    return failed ? nullptr : MainPlaylist->GetItem(*chosen);
+    return failed ? nullptr : state_.MainPlaylist->GetItem(*chosen);
 }
 
 TPlaylistItem* JukeboxPlayer::DrawNext() {
     RandomSource& random = random_ ? *random_ : ProgramRandom();
-    if (unplayable_.size() != static_cast<std::size_t>(MainPlaylist->Count()))
+    if (unplayable_.size() != static_cast<std::size_t>(state_.MainPlaylist->Count()))
         unplayable_.clear();
-    TPlaylistItem* item = MainPlaylist->ChooseRandom(random, unplayable_);
+    TPlaylistItem* item = state_.MainPlaylist->ChooseRandom(random, unplayable_);
     if (!item && !unplayable_.empty()) {
         // Every title failed: give them all another chance (files may be back),
         // still one attempt per retry delay.
         unplayable_.clear();
-        item = MainPlaylist->ChooseRandom(random);
+        item = state_.MainPlaylist->ChooseRandom(random);
     }
     return item;
 }
 
 void JukeboxPlayer::DrawAhead() {
-    if (!MainPlaylist || drawnAhead_ >= 0)
+    if (!state_.MainPlaylist || drawnAhead_ >= 0)
         return;
     // The draw sees the current title as the end of its run leaves it (its
     // play counted, a vote of 0), as the draw at the end would.
     std::optional<TPlaylistItem> current;
-    if (CurItem) {
-        current = *CurItem;
-        ApplyVote(*CurItem, 0, VoteCount <= 0 && !playCounted_);
+    if (state_.CurItem) {
+        current = *state_.CurItem;
+        ApplyVote(*state_.CurItem, 0, state_.VoteCount <= 0 && !playCounted_);
     }
     const TPlaylistItem* item = DrawNext();
     if (current)
-        *CurItem = std::move(*current);
+        *state_.CurItem = std::move(*current);
     if (item) {
         drawnAhead_ = item->Index;
         analysis_.Ahead(item->FileName);
@@ -702,8 +714,8 @@ void JukeboxPlayer::DrawAhead() {
 
 void JukeboxPlayer::HandOver(std::int32_t ms) {
     EndFading(true);
-    fading_ = CurStream;
-    CurStream = 0;
+    fading_ = state_.CurStream;
+    state_.CurStream = 0;
     handOverMs_ = std::max<std::int32_t>(ms, 1);
     fadingEnds_ =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverMs_) + kFadeTail;
@@ -718,7 +730,7 @@ void JukeboxPlayer::EndFading(bool now) {
 }
 
 void JukeboxPlayer::PlayNext() {
-    if (!MainPlaylist) {
+    if (!state_.MainPlaylist) {
         EndFading(true);
         handOverMs_ = 0;
         return;
@@ -727,7 +739,7 @@ void JukeboxPlayer::PlayNext() {
     // drawn before the wish came.
     TPlaylistItem* item = TakeWish();
     if (!item && drawnAhead_ >= 0)
-        item = MainPlaylist->GetItem(drawnAhead_);
+        item = state_.MainPlaylist->GetItem(drawnAhead_);
     drawnAhead_ = -1;
     if (!item)
         item = DrawNext();
@@ -741,26 +753,27 @@ void JukeboxPlayer::PlayNext() {
 }
 
 void JukeboxPlayer::ShowTitleInfo(std::int32_t row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size() || !MainPlaylist)
+    if (row < 0 || static_cast<std::size_t>(row) >= state_.ViewOrder.size() || !state_.MainPlaylist)
         return;
-    TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[row]);
+    TPlaylistItem* item = state_.MainPlaylist->GetItem(state_.ViewOrder[row]);
     // Shown at once: the file is read next, and that may take a while.
     notice_ = Notice::None;
     ShowPanel({kFileInfoCaption, {kReadingLine}});
     if (item) {
-        panelRead_ = reads_.Start(*item, 1);
+        panelRead_ = reads_.Start(*item, 1, state_.TitleTemplate, state_.Normalize);
         AwaitRead(panelRead_);
         return;
     }
     UpdateStatusLine();
-    view_.TitleChanged(ViewOrder[row]);
+    view_.TitleChanged(state_.ViewOrder[row]);
 }
 
 void JukeboxPlayer::FinishInfo(TitleReads::Read& read) {
     // The library may have been rebuilt meanwhile: the record must still be the file read.
-    TPlaylistItem* item = MainPlaylist ? MainPlaylist->GetItem(read.item.Index) : nullptr;
+    TPlaylistItem* item =
+        state_.MainPlaylist ? state_.MainPlaylist->GetItem(read.item.Index) : nullptr;
     if (item && item->FileName == read.item.FileName)
-        TakeReadItem(read.item, *item);
+        TakeReadItem(state_, read.item, *item);
     ShowReadPanel(read.id, {kFileInfoCaption, std::move(read.lines)});
     // The title's length may have changed.
     UpdateStatusLine();
@@ -778,14 +791,14 @@ void JukeboxPlayer::UpdateStatusLine() {
         view_.ShowStatusLine(SnapcastAwayStatus(shownLink_ == sound::SnapcastLink::Local));
         return;
     }
-    view_.ShowStatusLine(MainPlaylist ? StatusLineText(*MainPlaylist)
-                                      : StatusLineText(TPlaylist()));
+    view_.ShowStatusLine(state_.MainPlaylist ? StatusLineText(*state_.MainPlaylist)
+                                             : StatusLineText(TPlaylist()));
 }
 
 void JukeboxPlayer::ShowStatistics() {
     notice_ = Notice::None;
-    InfoPanel panel{"Gesamtstatistik",
-                    MainPlaylist ? StatisticsLines(*MainPlaylist) : StatisticsLines(TPlaylist())};
+    InfoPanel panel{"Gesamtstatistik", state_.MainPlaylist ? StatisticsLines(*state_.MainPlaylist)
+                                                           : StatisticsLines(TPlaylist())};
     ShowPanel(panel);
     shownStatistics_ = std::move(panel);
 }
@@ -806,18 +819,18 @@ void JukeboxPlayer::Close() {
     if (fadedOut_)
         return;
     fadedOut_ = true;
-    if (Fadeout == 0 || CurChannel == 0)
+    if (state_.Fadeout == 0 || state_.CurChannel == 0)
         return;
-    const bool window = Fadeout == 2;
+    const bool window = state_.Fadeout == 2;
     if (window)
         view_.SetOpacity(255);
     for (int v = 251; v > 0; v -= 4) {
-        FSOUND_SetVolume(CurChannel, v);
+        FSOUND_SetVolume(state_.CurChannel, v);
         if (window)
             view_.SetOpacity(v);
         sleep_(kFadeStep);
     }
-    FSOUND_SetVolume(CurChannel, 0);
+    FSOUND_SetVolume(state_.CurChannel, 0);
     if (window)
         view_.SetOpacity(0);
 }
@@ -849,11 +862,11 @@ void JukeboxPlayer::Shutdown() {
         SaveLoudnessFile(loudness_, LoudnessFileBeside(libraryFile_));
         SaveLibrary();
     }
-    if (CurStream != 0) {
-        FSOUND_Stream_Close(CurStream);
-        CurStream = 0;
+    if (state_.CurStream != 0) {
+        FSOUND_Stream_Close(state_.CurStream);
+        state_.CurStream = 0;
     }
-    CurChannel = 0;
+    state_.CurChannel = 0;
     FSOUND_Close();
     destroyed_ = true;
     NotifyChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/AutoSave.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "player/BackgroundRebuild.h"
 #include "player/FolderWatch.h"
@@ -23,10 +24,10 @@ namespace zarnu {
 
 class RandomSource;
 
-// Playback, voting and the endless advance of the jukebox, over the
-// program-wide playback state (CurStream, CurItem, Paused, ...). It owns no
-// widgets: the window shows what it is told through IPlayerView and forwards
-// the listener's clicks and its timer here.
+// Playback, voting and the endless advance of the jukebox, over the state
+// of the jukebox (CurStream, CurItem, Paused, ...) that its owner hands it.
+// It owns no widgets: the window shows what it is told through IPlayerView
+// and forwards the listener's clicks and its timer here.
 class JukeboxPlayer {
   public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;
@@ -43,7 +44,12 @@ class JukeboxPlayer {
     // Who reports a press or drag on the position bar.
     enum class SeekPanel { Track, Bar }; // PPos0, PPos1
 
-    explicit JukeboxPlayer(IPlayerView& view);
+    // The state outlives the player.
+    JukeboxPlayer(IPlayerView& view, JukeboxState& state);
+
+    // The state it plays from and changes.
+    JukeboxState& Jukebox() { return state_; }
+    const JukeboxState& Jukebox() const { return state_; }
 
     void SetRetryDelay(std::chrono::milliseconds delay) { retryDelay_ = delay; }
     void SetReadWait(std::chrono::milliseconds wait) { readWait_ = wait; }
@@ -250,6 +256,7 @@ class JukeboxPlayer {
     void DrawAhead();
 
     IPlayerView& view_;
+    JukeboxState& state_;
     std::chrono::milliseconds retryDelay_ = kRetryDelay;
     Sleep sleep_;
     RandomSource* random_ = nullptr;
@@ -267,7 +274,7 @@ class JukeboxPlayer {
     static constexpr std::int32_t kDrawAheadMs = 15'000;
     NextChoice nextChoice_;
     std::string libraryFile_ = LibraryFileName;
-    AutoSave autoSave_{libraryFile_};
+    AutoSave autoSave_{state_, libraryFile_};
     bool retryPending_ = false;
     // This run already added its one to Plays (a guest's vote did, which
     // VoteCount does not count).

@@ -1,6 +1,6 @@
 #include "player/SettingsTakeOver.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "sound/Sound.h"
 #include "update/FolderMatch.h"
 
@@ -47,14 +47,14 @@ std::int32_t WholeNumberOrZero(std::string_view text) noexcept {
 
 // What the user gave up: include folders no longer listed, exclusions new to
 // the list (letter case as the walk compares them).
-ReleasedFolders ReleasedBy(const SettingsEdits& edits) {
+ReleasedFolders ReleasedBy(const JukeboxSettings& state, const SettingsEdits& edits) {
     ReleasedFolders released;
-    for (const std::string& folder : IncludeDirs)
+    for (const std::string& folder : state.IncludeDirs)
         if (std::find(edits.includeDirs.begin(), edits.includeDirs.end(), folder) ==
             edits.includeDirs.end())
             released.includes.push_back(folder);
     for (const std::string& folder : edits.excludeDirs)
-        if (std::none_of(ExcludeDirs.begin(), ExcludeDirs.end(),
+        if (std::none_of(state.ExcludeDirs.begin(), state.ExcludeDirs.end(),
                          [&](const std::string& old) { return SameIgnoringCase(old, folder); }))
             released.exclusions.push_back(folder);
     return released;
@@ -67,37 +67,38 @@ std::int32_t ParseSoundRate(std::string_view text) noexcept {
     return rate < MinSoundRate || rate > MaxSoundRate ? FallbackSoundRate : rate;
 }
 
-TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
-                                const std::string& configFile) {
+TakeOverResult TakeOverSettings(JukeboxState& state, const SettingsEdits& edits,
+                                ISettingsHost& host, const std::string& configFile) {
     host.FinishTitleReads();
     TakeOverResult result;
     bool rebuildNeeded = edits.rebuildNeeded;
-    const ReleasedFolders released = ReleasedBy(edits);
+    const ReleasedFolders released = ReleasedBy(state, edits);
 
-    IncludeDirs = edits.includeDirs;
-    ExcludeDirs = edits.excludeDirs;
-    if (edits.titleTemplate != TitleTemplate) {
-        TitleTemplate = edits.titleTemplate;
+    state.IncludeDirs = edits.includeDirs;
+    state.ExcludeDirs = edits.excludeDirs;
+    if (edits.titleTemplate != state.TitleTemplate) {
+        state.TitleTemplate = edits.titleTemplate;
         rebuildNeeded = true;
     }
-    MaxVotings = edits.maxVotings;
-    Fadeout = edits.fadeout;
-    Crossfade = std::clamp(edits.crossfade, 0, MaxCrossfade);
-    if (edits.normalize != Normalize) {
-        Normalize = edits.normalize;
+    state.MaxVotings = edits.maxVotings;
+    state.Fadeout = edits.fadeout;
+    state.Crossfade = std::clamp(edits.crossfade, 0, MaxCrossfade);
+    if (edits.normalize != state.Normalize) {
+        state.Normalize = edits.normalize;
         host.ApplyLevelling();
     }
     // A code made while the votes are off changes nothing that runs.
-    const bool guestsChanged = edits.guestVoting != GuestVoting || edits.guestPort != GuestPort ||
-                               edits.guestQuorum != GuestQuorum || edits.guestHost != GuestHost ||
-                               edits.guestWishes != GuestWishesOn ||
-                               (edits.guestVoting && edits.guestToken != GuestToken);
-    GuestVoting = edits.guestVoting;
-    GuestPort = edits.guestPort;
-    GuestQuorum = edits.guestQuorum;
-    GuestWishesOn = edits.guestWishes;
-    GuestHost = edits.guestHost;
-    GuestToken = edits.guestToken;
+    const bool guestsChanged =
+        edits.guestVoting != state.GuestVoting || edits.guestPort != state.GuestPort ||
+        edits.guestQuorum != state.GuestQuorum || edits.guestHost != state.GuestHost ||
+        edits.guestWishes != state.GuestWishesOn ||
+        (edits.guestVoting && edits.guestToken != state.GuestToken);
+    state.GuestVoting = edits.guestVoting;
+    state.GuestPort = edits.guestPort;
+    state.GuestQuorum = edits.guestQuorum;
+    state.GuestWishesOn = edits.guestWishes;
+    state.GuestHost = edits.guestHost;
+    state.GuestToken = edits.guestToken;
 
     if (rebuildNeeded) {
         // The rebuild leaves no current title; PlayNext starts a new one
@@ -108,21 +109,21 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
     }
 
     if (edits.soundChanged) {
-        if (CurStream != 0) {
-            FSOUND_Stream_Close(CurStream);
-            CurStream = 0;
+        if (state.CurStream != 0) {
+            FSOUND_Stream_Close(state.CurStream);
+            state.CurStream = 0;
         }
-        SoundDevice = edits.soundDevice;
-        SoundRate = ParseSoundRate(edits.rateText);
-        SoundOutput = edits.outputCode;
-        SnapHost = edits.snapHost.empty() ? DefaultSnapHost : edits.snapHost;
-        SnapPort = edits.snapPort;
+        state.SoundDevice = edits.soundDevice;
+        state.SoundRate = ParseSoundRate(edits.rateText);
+        state.SoundOutput = edits.outputCode;
+        state.SnapHost = edits.snapHost.empty() ? DefaultSnapHost : edits.snapHost;
+        state.SnapPort = edits.snapPort;
     }
     // The rooms' list reads it when the dialog opens; the sound needs no restart.
-    SnapControlPort = edits.snapControlPort;
+    state.SnapControlPort = edits.snapControlPort;
 
     try {
-        SaveSettings(configFile);
+        SaveSettings(state, configFile);
     } catch (const std::exception& error) {
         // Reported by the caller; the sound must still come back below.
         result.saveError = error.what();
@@ -133,8 +134,8 @@ TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
         host.FinishTitleReads();
         FSOUND_Close();
         host.InitSound();
-        if (CurItem != nullptr) {
-            host.PlayTitle(CurItem->Index);
+        if (state.CurItem != nullptr) {
+            host.PlayTitle(state.CurItem->Index);
         }
         result.soundRestarted = true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "player/SettingsHost.h"
 
@@ -56,7 +57,8 @@ std::int32_t ParseSoundRate(std::string_view text) noexcept;
 // library and the current title when a sound setting changed; tells the host
 // when a guest setting changed. A failed write does not stop the sound
 // restart, so the music goes on.
-TakeOverResult TakeOverSettings(const SettingsEdits& edits, ISettingsHost& host,
+TakeOverResult TakeOverSettings(JukeboxState& state, const SettingsEdits& edits,
+                                ISettingsHost& host,
                                 const std::string& configFile = ConfigFileName);
 
 } // namespace zarnu

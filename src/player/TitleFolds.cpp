@@ -1,6 +1,6 @@
 #include "player/TitleFolds.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/Playlist.h"
 
 #include <QString>
@@ -61,16 +61,16 @@ void TitleFolds::SetTitle(TPlaylist& list, std::int32_t pos, std::string title) 
     }
 }
 
-const TitleFolds& MainTitleFolds() {
+const TitleFolds& MainTitleFolds(const JukeboxState& state) {
     TitleFolds& folds = MainFolds();
-    if (MainPlaylist && !folds.IsFor(*MainPlaylist))
-        folds = TitleFolds(*MainPlaylist);
+    if (state.MainPlaylist && !folds.IsFor(*state.MainPlaylist))
+        folds = TitleFolds(*state.MainPlaylist);
     return folds;
 }
 
-void SetMainTitle(std::int32_t pos, std::string title) {
-    if (MainPlaylist)
-        MainFolds().SetTitle(*MainPlaylist, pos, std::move(title));
+void SetMainTitle(JukeboxState& state, std::int32_t pos, std::string title) {
+    if (state.MainPlaylist)
+        MainFolds().SetTitle(*state.MainPlaylist, pos, std::move(title));
 }
 
 } // namespace zarnu

@@ -8,6 +8,7 @@
 namespace zarnu {
 
 class TPlaylist;
+struct JukeboxState;
 
 // Lower case for the search text: only the letters A to Z change; every
 // other byte, umlauts and all UTF-8 sequences included, stays as it is.
@@ -41,8 +42,8 @@ class TitleFolds {
 };
 
 // The folds of MainPlaylist, made anew when its titles changed (GUI thread only).
-const TitleFolds& MainTitleFolds();
+const TitleFolds& MainTitleFolds(const JukeboxState& state);
 // Sets a title of MainPlaylist, keeping MainTitleFolds current.
-void SetMainTitle(std::int32_t pos, std::string title);
+void SetMainTitle(JukeboxState& state, std::int32_t pos, std::string title);
 
 } // namespace zarnu

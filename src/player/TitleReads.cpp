@@ -1,6 +1,5 @@
 #include "player/TitleReads.h"
 
-#include "common/Globals.h"
 #include "info/GetInfo.h"
 
 #include <algorithm>
@@ -22,7 +21,8 @@ TitleReads::~TitleReads() {
             FSOUND_Stream_Close(read.stream);
 }
 
-std::uint64_t TitleReads::Start(const TPlaylistItem& item, std::uint8_t mode) {
+std::uint64_t TitleReads::Start(const TPlaylistItem& item, std::uint8_t mode,
+                                std::string titleTemplate, bool normalize) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(mutex_);
@@ -31,6 +31,8 @@ std::uint64_t TitleReads::Start(const TPlaylistItem& item, std::uint8_t mode) {
         read.id = id;
         read.mode = mode;
         read.item = item;
+        read.titleTemplate = std::move(titleTemplate);
+        read.normalize = normalize;
         waiting_.push_back(std::move(read));
         // A start supersedes the one under way: its measurement need not end.
         if (mode == 2)
@@ -75,7 +77,8 @@ void TitleReads::Run() {
                                               [](const Read& later) { return later.mode == 2; });
         lock.unlock();
         TemplateSlots tags;
-        read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode, &tags);
+        read.stream = ReadTitleInfo(&read.item, std::string(), &read.lines, read.mode,
+                                    read.titleTemplate, &tags);
         // Thread-local: only this thread can ask why its open failed.
         if (read.mode == 2 && read.stream == 0) {
             read.soundError = FSOUND_GetError();
@@ -83,8 +86,7 @@ void TitleReads::Run() {
         }
         if (read.stream != 0) {
             read.details = ReadMprisDetails(tags, read.stream, read.item.FileName);
-            // Normalize changes only while no read runs (FinishTitleReads).
-            const bool measure = Normalize && read.item.Length <= kLongestMeasuredAtStartMs;
+            const bool measure = read.normalize && read.item.Length <= kLongestMeasuredAtStartMs;
             read.level =
                 FindTitleLevel(read.stream, read.item.FileName, loudness_, measure, &cancel_);
         } else if (read.mode == 1) {

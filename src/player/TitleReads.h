@@ -25,7 +25,9 @@ class TitleReads {
     struct Read {
         std::uint64_t id = 0;
         std::uint8_t mode = 1;
-        TPlaylistItem item; // a copy, with the title and length the read found
+        TPlaylistItem item;        // a copy, with the title and length the read found
+        std::string titleTemplate; // what the title is made by
+        bool normalize = true;     // mode 2: the title's loudness is measured when short
         std::vector<std::string> lines;
         TSoundStream stream = 0;          // mode 2: open, owned by whoever takes the read
         int soundError = kSoundErrorNone; // why no stream was opened
@@ -44,8 +46,10 @@ class TitleReads {
     TitleReads(const TitleReads&) = delete;
     TitleReads& operator=(const TitleReads&) = delete;
 
-    // Reads in `mode` (1 or 2) what `item` names; returns the read's id.
-    std::uint64_t Start(const TPlaylistItem& item, std::uint8_t mode);
+    // Reads in `mode` (1 or 2) what `item` names, with the settings
+    // TitleTemplate and Normalize as they are now; returns the read's id.
+    std::uint64_t Start(const TPlaylistItem& item, std::uint8_t mode, std::string titleTemplate,
+                        bool normalize);
     // Waits at most `wait` for the read `id`; true when it is done.
     bool WaitFor(std::uint64_t id, std::chrono::milliseconds wait);
     // Waits until every read started so far is done and its wake has returned;

@@ -1,6 +1,6 @@
 #include "player/TitleSearch.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/Playlist.h"
 
 #include <vector>
@@ -50,11 +50,11 @@ FindResult FindFrom(const TitleFolds& folds, std::span<const std::int32_t> viewO
     return {FindResult::Kind::NotFound, -1};
 }
 
-FindResult FindFrom(std::int32_t startRow, std::string_view searchText) {
-    if (!MainPlaylist) {
+FindResult FindFrom(const JukeboxState& state, std::int32_t startRow, std::string_view searchText) {
+    if (!state.MainPlaylist) {
         return {FindResult::Kind::EmptyLibrary, -1};
     }
-    return FindFrom(MainTitleFolds(), ViewOrder, startRow, searchText);
+    return FindFrom(MainTitleFolds(state), state.ViewOrder, startRow, searchText);
 }
 
 } // namespace zarnu

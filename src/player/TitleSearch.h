@@ -10,6 +10,7 @@
 namespace zarnu {
 
 class TPlaylist;
+struct JukeboxState;
 
 struct FindResult {
     enum class Kind {
@@ -34,6 +35,6 @@ FindResult FindFrom(const TitleFolds& folds, std::span<const std::int32_t> viewO
                     std::int32_t startRow, std::string_view searchText);
 
 // The same over MainPlaylist (folded once per version of its titles) and ViewOrder.
-FindResult FindFrom(std::int32_t startRow, std::string_view searchText);
+FindResult FindFrom(const JukeboxState& state, std::int32_t startRow, std::string_view searchText);
 
 } // namespace zarnu

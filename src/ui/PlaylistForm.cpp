@@ -1,6 +1,6 @@
 #include "ui/PlaylistForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "guests/GuestService.h"
 #include "player/MusicOffer.h"
 #include "ui/ButtonPictures.h"
@@ -46,7 +46,8 @@ Q_LOGGING_CATEGORY(lcRaise, "zarnu.raise", QtWarningMsg)
 
 } // namespace
 
-TPlaylistForm::TPlaylistForm() : player_(*this), guests_(std::make_unique<GuestService>(player_)) {
+TPlaylistForm::TPlaylistForm(JukeboxState& state)
+    : state_(state), player_(*this, state), guests_(std::make_unique<GuestService>(player_)) {
     BuildControls();
     retryTimer_.setSingleShot(true);
     displayNoticeTimer_.setSingleShot(true);
@@ -181,9 +182,10 @@ void TPlaylistForm::BVoteClick(QToolButton* sender) {
     const std::int32_t v = sender->property("Tag").toInt();
     // A vote the limit refuses says so instead of doing nothing.
     if (player_.VoteRefused(v)) {
-        ShowDisplayNotice(MaxVotings == 1 ? QStringLiteral("Höchstens 1 Stimme pro Titel")
-                                          : QStringLiteral("Höchstens %1 Stimmen pro Titel")
-                                                .arg(std::max<std::int32_t>(MaxVotings, 0)));
+        ShowDisplayNotice(state_.MaxVotings == 1
+                              ? QStringLiteral("Höchstens 1 Stimme pro Titel")
+                              : QStringLiteral("Höchstens %1 Stimmen pro Titel")
+                                    .arg(std::max<std::int32_t>(state_.MaxVotings, 0)));
         return;
     }
     player_.Vote(v);
@@ -239,7 +241,7 @@ void TPlaylistForm::RebuildLibrary(const ReleasedFolders& released) {
     RebuildOptions options;
     options.released = released;
     const RebuildStats stats = RunUpdatePlaylist(
-        [this](std::int32_t count) { LListRows->ResetRows(count); }, options, startStop_);
+        state_, [this](std::int32_t count) { LListRows->ResetRows(count); }, options, startStop_);
     // The caller draws the next title; nothing from before the rebuild may.
     CancelRetry();
     DiscardWaitingInput(*this);
@@ -400,39 +402,40 @@ void TPlaylistForm::SelectRow(std::int32_t row) {
 namespace {
 
 // The path of the title shown in the row, empty for none.
-std::string PathOfRow(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size())
+std::string PathOfRow(const JukeboxState& state, int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= state.ViewOrder.size())
         return {};
-    const TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
+    const TPlaylistItem* item =
+        state.MainPlaylist->GetItem(state.ViewOrder[static_cast<std::size_t>(row)]);
     return item ? item->FileName : std::string();
 }
 
 // The row that shows the title with the path, -1 for none.
-int RowOfPath(const std::string& path) {
+int RowOfPath(const JukeboxState& state, const std::string& path) {
     if (path.empty())
         return -1;
-    const std::int32_t position = MainPlaylist->FindItem(path);
+    const std::int32_t position = state.MainPlaylist->FindItem(path);
     if (position < 0)
         return -1;
-    const auto it = std::find(ViewOrder.begin(), ViewOrder.end(), position);
-    return it == ViewOrder.end() ? -1 : static_cast<int>(it - ViewOrder.begin());
+    const auto it = std::find(state.ViewOrder.begin(), state.ViewOrder.end(), position);
+    return it == state.ViewOrder.end() ? -1 : static_cast<int>(it - state.ViewOrder.begin());
 }
 
 } // namespace
 
 void TPlaylistForm::LibraryReplacing() {
     const QModelIndexList selected = LList->selectionModel()->selectedIndexes();
-    selectedPath_ = selected.isEmpty() ? std::string() : PathOfRow(selected.front().row());
-    topPath_ = PathOfRow(LList->indexAt(QPoint(0, 0)).row());
+    selectedPath_ = selected.isEmpty() ? std::string() : PathOfRow(state_, selected.front().row());
+    topPath_ = PathOfRow(state_, LList->indexAt(QPoint(0, 0)).row());
 }
 
 void TPlaylistForm::LibraryReplaced(std::int32_t count) {
     LListRows->ResetRows(count);
     selectingRow_ = true;
-    if (const int row = RowOfPath(selectedPath_); row >= 0)
+    if (const int row = RowOfPath(state_, selectedPath_); row >= 0)
         LList->selectionModel()->select(LListRows->index(row), QItemSelectionModel::ClearAndSelect);
     selectingRow_ = false;
-    if (const int row = RowOfPath(topPath_); row >= 0)
+    if (const int row = RowOfPath(state_, topPath_); row >= 0)
         LList->scrollTo(LListRows->index(row), QAbstractItemView::PositionAtTop);
     selectedPath_.clear();
     topPath_.clear();

@@ -60,8 +60,9 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     // display strip takes its room.
     static constexpr int kMinListWidth = 80;
 
-    // Builds the window at its design size; FormCreate starts the jukebox.
-    TPlaylistForm();
+    // Builds the window at its design size; FormCreate starts the jukebox,
+    // which plays from state (it outlives the window).
+    explicit TPlaylistForm(JukeboxState& state);
     ~TPlaylistForm() override;
 
     // Start-up: settings, library file, sound, rebuild, first title. False
@@ -69,6 +70,8 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     bool FormCreate(const std::function<bool()>& stopRequested = {});
 
     JukeboxPlayer& Player() { return player_; }
+    JukeboxState& Jukebox() { return state_; }
+    const JukeboxState& Jukebox() const { return state_; }
     GuestService& Guests() { return *guests_; }
     // The save when the window closed failed: the program ends with status 1.
     bool ExitSaveFailed() const { return exitSaveFailed_; }
@@ -216,6 +219,7 @@ class TPlaylistForm : public QWidget, public ISettingsHost, private IPlayerView 
     void CancelRetry() override;
     void Post(std::function<void()> task) override;
 
+    JukeboxState& state_;
     PostedTasks postedTasks_; // before the player, whose reading thread posts here
     JukeboxPlayer player_;
     std::unique_ptr<GuestService> guests_;

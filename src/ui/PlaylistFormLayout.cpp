@@ -205,7 +205,7 @@ void TPlaylistForm::BuildControls() {
     LList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LList->setItemDelegate(new TitleListDelegate(LList));
-    LListRows = new TitleListModel(LList);
+    LListRows = new TitleListModel(state_, LList);
     LList->setModel(LListRows);
     listLayout->addWidget(LList, 1);
 

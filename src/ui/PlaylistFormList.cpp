@@ -2,7 +2,7 @@
 // by the listener shows its file's information, a double click or Enter plays it.
 #include "ui/PlaylistForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "ui/HeaderPanel.h"
 #include "ui/TitleListDelegate.h"
 #include "ui/TitleListModel.h"
@@ -75,13 +75,14 @@ std::int32_t TPlaylistForm::SelectedRow() const {
 
 void TPlaylistForm::HClick(int tag) {
     const std::int32_t row = SelectedRow();
-    const std::int32_t lib =
-        row >= 0 && static_cast<std::size_t>(row) < ViewOrder.size() ? ViewOrder[row] : -1;
-    SetSortOrder(static_cast<std::uint8_t>(tag));
+    const std::int32_t lib = row >= 0 && static_cast<std::size_t>(row) < state_.ViewOrder.size()
+                                 ? state_.ViewOrder[row]
+                                 : -1;
+    SetSortOrder(state_, static_cast<std::uint8_t>(tag));
     LListRows->OrderChanged();
     // The same title stays selected in its new row; its file is not read again.
     if (lib >= 0) {
-        const int newRow = RowOfTitle(lib);
+        const int newRow = RowOfTitle(state_, lib);
         if (newRow >= 0)
             SelectRow(newRow);
     }
@@ -93,9 +94,9 @@ void TPlaylistForm::LListClick() {
 
 void TPlaylistForm::LListDblClick() {
     const std::int32_t row = SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size())
+    if (row < 0 || static_cast<std::size_t>(row) >= state_.ViewOrder.size())
         return;
-    player_.PlayTitle(ViewOrder[row]);
+    player_.PlayTitle(state_.ViewOrder[row]);
 }
 
 } // namespace zarnu

@@ -1,7 +1,7 @@
 // The main window's popup menu, its window-wide keys and the title search.
 #include "ui/PlaylistForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "player/TitleSearch.h"
 #include "ui/SearchDialogs.h"
 #include "ui/SettingsForm.h"
@@ -39,7 +39,7 @@ void TPlaylistForm::ConnectMenuAndKeys() {
     connect(Keys, &WindowKeys::volumeDown, this, [this] { player_.StepVolume(-1); });
     // With no folder set the welcome text names the folder page for this key.
     connect(Keys, &WindowKeys::showSettings, this, [this] {
-        if (IncludeDirs.empty())
+        if (state_.IncludeDirs.empty())
             OpenFolderSettings();
         else
             MSettingsClick();
@@ -65,7 +65,7 @@ void TPlaylistForm::FindNext() {
 }
 
 void TPlaylistForm::FindFrom(std::int32_t startRow) {
-    const FindResult result = zarnu::FindFrom(startRow, SearchText);
+    const FindResult result = zarnu::FindFrom(state_, startRow, SearchText);
     switch (result.kind) {
     case FindResult::Kind::EmptyLibrary:
         break;

@@ -2,7 +2,7 @@
 // one click, when a look off the GUI thread finds audio files in it.
 #include "ui/PlaylistForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "player/MusicOffer.h"
 #include "ui/Anchors.h"
@@ -17,8 +17,8 @@ namespace zarnu {
 
 namespace {
 
-bool LibraryEmpty() {
-    return !MainPlaylist || MainPlaylist->Count() == 0;
+bool LibraryEmpty(const JukeboxState& state) {
+    return !state.MainPlaylist || state.MainPlaylist->Count() == 0;
 }
 
 } // namespace
@@ -26,7 +26,7 @@ bool LibraryEmpty() {
 void TPlaylistForm::LookForMusic() {
     if (!player_.ShowsWelcome())
         return;
-    const std::string folder = OfferedMusicFolder();
+    const std::string folder = OfferedMusicFolder(state_);
     if (folder.empty())
         return;
     musicLook_ = new MusicFolderLook(folder, {}, this);
@@ -36,8 +36,8 @@ void TPlaylistForm::LookForMusic() {
 
 void TPlaylistForm::OfferMusic(bool holdsAudio) {
     // Meanwhile a title may have started or folders been chosen.
-    if (!holdsAudio || !musicLook_ || !player_.ShowsWelcome() || !IncludeDirs.empty() ||
-        !LibraryEmpty())
+    if (!holdsAudio || !musicLook_ || !player_.ShowsWelcome() || !state_.IncludeDirs.empty() ||
+        !LibraryEmpty(state_))
         return;
     if (BPlayMusic == nullptr) {
         BPlayMusic = new QPushButton(GInfo);
@@ -64,7 +64,7 @@ void TPlaylistForm::BPlayMusicClick() {
         return;
     const std::string folder = musicLook_->Folder();
     BPlayMusic->hide();
-    const TakeOverResult result = AddIncludeFolder(folder, *this, ConfigFileName);
+    const TakeOverResult result = AddIncludeFolder(state_, folder, *this, ConfigFileName);
     if (result.saveError) {
         // The folder plays for this session; the user learns it is not kept.
         QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),

@@ -1,6 +1,6 @@
 #include "ui/SettingsForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "player/FolderEntry.h"
 #include "player/OutputSystems.h"
 #include "player/SettingsTakeOver.h"
@@ -150,7 +150,8 @@ bool HasSelectedRow(const QListWidget* list) {
 
 } // namespace
 
-TSettingsForm::TSettingsForm(ISettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+TSettingsForm::TSettingsForm(JukeboxState& state, ISettingsHost& host, QWidget* parent)
+    : QDialog(parent), state_(state), host_(host) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("zarnu::Einstellungen"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -374,15 +375,15 @@ void TSettingsForm::keyPressEvent(QKeyEvent* event) {
 void TSettingsForm::FormShow() {
     RebuildNeeded = false;
     SoundChanged = false;
-    FillList(DInclude, IncludeDirs);
+    FillList(DInclude, state_.IncludeDirs);
     BDelInclude->setEnabled(HasSelectedRow(DInclude));
-    FillList(DExclude, ExcludeDirs);
+    FillList(DExclude, state_.ExcludeDirs);
     BDelExclude->setEnabled(HasSelectedRow(DExclude));
-    ETitleTemplate->setText(QString::fromStdString(TitleTemplate));
-    CMaxVotings->setValue(MaxVotings);
-    CFadeout->setCurrentIndex(Fadeout < CFadeout->count() ? Fadeout : -1);
-    CNormalize->setChecked(Normalize);
-    CCrossfade->setValue(Crossfade);
+    ETitleTemplate->setText(QString::fromStdString(state_.TitleTemplate));
+    CMaxVotings->setValue(state_.MaxVotings);
+    CFadeout->setCurrentIndex(state_.Fadeout < CFadeout->count() ? state_.Fadeout : -1);
+    CNormalize->setChecked(state_.Normalize);
+    CCrossfade->setValue(state_.Crossfade);
     FillSoundControls();
     FillGuestsPage();
     FillRoomsPage();
@@ -467,7 +468,7 @@ void TSettingsForm::BOKClick() {
     edits.titleTemplate = ETitleTemplate->text().toStdString();
     edits.maxVotings = CMaxVotings->value();
     const int fadeout = CFadeout->currentIndex();
-    edits.fadeout = fadeout < 0 ? Fadeout : static_cast<std::uint8_t>(fadeout);
+    edits.fadeout = fadeout < 0 ? state_.Fadeout : static_cast<std::uint8_t>(fadeout);
     edits.normalize = CNormalize->isChecked();
     CCrossfade->interpretText();
     edits.crossfade = CCrossfade->value();
@@ -492,7 +493,7 @@ void TSettingsForm::BOKClick() {
 
     // The dialog is gone before a rebuild starts, which keeps the program busy.
     hide();
-    const TakeOverResult result = TakeOverSettings(edits, host_, configFile_);
+    const TakeOverResult result = TakeOverSettings(state_, edits, host_, configFile_);
     RebuildNeeded = result.rebuilt;
     if (result.saveError) {
         // The settings hold in memory and the sound is back; the user learns

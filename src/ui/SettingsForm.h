@@ -24,6 +24,7 @@ class QWidget;
 namespace zarnu {
 
 class Anchors;
+struct JukeboxState;
 class SnapRooms;
 class TDirSelectForm;
 class WrappedText;
@@ -39,7 +40,8 @@ class TSettingsForm : public QDialog {
     // Asks for a folder to add; nothing when the user cancels.
     using FolderChooser = std::function<std::optional<std::string>()>;
 
-    explicit TSettingsForm(ISettingsHost& host, QWidget* parent = nullptr);
+    // Shows and changes the settings of state, which outlives it.
+    TSettingsForm(JukeboxState& state, ISettingsHost& host, QWidget* parent = nullptr);
     ~TSettingsForm() override;
 
     // Replaces the folder chooser (by default the kept TDirSelectForm).
@@ -131,6 +133,7 @@ class TSettingsForm : public QDialog {
     void DeleteFolder(QListWidget* list);
     std::optional<std::string> ChooseWithDirSelectForm();
 
+    JukeboxState& state_;
     ISettingsHost& host_;
     FolderChooser chooser_;
     std::string configFile_ = ConfigFileName;

@@ -1,7 +1,7 @@
 // The settings dialog's page "Gäste": the guests' votes from their phones.
 #include "ui/SettingsForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "guests/GuestAddress.h"
 #include "guests/GuestBallot.h"
 #include "guests/GuestToken.h"
@@ -66,14 +66,14 @@ void TSettingsForm::CreateGuestsPage() {
 }
 
 void TSettingsForm::FillGuestsPage() {
-    CGuestVoting->setChecked(GuestVoting);
-    EGuestPort->setValue(GuestPort);
-    EGuestQuorum->setValue(GuestQuorum);
-    CGuestWishes->setChecked(GuestWishesOn);
-    EGuestHost->setText(QString::fromStdString(GuestHost));
+    CGuestVoting->setChecked(state_.GuestVoting);
+    EGuestPort->setValue(state_.GuestPort);
+    EGuestQuorum->setValue(state_.GuestQuorum);
+    CGuestWishes->setChecked(state_.GuestWishesOn);
+    EGuestHost->setText(QString::fromStdString(state_.GuestHost));
     EGuestHost->setPlaceholderText(QString::fromStdString(FirstNetworkAddress()));
     // The code is made here if there is none yet, so the address can be shown.
-    guestToken_ = IsGuestToken(GuestToken) ? GuestToken : NewGuestToken();
+    guestToken_ = IsGuestToken(state_.GuestToken) ? state_.GuestToken : NewGuestToken();
     ShowGuestAddress();
     const std::string error = host_.GuestServerError();
     LGuestState->setText(error.empty()

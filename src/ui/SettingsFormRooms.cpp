@@ -2,7 +2,7 @@
 // to, and its clients, the rooms, with their volume and mute, live.
 #include "ui/SettingsForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "player/SnapRooms.h"
 
 #include <QCheckBox>
@@ -64,7 +64,7 @@ void TSettingsForm::CreateRoomsPage() {
     // plays in several rooms gets no connection attempts.
     connect(Pager, &QTabWidget::currentChanged, this, [this] {
         if (isVisible() && Pager->currentWidget() == PRooms)
-            rooms_->Connect(SnapHost, SnapControlPort);
+            rooms_->Connect(state_.SnapHost, state_.SnapControlPort);
     });
     connect(ESnapHost, &QLineEdit::textEdited, this, &TSettingsForm::SoundChange);
     connect(ESnapPort, &QSpinBox::valueChanged, this, &TSettingsForm::SoundChange);
@@ -73,12 +73,12 @@ void TSettingsForm::CreateRoomsPage() {
 void TSettingsForm::FillRoomsPage() {
     // Filling them is no change by the user.
     filling_ = true;
-    ESnapHost->setText(QString::fromStdString(SnapHost));
-    ESnapPort->setValue(SnapPort);
-    ESnapControlPort->setValue(SnapControlPort);
+    ESnapHost->setText(QString::fromStdString(state_.SnapHost));
+    ESnapPort->setValue(state_.SnapPort);
+    ESnapControlPort->setValue(state_.SnapControlPort);
     filling_ = false;
     if (Pager->currentWidget() == PRooms)
-        rooms_->Connect(SnapHost, SnapControlPort);
+        rooms_->Connect(state_.SnapHost, state_.SnapControlPort);
     ShowRooms();
 }
 
@@ -126,8 +126,8 @@ void TSettingsForm::ShowRooms() {
         rooms_->Connected()
             ? QString()
             : QStringLiteral("Keine Verbindung zum Steuer-Port des Snapcast-Servers %1:%2.")
-                  .arg(QString::fromStdString(SnapHost))
-                  .arg(SnapControlPort));
+                  .arg(QString::fromStdString(state_.SnapHost))
+                  .arg(state_.SnapControlPort));
 }
 
 } // namespace zarnu

@@ -1,25 +1,25 @@
 #include "ui/TitleListModel.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/PlaylistItem.h"
 
 #include <algorithm>
 
 namespace zarnu {
 
-const TPlaylistItem* TitleForRow(int row) {
-    if (!MainPlaylist || row < 0 || static_cast<std::size_t>(row) >= ViewOrder.size()) {
+const TPlaylistItem* TitleForRow(const JukeboxState& state, int row) {
+    if (!state.MainPlaylist || row < 0 || static_cast<std::size_t>(row) >= state.ViewOrder.size()) {
         return nullptr;
     }
-    return MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
+    return state.MainPlaylist->GetItem(state.ViewOrder[static_cast<std::size_t>(row)]);
 }
 
-int RowOfTitle(std::int32_t libIndex) {
+int RowOfTitle(const JukeboxState& state, std::int32_t libIndex) {
     if (libIndex < 0) {
         return -1;
     }
-    for (std::size_t i = ViewOrder.size(); i-- > 0;) {
-        if (ViewOrder[i] == libIndex) {
+    for (std::size_t i = state.ViewOrder.size(); i-- > 0;) {
+        if (state.ViewOrder[i] == libIndex) {
             return static_cast<int>(i);
         }
     }
@@ -46,7 +46,7 @@ QVariant TitleListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_) {
         return {};
     }
-    const TPlaylistItem* item = TitleForRow(index.row());
+    const TPlaylistItem* item = TitleForRow(state_, index.row());
     switch (role) {
     case TitleRowRole:
         return item ? QVariant::fromValue(MakeTitleRow(*item)) : QVariant();
@@ -67,9 +67,9 @@ void TitleListModel::ResetRows(std::int32_t count) {
 }
 
 void TitleListModel::TitleChanged(std::int32_t libIndex) {
-    const std::size_t shown = std::min(static_cast<std::size_t>(rows_), ViewOrder.size());
+    const std::size_t shown = std::min(static_cast<std::size_t>(rows_), state_.ViewOrder.size());
     for (std::size_t row = 0; row < shown; ++row) {
-        if (ViewOrder[row] == libIndex) {
+        if (state_.ViewOrder[row] == libIndex) {
             const QModelIndex changed = index(static_cast<int>(row));
             emit dataChanged(changed, changed);
         }

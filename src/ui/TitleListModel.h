@@ -8,6 +8,7 @@
 
 namespace zarnu {
 
+struct JukeboxState;
 struct TPlaylistItem;
 
 // The rows of the title list: as many as the library has titles, holding no
@@ -23,7 +24,9 @@ class TitleListModel : public QAbstractListModel {
         TitleRowRole = Qt::UserRole + 1,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    // Shows the library of state, which outlives it.
+    explicit TitleListModel(const JukeboxState& state, QObject* parent = nullptr)
+        : QAbstractListModel(parent), state_(state) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // The title for display (screen readers, type-ahead); the length and the
@@ -39,16 +42,17 @@ class TitleListModel : public QAbstractListModel {
     void OrderChanged();
 
   private:
+    const JukeboxState& state_;
     int rows_ = 0;
 };
 
 // The library title shown in a row, or nullptr when the row leads to none.
-const TPlaylistItem* TitleForRow(int row);
+const TPlaylistItem* TitleForRow(const JukeboxState& state, int row);
 
 // The row that shows library position libIndex (the last such row should the
 // order name it twice), or -1 when none does: where a header click puts the
 // selection back after a re-sort.
-int RowOfTitle(std::int32_t libIndex);
+int RowOfTitle(const JukeboxState& state, std::int32_t libIndex);
 
 // The tooltip of a title's row: its length and its rating text, one a line.
 QString TitleDetails(const TPlaylistItem& item);

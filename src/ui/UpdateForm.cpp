@@ -117,7 +117,7 @@ void TUpdateForm::RowsReset(std::int32_t count) {
         rowsReset_(count);
 }
 
-RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
+RebuildStats RunUpdatePlaylist(JukeboxState& state, TUpdateForm::RowsResetHandler rowsReset,
                                const RebuildOptions& options, std::function<bool()> cancelled) {
     TUpdateForm form(std::move(rowsReset));
     form.SetCancelCheck(std::move(cancelled));
@@ -128,7 +128,7 @@ RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
         Current& operator=(const Current&) = delete;
     } current(&form);
     form.ShowNow();
-    return UpdatePlaylist(&form, options);
+    return UpdatePlaylist(state, &form, options);
 }
 
 } // namespace zarnu

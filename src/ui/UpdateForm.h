@@ -88,7 +88,7 @@ extern TUpdateForm* UpdateForm;
 // UpdatePlaylist behind the progress window: shows it, rebuilds, hands the
 // new row count to rowsReset, and closes the window again.
 // A true `cancelled` ends it early with RebuildCancelled.
-RebuildStats RunUpdatePlaylist(TUpdateForm::RowsResetHandler rowsReset,
+RebuildStats RunUpdatePlaylist(JukeboxState& state, TUpdateForm::RowsResetHandler rowsReset,
                                const RebuildOptions& options = {},
                                std::function<bool()> cancelled = {});
 

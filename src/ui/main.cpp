@@ -1,4 +1,5 @@
 // The jukebox: one main window that plays the library of the working folder.
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "desktop/MprisService.h"
 #include "desktop/RunningJukebox.h"
@@ -88,7 +89,10 @@ int main(int argc, char** argv) {
     // Whatever stops the start or the session ends the program with a word
     // and a failure status, not in std::terminate.
     try {
-        zarnu::TPlaylistForm form;
+        // The jukebox's one state: the window, its player, the settings
+        // dialog and the desktop's services all work on it.
+        zarnu::JukeboxState state;
+        zarnu::TPlaylistForm form(state);
         zarnu::PlaylistForm = &form;
         // A lock that could not be taken is tried again before each save.
         form.Player().GuardSaves(std::move(lock));
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
         }
         // The settings dialog comes after the main window has started, hidden; it
         // is shown centred over the window.
-        zarnu::TSettingsForm settings(form, &form);
+        zarnu::TSettingsForm settings(state, form, &form);
         zarnu::SettingsForm = &settings;
         // The desktop's media controls and the sleep lock; both leave before
         // the window, which closes the stream.

@@ -5,7 +5,7 @@
 
 namespace zarnu {
 
-void ReadPendingInfo(PendingFile& file) noexcept {
+void ReadPendingInfo(PendingFile& file, const std::string& titleTemplate) noexcept {
     if (file.keep)
         return;
     TPlaylistItem& r = file.record;
@@ -14,7 +14,7 @@ void ReadPendingInfo(PendingFile& file) noexcept {
     std::string ratingText = r.RatingText;
     if (file.regular) {
         try {
-            ReadTitleInfo(&r, file.ext, nullptr, 0);
+            ReadTitleInfo(&r, file.ext, nullptr, 0, titleTemplate);
             return;
         } catch (...) {
             file.readFailed = true;

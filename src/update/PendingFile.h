@@ -22,6 +22,6 @@ struct PendingFile {
 // extension as its title, as when the file cannot be opened. A file that is not
 // a plain file gets the same without being opened: reading a pipe would wait
 // for a writer for ever. A file whose record is kept is left as it is.
-void ReadPendingInfo(PendingFile& file) noexcept;
+void ReadPendingInfo(PendingFile& file, const std::string& titleTemplate) noexcept;
 
 } // namespace zarnu

@@ -1,8 +1,11 @@
 #include "update/ReadAhead.h"
 
+#include <utility>
+
 namespace zarnu {
 
-ReadAhead::ReadAhead(unsigned workers) {
+ReadAhead::ReadAhead(unsigned workers, std::string titleTemplate)
+    : titleTemplate_(std::move(titleTemplate)) {
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
         threads_.emplace_back([this] { Work(); });
@@ -43,7 +46,7 @@ bool ReadAhead::ReadOne(std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[firstUnstarted_++];
     lock.unlock();
     for (PendingFile& file : slot.files)
-        ReadPendingInfo(file);
+        ReadPendingInfo(file, titleTemplate_);
     lock.lock();
     slot.done = true;
     batchDone_.notify_all();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,12 +15,12 @@ namespace zarnu {
 // Worker threads that read the title information of batches of files ahead of
 // the folder walk. Batches come back in the order they were submitted, so the
 // caller inserts the files exactly in walk order. The workers touch nothing but
-// the records of the batch they read.
+// the records of the batch they read and their own copy of the title template.
 class ReadAhead {
   public:
     using Batch = std::vector<PendingFile>;
 
-    explicit ReadAhead(unsigned workers);
+    ReadAhead(unsigned workers, std::string titleTemplate);
     ~ReadAhead(); // drops what is still queued and joins the workers
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -47,6 +48,7 @@ class ReadAhead {
     std::deque<Slot> slots_;         // oldest first; references stay valid at both ends
     std::size_t firstUnstarted_ = 0; // index into slots_
     bool stopping_ = false;
+    const std::string titleTemplate_;
     std::vector<std::thread> threads_;
 };
 

@@ -1,6 +1,6 @@
 #include "update/Update.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "info/ReaderVersion.h"
 #include "update/Dormant.h"
 #include "update/DosTime.h"
@@ -150,14 +150,15 @@ class Rebuild {
 };
 
 // Every file in walk order: Step, lookup, reading and insertion one after the other.
-void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild) {
+void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild,
+                    const std::string& titleTemplate) {
     FoundFile found;
     for (const std::string& folder : folders) {
         rebuild.Start(scan, folder);
         while (scan.Next(found)) {
             rebuild.Step();
             PendingFile file = rebuild.Prepare(found);
-            ReadPendingInfo(file);
+            ReadPendingInfo(file, titleTemplate);
             rebuild.Insert(file);
         }
     }
@@ -167,8 +168,8 @@ void ScanSequential(FolderScan& scan, const std::vector<std::string>& folders, R
 // batches come back in walk order and are inserted here, with one Step per file
 // just before its insertion, as in the sequential walk.
 void ScanWithReadAhead(FolderScan& scan, const std::vector<std::string>& folders, Rebuild& rebuild,
-                       unsigned workers) {
-    ReadAhead readAhead(workers);
+                       unsigned workers, const std::string& titleTemplate) {
+    ReadAhead readAhead(workers, titleTemplate);
     const std::size_t maxInFlight = kBatchesPerWorker * workers;
     const auto consumeOldest = [&] {
         for (PendingFile& file : readAhead.TakeOldest()) {
@@ -237,13 +238,14 @@ unsigned WorkerCount(int requested) {
 
 } // namespace
 
-void UpdatePlaylist(IRebuildObserver* observer) {
-    UpdatePlaylist(observer, RebuildOptions{});
+void UpdatePlaylist(JukeboxState& state, IRebuildObserver* observer) {
+    UpdatePlaylist(state, observer, RebuildOptions{});
 }
 
 RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& options,
                               std::unique_ptr<TPlaylist>& previous,
                               const std::optional<LibraryBuild>& previousBuild,
+                              const std::string& titleTemplate,
                               const std::vector<std::string>& includeDirs,
                               const std::vector<std::string>& excludeDirs) {
     // The walk takes its records from a copy.
@@ -266,16 +268,16 @@ RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& 
                  [](const std::string& folder) { return !folder.empty(); });
     const FolderExclusions exclusions(excludeDirs);
     FolderScan scan(exclusions);
-    result.build = LibraryBuild{TitleTemplate, kTitleReaderVersion};
+    result.build = LibraryBuild{titleTemplate, kTitleReaderVersion};
     const bool sameBuild = previousBuild == result.build;
     Rebuild rebuild(observer, *oldPlaylist, next, sameBuild && !options.full);
     std::int32_t dormant = 0;
     bool unchanged = false;
     const unsigned workers = WorkerCount(options.workers);
     if (workers == 0)
-        ScanSequential(scan, folders, rebuild);
+        ScanSequential(scan, folders, rebuild, titleTemplate);
     else
-        ScanWithReadAhead(scan, folders, rebuild, workers);
+        ScanWithReadAhead(scan, folders, rebuild, workers, titleTemplate);
     // Every previous title met in its order, kept whole: the library
     // that was there stays, with its display order, and there is
     // nothing new to write. Only dormant titles may still tell otherwise.
@@ -318,45 +320,46 @@ RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& 
     return result;
 }
 
-RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options) {
+RebuildStats UpdatePlaylist(JukeboxState& state, IRebuildObserver* observer,
+                            const RebuildOptions& options) {
     // The library being replaced stays whole until the new one is complete:
     // a rebuild that fails puts it back with its display order and current
     // title.
-    std::unique_ptr<TPlaylist> previous = std::move(MainPlaylist);
-    TPlaylistItem* const previousItem = CurItem;
-    const std::optional<LibraryBuild> previousBuild = MainPlaylistBuild;
+    std::unique_ptr<TPlaylist> previous = std::move(state.MainPlaylist);
+    TPlaylistItem* const previousItem = state.CurItem;
+    const std::optional<LibraryBuild> previousBuild = state.MainPlaylistBuild;
     // CurItem points into the library being replaced; nothing may use it from here on.
-    CurItem = nullptr;
-    MainPlaylist = std::make_unique<TPlaylist>();
+    state.CurItem = nullptr;
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     // Until the rebuild has finished, the library is not known to be read by any rules.
-    MainPlaylistBuild.reset();
+    state.MainPlaylistBuild.reset();
     RebuiltLibrary rebuilt;
     try {
-        rebuilt =
-            RebuildLibrary(observer, options, previous, previousBuild, IncludeDirs, ExcludeDirs);
+        rebuilt = RebuildLibrary(observer, options, previous, previousBuild, state.TitleTemplate,
+                                 state.IncludeDirs, state.ExcludeDirs);
     } catch (...) {
         // A partly built library would lose the titles not met yet, and their votes.
-        MainPlaylist = std::move(previous);
-        MainPlaylistBuild = previousBuild;
-        CurItem = previousItem;
-        if (!MainPlaylist) {
-            MainPlaylist = std::make_unique<TPlaylist>();
-            ViewOrder.clear();
+        state.MainPlaylist = std::move(previous);
+        state.MainPlaylistBuild = previousBuild;
+        state.CurItem = previousItem;
+        if (!state.MainPlaylist) {
+            state.MainPlaylist = std::make_unique<TPlaylist>();
+            state.ViewOrder.clear();
         }
         throw;
     }
     previous.reset();
-    MainPlaylist = std::move(rebuilt.library);
-    MainPlaylistBuild = rebuilt.build;
-    CurItem = nullptr;
+    state.MainPlaylist = std::move(rebuilt.library);
+    state.MainPlaylistBuild = rebuilt.build;
+    state.CurItem = nullptr;
     if (observer != nullptr) {
-        observer->RowsReset(MainPlaylist->Count());
+        observer->RowsReset(state.MainPlaylist->Count());
         observer->Step();
     }
     // A library just loaded has no display order yet.
     if (!rebuilt.stats.unchanged ||
-        ViewOrder.size() != static_cast<std::size_t>(MainPlaylist->Count()))
-        SetSortOrder(SortOrder);
+        state.ViewOrder.size() != static_cast<std::size_t>(state.MainPlaylist->Count()))
+        SetSortOrder(state, state.SortOrder);
     return std::move(rebuilt.stats);
 }
 

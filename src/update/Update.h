@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "update/ReleasedFolders.h"
 #include "update/UnreadableFolder.h"
 
@@ -79,8 +79,8 @@ struct RebuildStats {
 // and dormant titles whose files are found again come back with their
 // votes, also where the walk meets them under another path. The observer
 // may be null. Runs to completion on the calling thread, which alone touches
-// the program-wide state and the observer.
-void UpdatePlaylist(IRebuildObserver* observer);
+// the state and the observer.
+void UpdatePlaylist(JukeboxState& state, IRebuildObserver* observer);
 
 // What RebuildLibrary gives.
 struct RebuiltLibrary {
@@ -90,16 +90,17 @@ struct RebuiltLibrary {
 };
 
 // The rebuild of UpdatePlaylist on its own: from the previous library (may
-// be null), read by previousBuild, and the folder lists, reading no other
-// program-wide state than TitleTemplate and writing none, so that it may run
-// on any thread while nothing changes TitleTemplate. previous is left as it
-// was when it throws, and moved into the result when the library comes out
-// unchanged.
+// be null), read by previousBuild, the title template and the folder lists,
+// reading nothing else and writing no state, so that it may run on any
+// thread. previous is left as it was when it throws, and moved into the
+// result when the library comes out unchanged.
 RebuiltLibrary RebuildLibrary(IRebuildObserver* observer, const RebuildOptions& options,
                               std::unique_ptr<TPlaylist>& previous,
                               const std::optional<LibraryBuild>& previousBuild,
+                              const std::string& titleTemplate,
                               const std::vector<std::string>& includeDirs,
                               const std::vector<std::string>& excludeDirs);
-RebuildStats UpdatePlaylist(IRebuildObserver* observer, const RebuildOptions& options);
+RebuildStats UpdatePlaylist(JukeboxState& state, IRebuildObserver* observer,
+                            const RebuildOptions& options);
 
 } // namespace zarnu

@@ -1,6 +1,6 @@
 #include "common/AutoSave.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,22 +38,23 @@ TPlaylist ThreeTitles() {
 }
 
 // What the player does with a registered vote on the current title.
-void Vote(std::int32_t v) {
-    CurItem->Rating = CurItem->Rating == NotRated ? v : CurItem->Rating + v;
-    if (VoteCount <= 0)
-        CurItem->Plays += 1;
-    VoteCount += 1;
-    UpdateItemTexts(*CurItem);
+void Vote(JukeboxState& state, std::int32_t v) {
+    state.CurItem->Rating = state.CurItem->Rating == NotRated ? v : state.CurItem->Rating + v;
+    if (state.VoteCount <= 0)
+        state.CurItem->Plays += 1;
+    state.VoteCount += 1;
+    UpdateItemTexts(*state.CurItem);
 }
 
 class AutoSaveTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        MainPlaylist = std::make_unique<TPlaylist>(ThreeTitles());
-        CurItem = MainPlaylist->GetItem(1);
+        InitGlobals(state);
+        state.MainPlaylist = std::make_unique<TPlaylist>(ThreeTitles());
+        state.CurItem = state.MainPlaylist->GetItem(1);
     }
-    void TearDown() override { InitGlobals(); }
+    void TearDown() override { InitGlobals(state); }
 
     std::int32_t StoredRating(std::int32_t i) const {
         TPlaylist stored;
@@ -68,19 +69,19 @@ class AutoSaveTest : public ::testing::Test {
 
 TEST_F(AutoSaveTest, AFileThatLoadedWithDamageIsKeptBeforeTheFirstSave) {
     // Six entries behind a count word of -1: all six load, and the file is kept.
-    std::string damaged = MainPlaylist->SaveToData();
+    std::string damaged = state.MainPlaylist->SaveToData();
     damaged.replace(0, 4, "\xFF\xFF\xFF\xFF");
     fixtures::WriteBytes(file, damaged);
-    MainPlaylist->LoadFromFile(file);
-    ASSERT_TRUE(MainPlaylist->LoadDamaged());
-    ASSERT_EQ(MainPlaylist->Count(), 3);
-    CurItem = MainPlaylist->GetItem(1);
+    state.MainPlaylist->LoadFromFile(file);
+    ASSERT_TRUE(state.MainPlaylist->LoadDamaged());
+    ASSERT_EQ(state.MainPlaylist->Count(), 3);
+    state.CurItem = state.MainPlaylist->GetItem(1);
 
     for (const bool inBackground : {true, false}) {
         SCOPED_TRACE(inBackground);
         std::filesystem::remove(file + ".damaged");
         fixtures::WriteBytes(file, damaged);
-        AutoSave saver(file);
+        AutoSave saver(state, file);
         saver.KeepDamagedFile();
         if (inBackground) {
             saver.RebuildDone();
@@ -89,10 +90,10 @@ TEST_F(AutoSaveTest, AFileThatLoadedWithDamageIsKeptBeforeTheFirstSave) {
             EXPECT_TRUE(saver.SaveNow());
         }
         EXPECT_EQ(ReadBytes(file + ".damaged"), damaged);
-        EXPECT_EQ(ReadBytes(file), MainPlaylist->SaveToData());
+        EXPECT_EQ(ReadBytes(file), state.MainPlaylist->SaveToData());
 
         // Only the first save: the copy is never replaced by a sound file.
-        Vote(1);
+        Vote(state, 1);
         saver.RebuildDone();
         saver.Flush();
         EXPECT_TRUE(saver.SaveNow());
@@ -103,7 +104,7 @@ TEST_F(AutoSaveTest, AFileThatLoadedWithDamageIsKeptBeforeTheFirstSave) {
 TEST_F(AutoSaveTest, AFailedSaveIsToldUntilASaveSucceeds) {
     // A folder in the file's place: nothing can be written there.
     std::filesystem::create_directory(file);
-    AutoSave saver(file);
+    AutoSave saver(state, file);
     EXPECT_FALSE(saver.LastFailure().has_value());
     saver.RebuildDone();
     saver.Flush();
@@ -118,7 +119,7 @@ TEST_F(AutoSaveTest, AFailedSaveIsToldUntilASaveSucceeds) {
 }
 
 TEST_F(AutoSaveTest, NothingIsWrittenWhileNoVoteChangedAnything) {
-    AutoSave saver(file);
+    AutoSave saver(state, file);
     saver.SetClock(clock.Source());
     for (int i = 0; i < 5; ++i) {
         clock.now += 24h;
@@ -148,14 +149,14 @@ TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave) {
         {"a vote 4 minutes after the rebuild", 240s, true, false, 3},
         {"5 minutes after the rebuild", 60s, false, false, 4},
     };
-    AutoSave saver(file, clock.Source());
+    AutoSave saver(state, file, clock.Source());
     std::int32_t saved = NotRated; // the rating the file should hold
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         clock.now += step.advance;
         if (step.vote) {
-            VoteCount = 0;
-            Vote(1);
+            state.VoteCount = 0;
+            Vote(state, 1);
             saver.VoteChanged();
         }
         const int savesBefore = saver.Saves();
@@ -166,7 +167,7 @@ TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave) {
         saver.Flush();
         EXPECT_EQ(saver.Saves(), step.saves);
         if (saver.Saves() > savesBefore)
-            saved = CurItem->Rating;
+            saved = state.CurItem->Rating;
         if (step.saves == 0)
             EXPECT_FALSE(std::filesystem::exists(file));
         else
@@ -177,10 +178,10 @@ TEST_F(AutoSaveTest, AVoteIsSavedAtTheFirstRunEndFiveMinutesAfterTheLastSave) {
 
 TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast) {
     {
-        AutoSave saver(file, clock.Source());
+        AutoSave saver(state, file, clock.Source());
         for (int i = 0; i < 20; ++i) {
-            VoteCount = 0;
-            Vote(1);
+            state.VoteCount = 0;
+            Vote(state, 1);
             saver.RebuildDone();
         }
         saver.Flush();
@@ -188,9 +189,9 @@ TEST_F(AutoSaveTest, TheNewestSnapshotEndsOnDiskAndTheExitSaveIsTheLast) {
 
         // The exit save waits for the writer and writes the library as it is
         // now; a snapshot still waiting is older and never follows it.
-        Vote(1);
+        Vote(state, 1);
         saver.RebuildDone();
-        Vote(1);
+        Vote(state, 1);
         ASSERT_TRUE(saver.SaveNow());
         EXPECT_EQ(StoredRating(1), 22);
     }
@@ -202,17 +203,17 @@ TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile) {
     InitItem(away);
     away.FileName = "/u/x.mp3";
     away.Rating = 7;
-    MainPlaylist->AddDormant(away);
+    state.MainPlaylist->AddDormant(away);
     {
-        AutoSave saver(file, clock.Source());
+        AutoSave saver(state, file, clock.Source());
         ASSERT_TRUE(saver.SaveNow());
     }
     EXPECT_EQ(StoredRating(3), 7);
 
-    CurItem = nullptr;
-    MainPlaylist.reset();
+    state.CurItem = nullptr;
+    state.MainPlaylist.reset();
     const std::string other = dir.file("other.pl");
-    AutoSave saver(other, clock.Source());
+    AutoSave saver(state, other, clock.Source());
     saver.RebuildDone();
     EXPECT_TRUE(saver.SaveNow());
     EXPECT_FALSE(std::filesystem::exists(other));
@@ -221,7 +222,7 @@ TEST_F(AutoSaveTest, TheExitSaveWritesDormantTitlesAndNoLibraryMeansNoFile) {
 // The jukebox is killed (crash, power cut) at some time after a vote; the
 // child process plays its part up to the kill.
 TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote) {
-    MainPlaylist->SaveToFile(file);
+    state.MainPlaylist->SaveToFile(file);
     const std::string before = ReadBytes(file);
     struct Case {
         std::chrono::seconds afterVote;
@@ -236,19 +237,19 @@ TEST_F(AutoSaveTest, AKillFiveMinutesAfterAVoteKeepsTheVote) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            InitGlobals();
-            MainPlaylist = std::make_unique<TPlaylist>();
-            MainPlaylist->LoadFromFile(file);
+            InitGlobals(state);
+            state.MainPlaylist = std::make_unique<TPlaylist>();
+            state.MainPlaylist->LoadFromFile(file);
             FakeClock time;
-            AutoSave saver(file, time.Source());
-            CurItem = MainPlaylist->GetItem(2);
-            if (CurItem == nullptr)
+            AutoSave saver(state, file, time.Source());
+            state.CurItem = state.MainPlaylist->GetItem(2);
+            if (state.CurItem == nullptr)
                 ::_exit(3);
-            VoteCount = 0;
-            Vote(1); // up: the title plays on
+            state.VoteCount = 0;
+            Vote(state, 1); // up: the title plays on
             saver.VoteChanged();
             time.now += c.afterVote;
-            Vote(0); // its end: the run is complete
+            Vote(state, 0); // its end: the run is complete
             saver.VoteChanged();
             saver.RunCompleted();
             saver.Flush();

@@ -1,4 +1,4 @@
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 
 #include "library/DisplayOrder.h"
 
@@ -8,48 +8,50 @@ namespace zarnu {
 namespace {
 
 TEST(Globals, InitResetsPlaybackStateAndKeepsSettings) {
-    MainPlaylist = std::make_unique<TPlaylist>();
+    JukeboxState state;
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem item;
     InitItem(item);
     item.FileName = "/a.mp3";
-    MainPlaylist->AddItem(item);
-    CurItem = MainPlaylist->GetItem(0);
-    IncludeDirs = {"/a"};
-    ExcludeDirs = {"/b"};
-    CurStream = 5;
-    CurChannel = 6;
-    CurLength = 7;
-    VoteCount = 8;
-    Paused = true;
-    PausePos = 9;
-    MaxVotings = 3;
-    SoundOutput = -1;
-    ViewOrder = {0};
+    state.MainPlaylist->AddItem(item);
+    state.CurItem = state.MainPlaylist->GetItem(0);
+    state.IncludeDirs = {"/a"};
+    state.ExcludeDirs = {"/b"};
+    state.CurStream = 5;
+    state.CurChannel = 6;
+    state.CurLength = 7;
+    state.VoteCount = 8;
+    state.Paused = true;
+    state.PausePos = 9;
+    state.MaxVotings = 3;
+    state.SoundOutput = -1;
+    state.ViewOrder = {0};
 
-    InitGlobals();
-    EXPECT_EQ(MainPlaylist, nullptr);
-    EXPECT_EQ(CurItem, nullptr);
-    EXPECT_TRUE(IncludeDirs.empty());
-    EXPECT_TRUE(ExcludeDirs.empty());
-    EXPECT_EQ(CurStream, 0u);
-    EXPECT_EQ(CurChannel, 0);
-    EXPECT_EQ(CurLength, 0);
-    EXPECT_EQ(VoteCount, 0);
-    EXPECT_FALSE(Paused);
-    EXPECT_EQ(PausePos, 0);
-    EXPECT_EQ(MaxVotings, 3);
-    EXPECT_EQ(SoundOutput, -1);
-    EXPECT_EQ(ViewOrder, std::vector<std::int32_t>{0});
+    InitGlobals(state);
+    EXPECT_EQ(state.MainPlaylist, nullptr);
+    EXPECT_EQ(state.CurItem, nullptr);
+    EXPECT_TRUE(state.IncludeDirs.empty());
+    EXPECT_TRUE(state.ExcludeDirs.empty());
+    EXPECT_EQ(state.CurStream, 0u);
+    EXPECT_EQ(state.CurChannel, 0);
+    EXPECT_EQ(state.CurLength, 0);
+    EXPECT_EQ(state.VoteCount, 0);
+    EXPECT_FALSE(state.Paused);
+    EXPECT_EQ(state.PausePos, 0);
+    EXPECT_EQ(state.MaxVotings, 3);
+    EXPECT_EQ(state.SoundOutput, -1);
+    EXPECT_EQ(state.ViewOrder, std::vector<std::int32_t>{0});
 }
 
 TEST(Globals, SetSortOrderRebuildsTheViewOrder) {
-    InitGlobals();
-    ViewOrder = {4, 2};
-    SetSortOrder(1);
-    EXPECT_EQ(SortOrder, 1);
-    EXPECT_TRUE(ViewOrder.empty()); // no library yet
+    JukeboxState state;
+    InitGlobals(state);
+    state.ViewOrder = {4, 2};
+    SetSortOrder(state, 1);
+    EXPECT_EQ(state.SortOrder, 1);
+    EXPECT_TRUE(state.ViewOrder.empty()); // no library yet
 
-    MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     const char* titles[] = {"b", "C", "a"};
     const std::int32_t ratings[] = {NotRated, 2, -1};
     for (int i = 0; i < 3; ++i) {
@@ -59,16 +61,16 @@ TEST(Globals, SetSortOrderRebuildsTheViewOrder) {
         item.Title = titles[i];
         item.Rating = ratings[i];
         item.Plays = ratings[i] == NotRated ? 0 : 1;
-        MainPlaylist->AddItem(item);
+        state.MainPlaylist->AddItem(item);
     }
-    SetSortOrder(0);
-    EXPECT_EQ(SortOrder, 0);
-    EXPECT_EQ(ViewOrder, (std::vector<std::int32_t>{2, 0, 1}));
-    SetSortOrder(7);
-    EXPECT_EQ(SortOrder, 7);
-    EXPECT_EQ(ViewOrder, BuildDisplayOrder(*MainPlaylist, 1));
-    EXPECT_EQ(ViewOrder, (std::vector<std::int32_t>{0, 1, 2}));
-    InitGlobals();
+    SetSortOrder(state, 0);
+    EXPECT_EQ(state.SortOrder, 0);
+    EXPECT_EQ(state.ViewOrder, (std::vector<std::int32_t>{2, 0, 1}));
+    SetSortOrder(state, 7);
+    EXPECT_EQ(state.SortOrder, 7);
+    EXPECT_EQ(state.ViewOrder, BuildDisplayOrder(*state.MainPlaylist, 1));
+    EXPECT_EQ(state.ViewOrder, (std::vector<std::int32_t>{0, 1, 2}));
+    InitGlobals(state);
 }
 
 } // namespace

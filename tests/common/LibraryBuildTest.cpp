@@ -1,5 +1,5 @@
 #include "common/AutoSave.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 
@@ -16,12 +16,13 @@ using fixtures::WriteBytes;
 
 class LibraryBuildTest : public ::testing::Test {
   protected:
-    void SetUp() override { InitGlobals(); }
-    void TearDown() override { InitGlobals(); }
+    JukeboxState state;
+    void SetUp() override { InitGlobals(state); }
+    void TearDown() override { InitGlobals(state); }
 
     std::optional<LibraryBuild> Loaded() {
-        LoadSettings(ini);
-        return MainPlaylistBuild;
+        LoadSettings(state, ini);
+        return state.MainPlaylistBuild;
     }
 
     TempDir dir;
@@ -42,9 +43,9 @@ TEST_F(LibraryBuildTest, OnlyACompleteLibrarySectionTellsWhatTheLibraryWasReadWi
         {"[Library]\nTemplate=\nReader=7\n", LibraryBuild{"", 7}},
     };
     for (const Case& c : cases) {
-        MainPlaylistBuild = LibraryBuild{"vorher", 1};
-        LoadSettingsFromText(c.text);
-        EXPECT_EQ(MainPlaylistBuild, c.expected) << c.text;
+        state.MainPlaylistBuild = LibraryBuild{"vorher", 1};
+        LoadSettingsFromText(state, c.text);
+        EXPECT_EQ(state.MainPlaylistBuild, c.expected) << c.text;
     }
 }
 
@@ -52,14 +53,14 @@ TEST_F(LibraryBuildTest, TheRecordAndTheSettingsKeepEachOther) {
     WriteBytes(ini, "[zarnu]\nTitleTemplate=$title\nMaxVotings=5\n[Fremd]\na=b\n");
     SaveLibraryBuild(ini, "$title", 2);
     EXPECT_EQ(Loaded(), (LibraryBuild{"$title", 2}));
-    EXPECT_EQ(TitleTemplate, "$title");
-    EXPECT_EQ(MaxVotings, 5);
+    EXPECT_EQ(state.TitleTemplate, "$title");
+    EXPECT_EQ(state.MaxVotings, 5);
 
-    MaxVotings = 3;
-    TitleTemplate = "$album";
-    SaveSettings(ini);
+    state.MaxVotings = 3;
+    state.TitleTemplate = "$album";
+    SaveSettings(state, ini);
     EXPECT_EQ(Loaded(), (LibraryBuild{"$title", 2})) << "the settings do not speak for the library";
-    EXPECT_EQ(MaxVotings, 3);
+    EXPECT_EQ(state.MaxVotings, 3);
     EXPECT_NE(ReadBytes(ini).find("[Fremd]\na=b\n"), std::string::npos);
 
     const std::string before = ReadBytes(ini);
@@ -67,7 +68,7 @@ TEST_F(LibraryBuildTest, TheRecordAndTheSettingsKeepEachOther) {
     EXPECT_EQ(ReadBytes(ini), before);
     SaveLibraryBuild(ini, "$album", 3);
     EXPECT_EQ(Loaded(), (LibraryBuild{"$album", 3}));
-    EXPECT_EQ(MaxVotings, 3);
+    EXPECT_EQ(state.MaxVotings, 3);
 }
 
 TEST_F(LibraryBuildTest, ATemplateTheFileChangesIsRecordedAsReadByNoRules) {
@@ -87,30 +88,30 @@ TEST_F(LibraryBuildTest, ConfigFileBesideTheLibraryFile) {
 
 TEST_F(LibraryBuildTest, EverySaveOfTheLibraryRecordsWhatItWasReadWithOnceItIsWritten) {
     WriteBytes(ini, "[zarnu]\nMaxVotings=4\n[Library]\nTemplate=alt\nReader=1\n");
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylistBuild = LibraryBuild{"$title", 2};
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylistBuild = LibraryBuild{"$title", 2};
     {
-        AutoSave save(dir.file("zarnu.pl"));
+        AutoSave save(state, dir.file("zarnu.pl"));
         save.RebuildDone();
         save.Flush();
         EXPECT_FALSE(ReadBytes(dir.file("zarnu.pl")).empty());
         EXPECT_EQ(Loaded(), (LibraryBuild{"$title", 2})) << "in the background";
     }
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylistBuild = LibraryBuild{"$album", 3};
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylistBuild = LibraryBuild{"$album", 3};
     {
-        AutoSave save(dir.file("zarnu.pl"));
+        AutoSave save(state, dir.file("zarnu.pl"));
         EXPECT_TRUE(save.SaveNow());
         EXPECT_EQ(Loaded(), (LibraryBuild{"$album", 3})) << "at exit";
-        EXPECT_EQ(MaxVotings, 4);
+        EXPECT_EQ(state.MaxVotings, 4);
     }
 
     // A library file that cannot be written leaves the record as it was.
     std::filesystem::remove(dir.file("zarnu.pl"));
     std::filesystem::create_directory(dir.file("zarnu.pl"));
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylistBuild = LibraryBuild{"$year", 4};
-    AutoSave save(dir.file("zarnu.pl"));
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylistBuild = LibraryBuild{"$year", 4};
+    AutoSave save(state, dir.file("zarnu.pl"));
     EXPECT_FALSE(save.SaveNow());
     save.RebuildDone();
     save.Flush();

@@ -1,6 +1,6 @@
 #include "common/LoadSave.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 
 #include "support/Unprivileged.h"
@@ -22,34 +22,35 @@ using fixtures::ReadBytes;
 using fixtures::WriteBytes;
 
 // The variables as a file's absence leaves them.
-void ExpectDefaults() {
-    EXPECT_EQ(SortOrder, 0);
-    EXPECT_EQ(TitleTemplate, "$artist \u2013 $title $comment");
-    EXPECT_EQ(MaxVotings, 2);
-    EXPECT_EQ(Fadeout, 1);
-    EXPECT_EQ(SoundDevice, "");
-    EXPECT_EQ(SoundRate, 44100);
-    EXPECT_EQ(SoundOutput, -1);
+void ExpectDefaults(JukeboxState& state) {
+    EXPECT_EQ(state.SortOrder, 0);
+    EXPECT_EQ(state.TitleTemplate, "$artist \u2013 $title $comment");
+    EXPECT_EQ(state.MaxVotings, 2);
+    EXPECT_EQ(state.Fadeout, 1);
+    EXPECT_EQ(state.SoundDevice, "");
+    EXPECT_EQ(state.SoundRate, 44100);
+    EXPECT_EQ(state.SoundOutput, -1);
 }
 
 class LoadSaveTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        SortOrder = 9;
-        TitleTemplate = "old";
-        MaxVotings = 9;
-        Fadeout = 9;
-        SoundDevice = "old";
-        SoundRate = 9;
-        SoundOutput = 9;
-        IncludeDirs = {"/old"};
-        ExcludeDirs = {"/old"};
+        InitGlobals(state);
+        state.SortOrder = 9;
+        state.TitleTemplate = "old";
+        state.MaxVotings = 9;
+        state.Fadeout = 9;
+        state.SoundDevice = "old";
+        state.SoundRate = 9;
+        state.SoundOutput = 9;
+        state.IncludeDirs = {"/old"};
+        state.ExcludeDirs = {"/old"};
     }
 
     void Load(std::string_view content) {
         WriteBytes(file, std::string(content));
-        LoadSettings(file);
+        LoadSettings(state, file);
     }
 
     fixtures::TempDir dir;
@@ -57,10 +58,10 @@ class LoadSaveTest : public ::testing::Test {
 };
 
 TEST_F(LoadSaveTest, MissingFileGivesDefaultsAndEmptyLists) {
-    LoadSettings(file);
-    ExpectDefaults();
-    EXPECT_TRUE(IncludeDirs.empty());
-    EXPECT_TRUE(ExcludeDirs.empty());
+    LoadSettings(state, file);
+    ExpectDefaults(state);
+    EXPECT_TRUE(state.IncludeDirs.empty());
+    EXPECT_TRUE(state.ExcludeDirs.empty());
 }
 
 TEST_F(LoadSaveTest, AFileThatCannotBeUsedGivesTheDefaultsAndIsLeftAlone) {
@@ -96,13 +97,13 @@ TEST_F(LoadSaveTest, AFileThatCannotBeUsedGivesTheDefaultsAndIsLeftAlone) {
         c.make(file);
         struct stat before {};
         ASSERT_EQ(::lstat(file.c_str(), &before), 0);
-        const std::optional<std::string> problem = LoadSettings(file);
+        const std::optional<std::string> problem = LoadSettings(state, file);
         ASSERT_TRUE(problem.has_value());
         EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
         EXPECT_NE(problem->find(file), std::string::npos) << *problem;
-        ExpectDefaults();
-        EXPECT_TRUE(IncludeDirs.empty());
-        EXPECT_TRUE(ExcludeDirs.empty());
+        ExpectDefaults(state);
+        EXPECT_TRUE(state.IncludeDirs.empty());
+        EXPECT_TRUE(state.ExcludeDirs.empty());
 
         // What the library save records there does not touch it.
         SaveLibraryBuild(file, "$title", 7);
@@ -113,14 +114,14 @@ TEST_F(LoadSaveTest, AFileThatCannotBeUsedGivesTheDefaultsAndIsLeftAlone) {
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
         // The settings the user confirms replace it, or say why they cannot.
-        IncludeDirs = {"/confirmed"};
+        state.IncludeDirs = {"/confirmed"};
         if (c.replacedOnSave) {
             ::chmod(file.c_str(), 0600);
-            SaveSettings(file);
-            EXPECT_FALSE(LoadSettings(file).has_value());
-            EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/confirmed"});
+            SaveSettings(state, file);
+            EXPECT_FALSE(LoadSettings(state, file).has_value());
+            EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{"/confirmed"});
         } else {
-            EXPECT_THROW(SaveSettings(file), std::exception);
+            EXPECT_THROW(SaveSettings(state, file), std::exception);
         }
         fs::remove_all(file);
     }
@@ -128,10 +129,10 @@ TEST_F(LoadSaveTest, AFileThatCannotBeUsedGivesTheDefaultsAndIsLeftAlone) {
 }
 
 TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {
-    LoadSettings(file);
-    IncludeDirs = {"/srv/Musik", "/mnt/Archiv"};
-    ExcludeDirs = {"/mnt/Archiv/Hörbücher"};
-    SaveSettings(file);
+    LoadSettings(state, file);
+    state.IncludeDirs = {"/srv/Musik", "/mnt/Archiv"};
+    state.ExcludeDirs = {"/mnt/Archiv/Hörbücher"};
+    SaveSettings(state, file);
     EXPECT_EQ(ReadBytes(file), "[zarnu]\n"
                                "SortOrder=0\n"
                                "TitleTemplate=$artist \u2013 $title $comment\n"
@@ -165,35 +166,35 @@ TEST_F(LoadSaveTest, WritesTheSampleFileWithDefaults) {
 }
 
 TEST_F(LoadSaveTest, SaveAndLoadKeepEveryValue) {
-    SortOrder = 255;
-    TitleTemplate = "$title ($year)";
-    MaxVotings = -7;
-    Fadeout = 2;
-    SoundDevice = "ALSA: default";
-    SoundRate = 22050;
-    SoundOutput = -2147483647 - 1;
-    Volume = 37;
-    Normalize = false;
-    Crossfade = 7;
-    IncludeDirs = {"/a", "/b = c", "/ü"};
-    ExcludeDirs = {};
-    SaveSettings(file);
+    state.SortOrder = 255;
+    state.TitleTemplate = "$title ($year)";
+    state.MaxVotings = -7;
+    state.Fadeout = 2;
+    state.SoundDevice = "ALSA: default";
+    state.SoundRate = 22050;
+    state.SoundOutput = -2147483647 - 1;
+    state.Volume = 37;
+    state.Normalize = false;
+    state.Crossfade = 7;
+    state.IncludeDirs = {"/a", "/b = c", "/ü"};
+    state.ExcludeDirs = {};
+    SaveSettings(state, file);
 
-    InitGlobals();
-    SortOrder = 0;
-    LoadSettings(file);
-    EXPECT_EQ(SortOrder, 255);
-    EXPECT_EQ(TitleTemplate, "$title ($year)");
-    EXPECT_EQ(MaxVotings, -7);
-    EXPECT_EQ(Fadeout, 2);
-    EXPECT_EQ(SoundDevice, "ALSA: default");
-    EXPECT_EQ(SoundRate, 22050);
-    EXPECT_EQ(SoundOutput, -2147483647 - 1);
-    EXPECT_EQ(Volume, 37);
-    EXPECT_FALSE(Normalize);
-    EXPECT_EQ(Crossfade, 7);
-    EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/a", "/b = c", "/ü"}));
-    EXPECT_TRUE(ExcludeDirs.empty());
+    InitGlobals(state);
+    state.SortOrder = 0;
+    LoadSettings(state, file);
+    EXPECT_EQ(state.SortOrder, 255);
+    EXPECT_EQ(state.TitleTemplate, "$title ($year)");
+    EXPECT_EQ(state.MaxVotings, -7);
+    EXPECT_EQ(state.Fadeout, 2);
+    EXPECT_EQ(state.SoundDevice, "ALSA: default");
+    EXPECT_EQ(state.SoundRate, 22050);
+    EXPECT_EQ(state.SoundOutput, -2147483647 - 1);
+    EXPECT_EQ(state.Volume, 37);
+    EXPECT_FALSE(state.Normalize);
+    EXPECT_EQ(state.Crossfade, 7);
+    EXPECT_EQ(state.IncludeDirs, (std::vector<std::string>{"/a", "/b = c", "/ü"}));
+    EXPECT_TRUE(state.ExcludeDirs.empty());
 }
 
 TEST_F(LoadSaveTest, AVolumeOutsideItsRangeIsHeldAtItsEnds) {
@@ -208,24 +209,24 @@ TEST_F(LoadSaveTest, AVolumeOutsideItsRangeIsHeldAtItsEnds) {
                           {"Volume=63\n", 63}};
     for (const Case& c : cases) {
         Load(std::string("[zarnu]\n") + c.text);
-        EXPECT_EQ(Volume, c.volume) << c.text;
+        EXPECT_EQ(state.Volume, c.volume) << c.text;
     }
 }
 
 TEST_F(LoadSaveTest, NamesIgnoreCaseAndBlanksAroundAreIgnored) {
     Load("[ZARNU]\r\nsortorder=1\r\n  MAXVOTINGS =  5  \r\n[ includedirs ]\r\nN=1\r\n1=  /x y  "
          "\r\n");
-    EXPECT_EQ(SortOrder, 1);
-    EXPECT_EQ(MaxVotings, 5);
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/x y"});
+    EXPECT_EQ(state.SortOrder, 1);
+    EXPECT_EQ(state.MaxVotings, 5);
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{"/x y"});
 }
 
 TEST_F(LoadSaveTest, LineEndsLfCrLfAndCr) {
     Load("[zarnu]\rSortOrder=1\r\nMaxVotings=5\nFadeout=2\r\r\nSoundRate=8000");
-    EXPECT_EQ(SortOrder, 1);
-    EXPECT_EQ(MaxVotings, 5);
-    EXPECT_EQ(Fadeout, 2);
-    EXPECT_EQ(SoundRate, 8000);
+    EXPECT_EQ(state.SortOrder, 1);
+    EXPECT_EQ(state.MaxVotings, 5);
+    EXPECT_EQ(state.Fadeout, 2);
+    EXPECT_EQ(state.SoundRate, 8000);
 }
 
 TEST_F(LoadSaveTest, IntegerValues) {
@@ -263,22 +264,22 @@ TEST_F(LoadSaveTest, IntegerValues) {
     for (const Case& c : cases) {
         Load(std::string("[zarnu]\n") + c.key + "=" + c.value + "\n");
         const std::string key = c.key;
-        const std::int32_t got = key == "MaxVotings"    ? MaxVotings
-                                 : key == "SoundRate"   ? SoundRate
-                                 : key == "SoundOutput" ? SoundOutput
-                                 : key == "SortOrder"   ? SortOrder
-                                                        : Fadeout;
+        const std::int32_t got = key == "MaxVotings"    ? state.MaxVotings
+                                 : key == "SoundRate"   ? state.SoundRate
+                                 : key == "SoundOutput" ? state.SoundOutput
+                                 : key == "SortOrder"   ? state.SortOrder
+                                                        : state.Fadeout;
         EXPECT_EQ(got, c.expected) << c.key << "=" << c.value;
     }
 }
 
 TEST_F(LoadSaveTest, TextValues) {
     Load("[zarnu]\nTitleTemplate=\nSoundDevice=a=b\n");
-    EXPECT_EQ(TitleTemplate, "");  // present but empty: not the default
-    EXPECT_EQ(SoundDevice, "a=b"); // everything after the first "="
+    EXPECT_EQ(state.TitleTemplate, "");  // present but empty: not the default
+    EXPECT_EQ(state.SoundDevice, "a=b"); // everything after the first "="
 
     Load("[zarnu]\nTitleTemplate=   $title   \n");
-    EXPECT_EQ(TitleTemplate, "$title");
+    EXPECT_EQ(state.TitleTemplate, "$title");
 }
 
 TEST_F(LoadSaveTest, FolderLists) {
@@ -304,20 +305,20 @@ TEST_F(LoadSaveTest, FolderLists) {
     };
     for (const Case& c : cases) {
         Load(std::string("[IncludeDirs]\n") + c.section + "[ExcludeDirs]\n" + c.section);
-        EXPECT_EQ(IncludeDirs, c.expected) << c.section;
-        EXPECT_EQ(ExcludeDirs, c.expected) << c.section;
+        EXPECT_EQ(state.IncludeDirs, c.expected) << c.section;
+        EXPECT_EQ(state.ExcludeDirs, c.expected) << c.section;
     }
 }
 
 TEST_F(LoadSaveTest, ShorterListLeavesOldKeysThatReadersIgnore) {
-    IncludeDirs = {"/a", "/b", "/c"};
-    SaveSettings(file);
-    IncludeDirs = {"/x", "/y"};
-    SaveSettings(file);
+    state.IncludeDirs = {"/a", "/b", "/c"};
+    SaveSettings(state, file);
+    state.IncludeDirs = {"/x", "/y"};
+    SaveSettings(state, file);
     const std::string text = ReadBytes(file);
     EXPECT_NE(text.find("[IncludeDirs]\nn=2\n1=/x\n2=/y\n3=/c\n\n"), std::string::npos) << text;
-    LoadSettings(file);
-    EXPECT_EQ(IncludeDirs, (std::vector<std::string>{"/x", "/y"}));
+    LoadSettings(state, file);
+    EXPECT_EQ(state.IncludeDirs, (std::vector<std::string>{"/x", "/y"}));
 }
 
 TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
@@ -333,10 +334,10 @@ TEST_F(LoadSaveTest, UnknownSectionsAndKeysSurviveCommentsAndJunkDoNot) {
          "SortOrder=1\n"
          "[extra]\n"
          "Size=3\n");
-    EXPECT_EQ(MaxVotings, 2);
-    EXPECT_EQ(SortOrder, 1);
-    MaxVotings = 4;
-    SaveSettings(file);
+    EXPECT_EQ(state.MaxVotings, 2);
+    EXPECT_EQ(state.SortOrder, 1);
+    state.MaxVotings = 4;
+    SaveSettings(state, file);
     EXPECT_EQ(ReadBytes(file), "[Extra]\n"
                                "Color=blue\n"
                                "Size=3\n"
@@ -375,32 +376,32 @@ TEST_F(LoadSaveTest, WindowsFileIsReadAsCodePage1252) {
     Load("\xEF\xBB\xBF[zarnu]\r\nTitleTemplate=$artist \x96 $title\r\n"
          "[IncludeDirs]\r\nn=1\r\n1=E:\\Archiv\\H\xF6rb\xFC"
          "cher\r\n");
-    EXPECT_EQ(TitleTemplate, "$artist \u2013 $title");
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"E:\\Archiv\\Hörbücher"});
+    EXPECT_EQ(state.TitleTemplate, "$artist \u2013 $title");
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{"E:\\Archiv\\Hörbücher"});
 
-    SaveSettings(file); // and written back as UTF-8
+    SaveSettings(state, file); // and written back as UTF-8
     EXPECT_NE(ReadBytes(file).find("1=E:\\Archiv\\Hörbücher\n"), std::string::npos);
 }
 
 TEST_F(LoadSaveTest, Utf8ByteOrderMarkIsSkipped) {
     Load("\xEF\xBB\xBF[zarnu]\nSortOrder=1\n");
-    EXPECT_EQ(SortOrder, 1);
+    EXPECT_EQ(state.SortOrder, 1);
 }
 
 TEST_F(LoadSaveTest, LineBreakInAValueCannotAddLines) {
-    IncludeDirs = {"/a\n[zarnu]\nMaxVotings=99"};
-    MaxVotings = 3;
-    SaveSettings(file);
-    LoadSettings(file);
-    EXPECT_EQ(MaxVotings, 3);
-    ASSERT_EQ(IncludeDirs.size(), 1u);
-    EXPECT_EQ(IncludeDirs[0], "/a [zarnu] MaxVotings=99");
+    state.IncludeDirs = {"/a\n[zarnu]\nMaxVotings=99"};
+    state.MaxVotings = 3;
+    SaveSettings(state, file);
+    LoadSettings(state, file);
+    EXPECT_EQ(state.MaxVotings, 3);
+    ASSERT_EQ(state.IncludeDirs.size(), 1u);
+    EXPECT_EQ(state.IncludeDirs[0], "/a [zarnu] MaxVotings=99");
 }
 
 TEST_F(LoadSaveTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0640);
-    SaveSettings(file);
+    SaveSettings(state, file);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -412,8 +413,8 @@ TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget) {
     const std::string target = dir.file("real.ini");
     WriteBytes(target, "[zarnu]\nSortOrder=1\n");
     fs::create_symlink(target, file);
-    MaxVotings = 6;
-    SaveSettings(file);
+    state.MaxVotings = 6;
+    SaveSettings(state, file);
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_NE(ReadBytes(target).find("MaxVotings=6\n"), std::string::npos);
 }
@@ -421,7 +422,7 @@ TEST_F(LoadSaveTest, SaveThroughALinkReplacesItsTarget) {
 TEST_F(LoadSaveTest, WriteFailureNamesTheFileAndTheReason) {
     const std::string missing = dir.file("no-such-folder/zarnu.ini");
     try {
-        SaveSettings(missing);
+        SaveSettings(state, missing);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "cannot write " + missing + ": No such file or directory");
@@ -432,7 +433,7 @@ TEST_F(LoadSaveTest, ReadOnlyFileIsNotReplaced) {
     ZARNU_RUN_UNPRIVILEGED();
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(file.c_str(), 0444);
-    EXPECT_THROW(SaveSettings(file), std::runtime_error);
+    EXPECT_THROW(SaveSettings(state, file), std::runtime_error);
     EXPECT_EQ(ReadBytes(file), "[zarnu]\nSortOrder=1\n");
 }
 
@@ -440,7 +441,7 @@ TEST_F(LoadSaveTest, ReadOnlyFolderReportsAndKeepsTheOldFile) {
     ZARNU_RUN_UNPRIVILEGED();
     WriteBytes(file, "[zarnu]\nSortOrder=1\n");
     ::chmod(dir.path().c_str(), 0555);
-    EXPECT_THROW(SaveSettings(file), std::runtime_error);
+    EXPECT_THROW(SaveSettings(state, file), std::runtime_error);
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(ReadBytes(file), "[zarnu]\nSortOrder=1\n");
 }

@@ -1,6 +1,6 @@
 // The settings file in the encodings Windows editors write it in, and the
 // bytes of it that the program's own records leave alone.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "util/TextCodec.h"
@@ -65,8 +65,9 @@ const Encoding Encodings[] = {
 
 class SettingsFileBytes : public ::testing::Test {
   protected:
-    void SetUp() override { InitGlobals(); }
-    void TearDown() override { InitGlobals(); }
+    JukeboxState state;
+    void SetUp() override { InitGlobals(state); }
+    void TearDown() override { InitGlobals(state); }
 
     fixtures::TempDir dir;
     std::string file = dir.file("zarnu.ini");
@@ -75,14 +76,14 @@ class SettingsFileBytes : public ::testing::Test {
 TEST_F(SettingsFileBytes, EveryEncodingReadsTheSameSettings) {
     for (const Encoding& e : Encodings) {
         SCOPED_TRACE(e.name);
-        InitGlobals();
+        InitGlobals(state);
         WriteBytes(file, e.encode(Sample));
-        EXPECT_FALSE(LoadSettings(file).has_value());
-        EXPECT_EQ(IncludeDirs,
+        EXPECT_FALSE(LoadSettings(state, file).has_value());
+        EXPECT_EQ(state.IncludeDirs,
                   (std::vector<std::string>{"/srv/Musik", "/mnt/H\u00F6rb\u00FCcher"}));
-        EXPECT_EQ(ExcludeDirs, std::vector<std::string>{"/mnt/H\u00F6rb\u00FCcher/Alt"});
-        EXPECT_EQ(MaxVotings, 4);
-        EXPECT_EQ(GuestToken, "Tanz4711");
+        EXPECT_EQ(state.ExcludeDirs, std::vector<std::string>{"/mnt/H\u00F6rb\u00FCcher/Alt"});
+        EXPECT_EQ(state.MaxVotings, 4);
+        EXPECT_EQ(state.GuestToken, "Tanz4711");
     }
 }
 
@@ -94,9 +95,9 @@ TEST_F(SettingsFileBytes, RecordingTheLibraryKeepsEveryOtherByteInItsEncoding) {
         SaveLibraryBuild(file, "$artist \u2013 $title", 7);
         const std::string added = "\n[Library]\nTemplate=$artist \u2013 $title\nReader=7\n\n";
         EXPECT_EQ(ReadBytes(file), e.encode(Sample + added));
-        LoadSettings(file);
-        EXPECT_EQ(MainPlaylistBuild, (LibraryBuild{"$artist \u2013 $title", 7}));
-        EXPECT_EQ(IncludeDirs.size(), 2u);
+        LoadSettings(state, file);
+        EXPECT_EQ(state.MainPlaylistBuild, (LibraryBuild{"$artist \u2013 $title", 7}));
+        EXPECT_EQ(state.IncludeDirs.size(), 2u);
 
         // Recorded once more with other rules: only the two values change.
         SaveLibraryBuild(file, "$title", 8);
@@ -140,8 +141,8 @@ TEST_F(SettingsFileBytes, RecordingTheLibraryInOddFilesChangesOnlyItsSection) {
         WriteBytes(file, c.before);
         SaveLibraryBuild(file, "$title", 7);
         EXPECT_EQ(ReadBytes(file), c.after);
-        LoadSettings(file);
-        EXPECT_EQ(MainPlaylistBuild, (LibraryBuild{"$title", 7}));
+        LoadSettings(state, file);
+        EXPECT_EQ(state.MainPlaylistBuild, (LibraryBuild{"$title", 7}));
     }
 }
 
@@ -179,8 +180,8 @@ TEST_F(SettingsFileBytes, ANewAccessCodeKeepsEveryOtherByte) {
     for (const Encoding& e : Encodings) {
         SCOPED_TRACE(e.name);
         WriteBytes(file, e.encode(Sample));
-        GuestToken = "Neu0815";
-        SaveGuestToken(file);
+        state.GuestToken = "Neu0815";
+        SaveGuestToken(state, file);
         std::string expected = Sample;
         expected.replace(expected.find("Tanz4711"), 8, "Neu0815");
         EXPECT_EQ(ReadBytes(file), e.encode(expected));
@@ -202,19 +203,19 @@ TEST_F(SettingsFileBytes, TheDialogKeepsUtf16AndTheMarkAndUnknownContent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(file, c.encode(Sample));
-        LoadSettings(file);
-        IncludeDirs.push_back("/neu");
-        SaveSettings(file);
-        const std::string text = SettingsFileText(Sample);
+        LoadSettings(state, file);
+        state.IncludeDirs.push_back("/neu");
+        SaveSettings(state, file);
+        const std::string text = SettingsFileText(state, Sample);
         EXPECT_EQ(ReadBytes(file), c.encode(text));
         EXPECT_NE(text.find("[zarnu]\nMaxVotings=4\nGuestToken=Tanz4711\nLautst\u00E4rke=7\n"),
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("[Fremd]\nFarbe=blau\n"), std::string::npos) << text;
-        InitGlobals();
-        LoadSettings(file);
-        EXPECT_EQ(IncludeDirs.size(), 3u);
-        EXPECT_EQ(GuestToken, "Tanz4711");
+        InitGlobals(state);
+        LoadSettings(state, file);
+        EXPECT_EQ(state.IncludeDirs.size(), 3u);
+        EXPECT_EQ(state.GuestToken, "Tanz4711");
     }
 }
 

@@ -2,7 +2,7 @@
 // title with votes from phones and from the window's buttons mixed.
 #include "guests/GuestVotes.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/Random.h"
 #include "player/Player.h"
 #include "player/support/PlayerTesting.h"
@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 
 class GuestVotesTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
         tones_ = test::WriteTones(*dir_, 3, 2.0, "guest");
@@ -31,18 +32,18 @@ class GuestVotesTest : public ::testing::Test {
         dir_ = nullptr;
     }
     void SetUp() override {
-        InitGlobals();
-        MaxVotings = 2;
-        test::UseFiles(tones_);
-        test::StartSilentSound();
+        InitGlobals(state);
+        state.MaxVotings = 2;
+        test::UseFiles(state, tones_);
+        test::StartSilentSound(state);
         player_.SetRandom(&random_);
         player_.SetReadWait(test::kWaitForReads);
         player_.SetLibraryFile(dir_->file("zarnu.pl"));
     }
     void TearDown() override {
-        test::StopSound();
-        test::DropLibrary();
-        Paused = false;
+        test::StopSound(state);
+        test::DropLibrary(state);
+        state.Paused = false;
     }
 
     // Plays one script of votes on the title playing now: "+A" is guest A
@@ -86,7 +87,7 @@ class GuestVotesTest : public ::testing::Test {
     test::FakeSoundClock clock_;
     test::FakeView view_;
     SeededRandom random_{11};
-    JukeboxPlayer player_{view_};
+    JukeboxPlayer player_{view_, state};
     GuestBoard board_;
     std::uint64_t previousRun_ = 0;
     int present_ = 0; // the guests the server has seen lately
@@ -143,11 +144,11 @@ TEST_F(GuestVotesTest, RulesOfOneRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         SetUp();
-        MaxVotings = c.maxVotings;
+        state.MaxVotings = c.maxVotings;
         GuestVotes voting(player_, board_);
         voting.SetQuorum(c.quorum);
         player_.PlayTitle(0);
-        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        TPlaylistItem* item = state.MainPlaylist->GetItem(0);
         const std::uint64_t run = voting.Run();
         ASSERT_NE(run, 0u);
         EXPECT_EQ(Play(voting, c.script), c.verdicts);
@@ -155,7 +156,7 @@ TEST_F(GuestVotesTest, RulesOfOneRun) {
         EXPECT_EQ(item->Plays, c.plays);
         EXPECT_EQ(voting.Run() != run, c.ended);
         if (!c.ended) {
-            EXPECT_EQ(VoteCount, c.voteCount);
+            EXPECT_EQ(state.VoteCount, c.voteCount);
             voting.Refresh(); // the window's votes reach the guests with the next refresh
             EXPECT_EQ(board_.Read("", "").current.rating, item->RatingText);
         }
@@ -201,7 +202,7 @@ TEST_F(GuestVotesTest, TheGuestsSkipOnlyWithAThirdOfThoseSeenAndOncePer30Seconds
     now += GuestVotes::kSkipPause - 1s;
     EXPECT_EQ(Play(voting, "-B -C"), "RR");
     EXPECT_EQ(voting.Run(), run) << "a second skip within 30 s";
-    EXPECT_EQ(CurItem->Rating, -1) << "the votes still count";
+    EXPECT_EQ(state.CurItem->Rating, -1) << "the votes still count";
     now += 1s;
     EXPECT_EQ(Play(voting, "-D"), "R");
     EXPECT_NE(voting.Run(), run);
@@ -211,7 +212,7 @@ TEST_F(GuestVotesTest, SixtyThousandAddressesMoveTheRatingOneStep) {
     GuestVotes voting(player_, board_);
     voting.SetQuorum(99);
     player_.PlayTitle(0);
-    TPlaylistItem* item = MainPlaylist->GetItem(0);
+    TPlaylistItem* item = state.MainPlaylist->GetItem(0);
     const std::int32_t rating = item->Rating == NotRated ? 0 : item->Rating;
     const std::int32_t plays = item->Plays;
     for (int i = 0; i < 60000; ++i) {
@@ -225,7 +226,7 @@ TEST_F(GuestVotesTest, SixtyThousandAddressesMoveTheRatingOneStep) {
     }
     EXPECT_EQ(item->Rating, rating + 1);
     EXPECT_EQ(item->Plays, plays + 1);
-    EXPECT_EQ(CurItem, item);
+    EXPECT_EQ(state.CurItem, item);
 }
 
 TEST_F(GuestVotesTest, GuestVotesStopAtTheEndsAndStepOverTheUnratedValue) {
@@ -248,7 +249,7 @@ TEST_F(GuestVotesTest, GuestVotesStopAtTheEndsAndStepOverTheUnratedValue) {
         SetUp();
         GuestVotes voting(player_, board_);
         voting.SetQuorum(99);
-        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        TPlaylistItem* item = state.MainPlaylist->GetItem(0);
         item->Rating = c.rating;
         item->Plays = c.plays;
         player_.PlayTitle(0);
@@ -264,8 +265,8 @@ TEST_F(GuestVotesTest, AVoteForAnEndedRunIsNeverAppliedToTheNextTitle) {
     voting.SetQuorum(1);
     player_.PlayTitle(0);
     EXPECT_EQ(Play(voting, "-A"), "R");
-    ASSERT_NE(CurItem, nullptr);
-    TPlaylistItem* next = CurItem;
+    ASSERT_NE(state.CurItem, nullptr);
+    TPlaylistItem* next = state.CurItem;
     const std::int32_t rating = next->Rating, plays = next->Plays;
     const int repaints = view_.listRepaints;
     EXPECT_EQ(Play(voting, "old+B old-C"), "OO");
@@ -282,7 +283,7 @@ TEST_F(GuestVotesTest, AGuestVoteRepaintsTheList) {
     const int repaints = view_.listRepaints;
     Play(voting, "+A");
     EXPECT_EQ(view_.listRepaints, repaints + 1);
-    EXPECT_EQ(CurItem->RatingText, [] {
+    EXPECT_EQ(state.CurItem->RatingText, [] {
         TPlaylistItem i;
         InitItem(i);
         i.Rating = 1;
@@ -293,7 +294,7 @@ TEST_F(GuestVotesTest, AGuestVoteRepaintsTheList) {
 }
 
 TEST_F(GuestVotesTest, WithoutATitleEveryVoteIsRefused) {
-    test::UseLibrary({});
+    test::UseLibrary(state, {});
     GuestVotes voting(player_, board_);
     player_.PlayNext();
     EXPECT_EQ(voting.Run(), 0u);
@@ -307,7 +308,7 @@ TEST_F(GuestVotesTest, ARebuildThatLeavesNoTitleEndsTheRun) {
     GuestVotes voting(player_, board_);
     player_.PlayTitle(0);
     const std::uint64_t run = voting.Run();
-    CurItem = nullptr; // what a rebuild does before it starts the next title
+    state.CurItem = nullptr; // what a rebuild does before it starts the next title
     GuestVoteRequest r{run, 1, "g", "10.0.0.1"};
     EXPECT_EQ(voting.Vote(r).reason, "Der Titel ist schon vorbei");
 }
@@ -322,16 +323,16 @@ TEST_F(GuestVotesTest, TheBoardShowsTheTitleThePositionAndTheLastFive) {
     voting.Refresh();
     GuestStatus s = board_.Read("guest-A", "10.0.0.A");
     EXPECT_EQ(s.run, voting.Run());
-    EXPECT_EQ(s.current.title, CurItem->Title);
-    EXPECT_EQ(s.current.rating, CurItem->RatingText);
-    EXPECT_EQ(s.length, CurLength);
+    EXPECT_EQ(s.current.title, state.CurItem->Title);
+    EXPECT_EQ(s.current.rating, state.CurItem->RatingText);
+    EXPECT_EQ(s.length, state.CurLength);
     EXPECT_NEAR(s.elapsed, 500, 30);
     EXPECT_TRUE(s.recent.empty());
 
     std::vector<GuestTitle> played;
     for (int i = 0; i < 7; ++i) {
         const std::string guest = std::string(1, static_cast<char>('A' + i));
-        const TPlaylistItem* ending = CurItem;
+        const TPlaylistItem* ending = state.CurItem;
         ASSERT_EQ(Play(voting, "-" + guest), "R");
         // The title that just ended is first, with the rating its run left.
         s = board_.Read("x", "y");
@@ -373,8 +374,8 @@ TEST_F(GuestVotesTest, TheBoardKnowsThePictureOfTheCurrentTitle) {
     const std::vector<std::string> pictured = test::WriteTones(dir, 1, 2.0, "pictured");
     QImage(40, 30, QImage::Format_RGB32).save(QString::fromStdString(dir.file("cover.png")));
     for (const bool withCover : {true, false}) {
-        test::DropLibrary();
-        test::UseFiles(withCover ? pictured : tones_);
+        test::DropLibrary(state);
+        test::UseFiles(state, withCover ? pictured : tones_);
         GuestVotes voting(player_, board_);
         player_.PlayTitle(0);
         voting.Refresh();

@@ -1,6 +1,6 @@
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
@@ -25,11 +25,12 @@ constexpr std::int32_t kUnknown = 4242;
 
 class BadInputTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = DefaultTitleTemplate;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     // Reads name in every mode and expects the fallback: the file name
     // without its extension as title, the length untouched, and in
@@ -45,7 +46,8 @@ class BadInputTest : public test::SoundSession {
             item.Length = kUnknown;
             std::vector<std::string> lines;
             const TSoundStream stream =
-                ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode);
+                ReadTitleInfo(&item, mode == 0 ? ext : "", mode == 0 ? nullptr : &lines, mode,
+                              state.TitleTemplate);
             EXPECT_EQ(stream, 0u);
             EXPECT_EQ(item.Title, std::filesystem::path(name).stem().string());
             EXPECT_EQ(item.Length, kUnknown);
@@ -127,7 +129,7 @@ TEST_F(BadInputTest, TruncatedAudioStillReadsWithoutCrash) {
         InitItem(item);
         item.FileName = path;
         std::vector<std::string> lines;
-        ReadTitleInfo(&item, "", &lines, 1);
+        ReadTitleInfo(&item, "", &lines, 1, state.TitleTemplate);
         EXPECT_EQ(item.Title, std::filesystem::path(name).stem().string());
         EXPECT_GE(item.Length, 0);
         EXPECT_LE(item.Length, 1100);
@@ -140,14 +142,15 @@ TEST_F(BadInputTest, TagOfOneMegabyteAndNoAudio) {
     ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", huge}})));
     // The sound library opens no file without audio; every route still reads
     // the tag's title, as much of it as a title can sensibly hold.
-    TitleTemplate = "$title";
+    state.TitleTemplate = "$title";
     for (const std::uint8_t mode : {0, 1, 2}) {
         SCOPED_TRACE(int(mode));
         TPlaylistItem item;
         InitItem(item);
         item.FileName = path;
         item.Length = kUnknown;
-        EXPECT_EQ(ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", nullptr, mode), 0u);
+        EXPECT_EQ(ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", nullptr, mode, state.TitleTemplate),
+                  0u);
         EXPECT_EQ(item.Title, std::string(64 * 1024 - 1, 'x'));
         EXPECT_EQ(item.Length, kUnknown);
     }
@@ -162,12 +165,12 @@ TEST_F(BadInputTest, TagOfOneMegabyteOnRealAudio) {
     spec.tag.comment = std::string(1 << 20, 'k');
     const std::string path = dir_.file("big.mp3");
     ASSERT_TRUE(WriteTone(path, spec));
-    TitleTemplate = "$title";
+    state.TitleTemplate = "$title";
     TPlaylistItem item;
     InitItem(item);
     item.FileName = path;
     std::vector<std::string> lines;
-    ReadTitleInfo(&item, "", &lines, 1);
+    ReadTitleInfo(&item, "", &lines, 1, state.TitleTemplate);
     EXPECT_EQ(item.Title, "Lied");
     EXPECT_GT(item.Length, 0);
 }
@@ -187,14 +190,14 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames) {
     ASSERT_TRUE(WriteBytes(path, fixtures::RawId3v2({{"TIT2", bad}, {"TPE1", bad}}) +
                                      fixtures::ReadBytes(audioPath)));
     std::string titles[2];
-    TitleTemplate = DefaultTitleTemplate;
+    state.TitleTemplate = DefaultTitleTemplate;
     for (const std::uint8_t mode : {0, 1}) {
         SCOPED_TRACE(int(mode));
         TPlaylistItem item;
         InitItem(item);
         item.FileName = path;
         std::vector<std::string> lines;
-        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", &lines, mode);
+        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", &lines, mode, state.TitleTemplate);
         EXPECT_TRUE(IsValidUtf8(item.Title)) << item.Title;
         for (const std::string& line : lines)
             EXPECT_TRUE(IsValidUtf8(line)) << line;
@@ -207,7 +210,7 @@ TEST_F(BadInputTest, InvalidUtf8InTagsAndNames) {
 }
 
 TEST_F(BadInputTest, NullItemIsIgnored) {
-    EXPECT_EQ(ReadTitleInfo(nullptr, ".mp3", nullptr, 0), 0u);
+    EXPECT_EQ(ReadTitleInfo(nullptr, ".mp3", nullptr, 0, state.TitleTemplate), 0u);
 }
 
 } // namespace

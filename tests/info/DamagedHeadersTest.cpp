@@ -4,7 +4,7 @@
 
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Damaged.h"
 #include "info/SoundSession.h"
@@ -24,11 +24,12 @@ constexpr std::int32_t kUnknown = 4242;
 
 class DamagedHeadersTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = DefaultTitleTemplate;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     std::string saved_;
     fixtures::TempDir dir_;
@@ -50,7 +51,8 @@ TEST_F(DamagedHeadersTest, WhatIsLeftIsReadAndTheRestGivesTheFileName) {
         InitItem(item);
         item.FileName = path;
         item.Length = kUnknown;
-        EXPECT_EQ(ReadTitleInfo(&item, name.extension().string(), nullptr, 0), 0u);
+        EXPECT_EQ(ReadTitleInfo(&item, name.extension().string(), nullptr, 0, state.TitleTemplate),
+                  0u);
         EXPECT_TRUE(IsValidUtf8(item.Title));
         if (file.title)
             EXPECT_NE(item.Title.find("Eine Band \u2013 Ein Lied"), std::string::npos)

@@ -2,7 +2,7 @@
 // against what the sound library reads from the same file.
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
@@ -27,11 +27,12 @@ constexpr const char* kAllSlots = "$artist|$title|$album|$track|$year|$genre|$co
 
 class Id3v2RouteTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = kAllSlots;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = kAllSlots;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     // Half a second of MP3 audio, with or without its Xing/Info frame.
     static const std::string& Audio(bool infoFrame) {
@@ -48,7 +49,7 @@ class Id3v2RouteTest : public test::SoundSession {
         InitItem(item);
         item.FileName = path;
         item.Length = kUnknown;
-        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", lines, mode);
+        ReadTitleInfo(&item, mode == 0 ? ".mp3" : "", lines, mode, state.TitleTemplate);
         return item;
     }
 
@@ -168,7 +169,7 @@ TEST_F(Id3v2RouteTest, Id3v1ValuesReplaceId3v2OnesButBlanksDoNot) {
 }
 
 TEST_F(Id3v2RouteTest, GenreReferencesNameTheirGenre) {
-    TitleTemplate = "$genre";
+    state.TitleTemplate = "$genre";
     const struct {
         const char* stored;
         const char* name;
@@ -232,7 +233,7 @@ TEST_F(Id3v2RouteTest, DamagedTagsGiveTheFileNameAndNoCrash) {
 }
 
 TEST_F(Id3v2RouteTest, NoSlotFilledKeepsTheFileName) {
-    TitleTemplate = DefaultTitleTemplate;
+    state.TitleTemplate = DefaultTitleTemplate;
     Id3v2Spec spec;
     spec.frames = {{"TENC", Id3v2Text(0, "Encoder 1.0")}, {"TIT2", Id3v2Text(0, "")}};
     const std::string bytes = Id3v2Tag(spec) + Audio(true);

@@ -3,7 +3,7 @@
 // the same title, the description names the tag kind and the picture, and
 // the title plays.
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/GetInfo.h"
@@ -58,11 +58,12 @@ const Row kRows[] = {
 
 class NewFormatsTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = DefaultTitleTemplate;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     static TPlaylistItem ItemFor(const std::string& fileName) {
         TPlaylistItem item;
@@ -99,16 +100,17 @@ TEST_F(NewFormatsTest, EveryRouteGivesTheSameSlotsExactLengthAndTitle) {
         const fixtures::DecodedAudio decoded = fixtures::DecodeWhole(path);
         ASSERT_GT(decoded.samples, 0);
         const std::string title =
-            ApplyTitleTemplate(row.slots[0], row.slots[1], row.slots[2], row.slots[3], row.slots[4],
-                               row.slots[5], row.slots[6]);
+            ApplyTitleTemplate(state.TitleTemplate, row.slots[0], row.slots[1], row.slots[2],
+                               row.slots[3], row.slots[4], row.slots[5], row.slots[6]);
         const std::string ext = std::string(path).substr(path.rfind('.'));
         for (const std::uint8_t mode : {0, 1, 2}) {
             SCOPED_TRACE(int(mode));
             TPlaylistItem item = ItemFor(path);
             TemplateSlots slots;
             Lines lines;
-            const TSoundStream stream = ReadTitleInfo(&item, mode == 0 ? ext : std::string(),
-                                                      mode == 0 ? nullptr : &lines, mode, &slots);
+            const TSoundStream stream =
+                ReadTitleInfo(&item, mode == 0 ? ext : std::string(), mode == 0 ? nullptr : &lines,
+                              mode, state.TitleTemplate, &slots);
             EXPECT_EQ(slots, row.slots);
             EXPECT_EQ(item.Length, decoded.LengthMs());
             EXPECT_EQ(item.Title, title);
@@ -180,10 +182,10 @@ TEST_F(NewFormatsTest, AiffTextChunksFillTheirSlotsOnEveryRoute) {
         Lines lines;
         const TSoundStream stream =
             ReadTitleInfo(&item, mode == 0 ? std::string(".aiff") : std::string(),
-                          mode == 0 ? nullptr : &lines, mode, &read);
+                          mode == 0 ? nullptr : &lines, mode, state.TitleTemplate, &read);
         EXPECT_EQ(read, slots);
-        EXPECT_EQ(item.Title, ApplyTitleTemplate(slots[0], slots[1], slots[2], slots[3], slots[4],
-                                                 slots[5], slots[6]));
+        EXPECT_EQ(item.Title, ApplyTitleTemplate(state.TitleTemplate, slots[0], slots[1], slots[2],
+                                                 slots[3], slots[4], slots[5], slots[6]));
         EXPECT_EQ(item.Title, "Band \u2013 Lied \u00fc Gut");
         EXPECT_GT(item.Length, 0);
         if (stream != 0)

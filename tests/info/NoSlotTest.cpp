@@ -2,7 +2,7 @@
 // fill none of the template's slots.
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
@@ -17,18 +17,19 @@ using fixtures::TagKind;
 
 class NoSlotTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = DefaultTitleTemplate;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     std::string TitleOf(const std::string& path, const std::string& ext, std::uint8_t mode) {
         TPlaylistItem item;
         InitItem(item);
         item.FileName = path;
         std::vector<std::string> lines;
-        ReadTitleInfo(&item, ext, mode == 0 ? nullptr : &lines, mode);
+        ReadTitleInfo(&item, ext, mode == 0 ? nullptr : &lines, mode, state.TitleTemplate);
         return item.Title;
     }
 

@@ -4,7 +4,7 @@
 // untagged and damaged; the length is the one decoding the whole file finds.
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
@@ -37,11 +37,12 @@ enum class Match { Exact, WithinAFrame, WithinTwoPercent, Container };
 
 class OneReadingTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = "$artist|$title|$genre";
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = "$artist|$title|$genre";
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     // The bytes of a generated file, made once per spec.
     static const std::string& Encoded(const std::string& key, const ToneSpec& spec) {
@@ -88,7 +89,8 @@ class OneReadingTest : public test::SoundSession {
         item.FileName = path;
         item.Length = kUnknown;
         const std::string ext = std::filesystem::path(path).extension().string();
-        const TSoundStream stream = ReadTitleInfo(&item, mode == 0 ? ext : "", nullptr, mode);
+        const TSoundStream stream =
+            ReadTitleInfo(&item, mode == 0 ? ext : "", nullptr, mode, state.TitleTemplate);
         if (stream != 0)
             FSOUND_Stream_Close(stream);
         return item;

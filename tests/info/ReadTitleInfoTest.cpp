@@ -1,6 +1,6 @@
 #include "info/GetInfo.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/SoundSession.h"
@@ -33,11 +33,12 @@ constexpr std::int32_t kUnknown = 4242; // a length no read could produce
 
 class ReadTitleInfoTest : public test::SoundSession {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        saved_ = TitleTemplate;
-        TitleTemplate = DefaultTitleTemplate;
+        saved_ = state.TitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
     }
-    void TearDown() override { TitleTemplate = saved_; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
     static TPlaylistItem ItemFor(const std::string& fileName, std::int32_t fileSize = 0) {
         TPlaylistItem item;
@@ -65,7 +66,7 @@ TEST_F(ReadTitleInfoTest, OwnRouteCountsFramesThatFollowEachOther) {
     // would claim four minutes.
     ASSERT_TRUE(WriteBytes(dir_.file("Lied.mp3"), WorkedExample()));
     TPlaylistItem item = ItemFor(dir_.file("Lied.mp3"));
-    EXPECT_EQ(ReadTitleInfo(&item, ".mp3", nullptr, 0), 0u);
+    EXPECT_EQ(ReadTitleInfo(&item, ".mp3", nullptr, 0, state.TitleTemplate), 0u);
     EXPECT_EQ(item.Title, "Lied");
     EXPECT_EQ(item.Length, kUnknown);
     // A thousand frames of 1152 samples at 44100 Hz, more than are counted one by one.
@@ -73,20 +74,20 @@ TEST_F(ReadTitleInfoTest, OwnRouteCountsFramesThatFollowEachOther) {
         WriteBytes(dir_.file("Lied.mp3"),
                    tag::test::MpegFrames(tag::test::kLayer3Header, tag::test::kLayer3Bytes, 1000)));
     item = ItemFor(dir_.file("Lied.mp3"));
-    ReadTitleInfo(&item, ".mp3", nullptr, 0);
+    ReadTitleInfo(&item, ".mp3", nullptr, 0, state.TitleTemplate);
     EXPECT_EQ(item.Length, 26'122);
     EXPECT_EQ(item.LengthText, " 0:26");
     EXPECT_EQ(item.RatingText, "+3/2");
 }
 
 TEST_F(ReadTitleInfoTest, OwnRouteTitleFromId3v1EvenWithoutHeader) {
-    TitleTemplate = "$artist|$title|$album|$track|$year|$genre|$comment";
+    state.TitleTemplate = "$artist|$title|$album|$track|$year|$genre|$comment";
     const std::string bytes = "ID3\x04" + std::string(5000, '\0') +
                               Id3v1Block("Lied", "B\xE4nd", "Platte", "2004", "gut", 9, 255);
     ASSERT_TRUE(WriteBytes(dir_.file("x.mp2"), bytes));
     TPlaylistItem item = ItemFor(dir_.file("x.mp2"));
     Lines lines = {"old"};
-    ReadTitleInfo(&item, ".mp2", &lines, 0);
+    ReadTitleInfo(&item, ".mp2", &lines, 0, state.TitleTemplate);
     // The track byte is not used on this route; 255 names no genre.
     EXPECT_EQ(item.Title, "Bänd|Lied|Platte||2004|(nicht angegeben)|gut");
     EXPECT_EQ(item.Length, kUnknown);
@@ -99,7 +100,7 @@ TEST_F(ReadTitleInfoTest, ExtensionIsComparedExactly) {
     // zero bytes, so the length stays unknown though the header is valid.
     ASSERT_TRUE(WriteBytes(dir_.file("Lied.MP3"), WorkedExample()));
     TPlaylistItem item = ItemFor(dir_.file("Lied.MP3"));
-    ReadTitleInfo(&item, ".MP3", nullptr, 0);
+    ReadTitleInfo(&item, ".MP3", nullptr, 0, state.TitleTemplate);
     EXPECT_EQ(item.Title, "Lied");
     EXPECT_NE(item.Length, 249'976);
 }
@@ -118,7 +119,7 @@ TEST_F(ReadTitleInfoTest, SoundRouteDescribesAVorbisFile) {
         SCOPED_TRACE(int(mode));
         TPlaylistItem item = ItemFor(path, 3'281'042);
         Lines lines;
-        const TSoundStream stream = ReadTitleInfo(&item, "", &lines, mode);
+        const TSoundStream stream = ReadTitleInfo(&item, "", &lines, mode, state.TitleTemplate);
         EXPECT_EQ(item.Title, "Band – Lied");
         EXPECT_EQ(item.Length, 500);
         EXPECT_EQ(item.LengthText, " 0:00");
@@ -155,10 +156,10 @@ TEST_F(ReadTitleInfoTest, Id3v1WinsOverId3v2AndBothAreDescribed) {
     spec.id3v1 = v1;
     const std::string path = dir_.file("t.mp3");
     ASSERT_TRUE(WriteTone(path, spec));
-    TitleTemplate = "$artist - $title - $album - $genre";
+    state.TitleTemplate = "$artist - $title - $album - $genre";
     TPlaylistItem item = ItemFor(path);
     Lines lines;
-    ReadTitleInfo(&item, "", &lines, 1);
+    ReadTitleInfo(&item, "", &lines, 1, state.TitleTemplate);
     EXPECT_EQ(item.Title, "Band - Eins - Nur in v2 - Rock");
     EXPECT_GT(item.Length, 450);
     EXPECT_LT(item.Length, 650);
@@ -185,7 +186,7 @@ TEST_F(ReadTitleInfoTest, Id3v1TextIsTheSameOnEveryRoute) {
     ASSERT_TRUE(WriteTone(tone, spec));
     const std::string audio = fixtures::ReadBytes(tone);
     ASSERT_FALSE(audio.empty());
-    TitleTemplate = "$artist|$title|$album|$year";
+    state.TitleTemplate = "$artist|$title|$album|$year";
     struct Case {
         const char* name;
         std::string artist, title, album;
@@ -209,7 +210,8 @@ TEST_F(ReadTitleInfoTest, Id3v1TextIsTheSameOnEveryRoute) {
         for (const std::uint8_t mode : {0, 1, 2}) {
             SCOPED_TRACE(int(mode));
             TPlaylistItem item = ItemFor(path);
-            const TSoundStream stream = ReadTitleInfo(&item, ".mp3", nullptr, mode);
+            const TSoundStream stream =
+                ReadTitleInfo(&item, ".mp3", nullptr, mode, state.TitleTemplate);
             EXPECT_EQ(item.Title, c.expected);
             if (stream != 0) {
                 EXPECT_TRUE(FSOUND_Stream_Close(stream));
@@ -240,7 +242,7 @@ TEST_F(ReadTitleInfoTest, HeadingsOfAsfAndOtherKinds) {
         ASSERT_TRUE(WriteTone(dir_.file(c.name), spec));
         TPlaylistItem item = ItemFor(dir_.file(c.name));
         Lines lines;
-        ReadTitleInfo(&item, "", &lines, 1);
+        ReadTitleInfo(&item, "", &lines, 1, state.TitleTemplate);
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ(lines[4], "");
         if (c.heading != nullptr) {
@@ -265,7 +267,7 @@ TEST_F(ReadTitleInfoTest, AFileOutOfReachKeepsItsTitleWhenClickedOrPlayed) {
             TPlaylistItem item = ItemFor(path);
             item.Title = "Band \u2013 Lied";
             Lines lines;
-            EXPECT_EQ(ReadTitleInfo(&item, "", &lines, mode), 0u);
+            EXPECT_EQ(ReadTitleInfo(&item, "", &lines, mode, state.TitleTemplate), 0u);
             EXPECT_EQ(item.Title, "Band \u2013 Lied");
             EXPECT_EQ(item.Length, kUnknown);
             EXPECT_EQ(lines.size(), 3u) << "folder, name and size only";
@@ -273,7 +275,7 @@ TEST_F(ReadTitleInfoTest, AFileOutOfReachKeepsItsTitleWhenClickedOrPlayed) {
         // The rebuild names a title it cannot read after its file.
         TPlaylistItem item = ItemFor(path);
         item.Title = "Band \u2013 Lied";
-        ReadTitleInfo(&item, path == fifo ? ".ogg" : ".mp3", nullptr, 0);
+        ReadTitleInfo(&item, path == fifo ? ".ogg" : ".mp3", nullptr, 0, state.TitleTemplate);
         EXPECT_EQ(item.Title, path == fifo ? "pipe" : "Lied");
     }
     ::alarm(0);
@@ -286,13 +288,13 @@ TEST_F(ReadTitleInfoTest, FileWithoutTagFields) {
     ASSERT_TRUE(WriteTone(path, spec));
     TPlaylistItem item = ItemFor(path);
     Lines lines;
-    ReadTitleInfo(&item, "", &lines, 1);
+    ReadTitleInfo(&item, "", &lines, 1, state.TitleTemplate);
     EXPECT_EQ(item.Title, "Lied"); // every route drops the extension
     EXPECT_EQ(item.Length, 250);
     EXPECT_EQ(lines.size(), 4u);
 
     item = ItemFor(path);
-    ReadTitleInfo(&item, ".wav", nullptr, 0);
+    ReadTitleInfo(&item, ".wav", nullptr, 0, state.TitleTemplate);
     EXPECT_EQ(item.Title, "Lied");
     EXPECT_EQ(item.Length, 250);
 }
@@ -315,7 +317,7 @@ TEST_F(ReadTitleInfoTest, ModeZeroOnManyThreads) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 50; ++round)
                 for (std::size_t i = static_cast<std::size_t>(t); i < items.size(); i += 4)
-                    ReadTitleInfo(&items[i], ".mp3", nullptr, 0);
+                    ReadTitleInfo(&items[i], ".mp3", nullptr, 0, state.TitleTemplate);
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -343,7 +345,8 @@ TEST_F(ReadTitleInfoTest, ModeZeroThroughTheSoundLibraryOnManyThreads) {
     for (std::size_t t = 0; t < items.size(); ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 10; ++round)
-                ReadTitleInfo(&items[t], t % 2 == 0 ? ".ogg" : ".wav", nullptr, 0);
+                ReadTitleInfo(&items[t], t % 2 == 0 ? ".ogg" : ".wav", nullptr, 0,
+                              state.TitleTemplate);
         });
     for (std::thread& thread : threads)
         thread.join();

@@ -1,6 +1,6 @@
 #include "info/TitleTemplate.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,9 @@ TEST(GenreName, CodesAndOtherTexts) {
 
 class ApplyTitleTemplateTest : public ::testing::Test {
   protected:
-    void SetUp() override { saved_ = TitleTemplate; }
-    void TearDown() override { TitleTemplate = saved_; }
+    JukeboxState state;
+    void SetUp() override { saved_ = state.TitleTemplate; }
+    void TearDown() override { state.TitleTemplate = saved_; }
 
   private:
     std::string saved_;
@@ -98,16 +99,18 @@ TEST_F(ApplyTitleTemplateTest, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TitleTemplate = c.titleTemplate;
+        state.TitleTemplate = c.titleTemplate;
         const auto& v = c.values;
-        EXPECT_EQ(ApplyTitleTemplate(v[0], v[1], v[2], v[3], v[4], v[5], v[6]), c.expected);
+        EXPECT_EQ(ApplyTitleTemplate(state.TitleTemplate, v[0], v[1], v[2], v[3], v[4], v[5], v[6]),
+                  c.expected);
     }
 }
 
 TEST_F(ApplyTitleTemplateTest, CaseInsensitivityIsAsciiOnly) {
     // The dotted capital I of some locales is no "I".
-    TitleTemplate = "$T\xC4\xB0TLE";
-    EXPECT_EQ(ApplyTitleTemplate("", "x", "", "", "", "", ""), "$T\xC4\xB0TLE");
+    state.TitleTemplate = "$T\xC4\xB0TLE";
+    EXPECT_EQ(ApplyTitleTemplate(state.TitleTemplate, "", "x", "", "", "", "", ""),
+              "$T\xC4\xB0TLE");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // the crossfade's seconds, and no silence between them; a skip fades too.
 #include "player/Player.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "library/Random.h"
 #include "sound/PulseServer.h"
@@ -94,11 +94,12 @@ Overlap Measure(const Heard& heard) {
 
 class CrossfadeServerTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         ASSERT_TRUE(server_.Up()) << server_.Log();
         ::setenv("PULSE_SERVER", server_.Server().c_str(), 1);
-        InitGlobals();
-        Normalize = false;
+        InitGlobals(state);
+        state.Normalize = false;
         ASSERT_TRUE(FSOUND_SetOutput(kOutputPulseAudio));
         ASSERT_TRUE(FSOUND_Init(kRate, 1, kInitKeepPlaying));
         ASSERT_EQ(FSOUND_GetOutput(), kOutputPulseAudio) << "fell back to the silent output";
@@ -113,11 +114,11 @@ class CrossfadeServerTest : public ::testing::Test {
             files_.push_back(server_.Root().file(name));
             ASSERT_TRUE(fixtures::WriteTone(files_.back(), spec));
         }
-        test::UseFiles(files_);
+        test::UseFiles(state, files_);
     }
     void TearDown() override {
         player_.Shutdown();
-        test::DropLibrary();
+        test::DropLibrary(state);
         ::unsetenv("PULSE_SERVER");
     }
 
@@ -145,16 +146,16 @@ class CrossfadeServerTest : public ::testing::Test {
                 player_.Tick();
                 view_.RunPosted();
                 // The first title's fade is over by then, the second's end far.
-                if (CurItem && CurItem->FileName == files_[1] && CurStream != 0 &&
-                    FSOUND_Stream_GetTime(CurStream) >= 6000) {
+                if (state.CurItem && state.CurItem->FileName == files_[1] && state.CurStream != 0 &&
+                    FSOUND_Stream_GetTime(state.CurStream) >= 6000) {
                     done = true;
                     break;
                 }
             }
             EXPECT_TRUE(done);
             // What was heard ends here: the second title is stopped.
-            if (CurStream != 0)
-                FSOUND_Stream_Stop(CurStream);
+            if (state.CurStream != 0)
+                FSOUND_Stream_Stop(state.CurStream);
             std::this_thread::sleep_for(400ms);
         }
         const std::vector<float> recorded = sound::test::ReadCapture(file);
@@ -173,7 +174,7 @@ class CrossfadeServerTest : public ::testing::Test {
     sound::PulseServer server_;
     LastTitle random_;
     test::FakeView view_;
-    JukeboxPlayer player_{view_};
+    JukeboxPlayer player_{view_, state};
     std::vector<std::string> files_;
 };
 
@@ -183,7 +184,7 @@ TEST_F(CrossfadeServerTest, BothTitlesSoundForTheCrossfadeAndNoSilenceBetween) {
         int both; // in 10 ms
     };
     for (const Case c : {Case{4, 400}, Case{0, 0}}) {
-        Crossfade = c.seconds;
+        state.Crossfade = c.seconds;
         const Overlap heard = Measure(Record());
         std::cout << "crossfade " << c.seconds << " s: both audible " << heard.both * 10
                   << " ms, longest silence " << heard.gap * 10 << " ms, power within "
@@ -209,7 +210,7 @@ TEST_F(CrossfadeServerTest, TheSilenceAtATitlesEndIsNotCountedIntoItsEnd) {
     spec.silentEnd = 4;
     spec.frequency = 440;
     ASSERT_TRUE(fixtures::WriteTone(files_[0], spec));
-    Normalize = true;
+    state.Normalize = true;
     struct Case {
         std::int32_t seconds;
         int both, gap; // in 10 ms
@@ -217,7 +218,7 @@ TEST_F(CrossfadeServerTest, TheSilenceAtATitlesEndIsNotCountedIntoItsEnd) {
     // Levelled 12 dB down, each fade's far end drops below audible some
     // 20 ms sooner than at full level.
     for (const Case c : {Case{4, 396, 0}, Case{0, 0, 400}}) {
-        Crossfade = c.seconds;
+        state.Crossfade = c.seconds;
         const Overlap heard = Measure(Record());
         std::cout << "crossfade " << c.seconds << " s, 4 s of silence at the end: both audible "
                   << heard.both * 10 << " ms, longest silence " << heard.gap * 10 << " ms\n";
@@ -234,7 +235,7 @@ TEST_F(CrossfadeServerTest, TheSilenceAtATitlesEndIsNotCountedIntoItsEnd) {
 }
 
 TEST_F(CrossfadeServerTest, ASkipFadesOverASecond) {
-    Crossfade = 4;
+    state.Crossfade = 4;
     const Overlap heard = Measure(Record([&] { player_.Vote(0); }));
     std::cout << "skip: both audible " << heard.both * 10 << " ms, longest silence "
               << heard.gap * 10 << " ms, power within " << heard.powerStrayDb << " dB\n";

@@ -2,7 +2,7 @@
 // kept for later starts and the next session, and shown in the panel.
 #include "player/Player.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "library/LoudnessFile.h"
 #include "library/Random.h"
@@ -43,16 +43,17 @@ std::string Tone(const fixtures::TempDir& dir, const std::string& name, double a
 
 class LevellingTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        Normalize = true;
-        test::StartSilentSound();
+        InitGlobals(state);
+        state.Normalize = true;
+        test::StartSilentSound(state);
         player_.SetReadWait(test::kWaitForReads);
         player_.SetLibraryFile(dir_.file("zarnu.pl"));
     }
     void TearDown() override {
-        test::StopSound();
-        test::DropLibrary();
+        test::StopSound(state);
+        test::DropLibrary(state);
     }
     // The panel's loudness line; empty when it has none.
     std::string LoudnessLine() const {
@@ -66,7 +67,7 @@ class LevellingTest : public ::testing::Test {
     fixtures::TempDir dir_;
     FakeSoundClock clock_;
     FakeView view_;
-    JukeboxPlayer player_{view_};
+    JukeboxPlayer player_{view_, state};
 };
 
 TEST_F(LevellingTest, AStartKnowsItsTitlesLoudnessAndShowsTheGain) {
@@ -84,10 +85,10 @@ TEST_F(LevellingTest, AStartKnowsItsTitlesLoudnessAndShowsTheGain) {
     std::vector<std::string> files;
     for (const Case& c : cases)
         files.push_back(Tone(dir_, c.name, c.amplitude));
-    test::UseFiles(files);
+    test::UseFiles(state, files);
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(cases)); ++i) {
         player_.PlayTitle(i);
-        ASSERT_NE(CurStream, 0u) << cases[i].name;
+        ASSERT_NE(state.CurStream, 0u) << cases[i].name;
         EXPECT_EQ(LoudnessLine(), cases[i].line) << cases[i].name;
     }
     EXPECT_EQ(player_.Loudness().Size(), std::size(cases));
@@ -100,16 +101,16 @@ TEST_F(LevellingTest, AStartKnowsItsTitlesLoudnessAndShowsTheGain) {
 }
 
 TEST_F(LevellingTest, WithLevellingOffAStartMeasuresNothing) {
-    Normalize = false;
-    test::UseFiles({Tone(dir_, "loud.wav", 0.5)});
+    state.Normalize = false;
+    test::UseFiles(state, {Tone(dir_, "loud.wav", 0.5)});
     player_.PlayTitle(0);
-    ASSERT_NE(CurStream, 0u);
+    ASSERT_NE(state.CurStream, 0u);
     EXPECT_EQ(LoudnessLine(), "");
     EXPECT_EQ(player_.Loudness().Size(), 0u);
 }
 
 TEST_F(LevellingTest, AClickShowsWhatWasMeasured) {
-    test::UseFiles({Tone(dir_, "a.wav", 0.25), Tone(dir_, "b.wav", 0.25)});
+    test::UseFiles(state, {Tone(dir_, "a.wav", 0.25), Tone(dir_, "b.wav", 0.25)});
     player_.ShowTitleInfo(0);
     player_.FinishTitleReads();
     EXPECT_EQ(LoudnessLine(), "") << "not measured yet";
@@ -130,7 +131,7 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     ASSERT_TRUE(fixtures::WriteTone(next, spec));
     // The title playing is the last; unrated, it weighs as much as the other
     // one until its play is counted, as the draw at its end sees it.
-    test::UseFiles({next, now});
+    test::UseFiles(state, {next, now});
     CountedRandom random;
     player_.SetRandom(&random);
     const auto measured = [&] {
@@ -139,7 +140,7 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     };
 
     player_.PlayTitle(1);
-    ASSERT_NE(CurStream, 0u);
+    ASSERT_NE(state.CurStream, 0u);
     clock_.Advance(10s);
     player_.Tick();
     EXPECT_EQ(random.draws, 0) << "drawn long before the end";
@@ -157,8 +158,8 @@ TEST_F(LevellingTest, TheNextTitleIsDrawnAndMeasuredBeforeTheEnd) {
     player_.Tick();
     player_.FinishTitleReads();
     EXPECT_EQ(random.draws, 1);
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_EQ(CurItem->FileName, next);
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem->FileName, next);
     EXPECT_EQ(LoudnessLine(), "Lautheit: \u221226.0 LUFS, Anpassung +8.0 dB");
 }
 
@@ -170,7 +171,7 @@ TEST_F(LevellingTest, AWishMadeAfterTheEarlyDrawPlaysNext) {
     const std::string now = dir_.file("now.wav");
     for (const std::string& file : {wished, next, now})
         ASSERT_TRUE(fixtures::WriteTone(file, spec));
-    test::UseFiles({wished, next, now});
+    test::UseFiles(state, {wished, next, now});
     CountedRandom random;
     player_.SetRandom(&random);
 
@@ -189,8 +190,8 @@ TEST_F(LevellingTest, AWishMadeAfterTheEarlyDrawPlaysNext) {
     clock_.Advance(11s);
     player_.Tick();
     player_.FinishTitleReads();
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_EQ(CurItem->FileName, wished);
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem->FileName, wished);
     EXPECT_TRUE(wishTaken);
 }
 

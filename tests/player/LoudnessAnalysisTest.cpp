@@ -3,7 +3,7 @@
 // handing it the library after a rebuild, the likeliest draws first.
 #include "player/LoudnessAnalysis.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Services.h"
 #include "player/Player.h"
@@ -65,8 +65,9 @@ std::optional<LoudnessRecord> Stored(const LoudnessTable& table, const std::stri
 
 class LoudnessAnalysisTest : public ::testing::Test {
   protected:
-    void SetUp() override { test::StartSilentSound(); }
-    void TearDown() override { test::StopSound(); }
+    JukeboxState state;
+    void SetUp() override { test::StartSilentSound(state); }
+    void TearDown() override { test::StopSound(state); }
 
     fixtures::TempDir dir_;
     LoudnessTable table_;
@@ -178,29 +179,29 @@ class PlayerAnalysisTest : public LoudnessAnalysisTest {
   protected:
     void SetUp() override {
         LoudnessAnalysisTest::SetUp();
-        InitGlobals();
-        Normalize = true;
+        InitGlobals(state);
+        state.Normalize = true;
         player_.SetLibraryFile(dir_.file("zarnu.pl"));
     }
     void TearDown() override {
         player_.PauseAnalysis();
         LoudnessAnalysisTest::TearDown();
-        test::DropLibrary();
+        test::DropLibrary(state);
     }
 
     test::FakeView view_;
-    JukeboxPlayer player_{view_};
+    JukeboxPlayer player_{view_, state};
 };
 
 TEST_F(PlayerAnalysisTest, ARebuildHandsOverTheLibraryLikeliestDrawsFirst) {
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i)
         files.push_back(Tone(dir_, "t" + std::to_string(i) + ".wav", 0.25, 20));
-    test::UseFiles(files);
+    test::UseFiles(state, files);
     // Played and voted down: unlikely draws; the last title, unrated, is the likeliest.
     for (int i = 0; i < 3; ++i) {
-        MainPlaylist->GetItem(i)->Rating = -3;
-        MainPlaylist->GetItem(i)->Plays = 3;
+        state.MainPlaylist->GetItem(i)->Rating = -3;
+        state.MainPlaylist->GetItem(i)->Plays = 3;
     }
     player_.RebuildDone();
     ASSERT_TRUE(test::WaitUntil([&] { return player_.Analysis().Done() >= 1; }, 10s));
@@ -209,10 +210,10 @@ TEST_F(PlayerAnalysisTest, ARebuildHandsOverTheLibraryLikeliestDrawsFirst) {
     EXPECT_EQ(player_.Loudness().Size(), files.size());
 
     // With the levelling off nothing more is measured, until it is on again.
-    Normalize = false;
+    state.Normalize = false;
     player_.ApplyLevelling();
     EXPECT_TRUE(player_.Analysis().Paused());
-    Normalize = true;
+    state.Normalize = true;
     player_.ApplyLevelling();
     EXPECT_FALSE(player_.Analysis().Paused());
 }

@@ -71,47 +71,49 @@ TEST_F(UserFoldersTest, TheLookEndsOnALinkLoopAndWhenStopped) {
 
 TEST_F(UserFoldersTest, TheOfferIsTheMusicFolderWhileTheIncludeListLacksIt) {
     const std::string music = Folder("Musik");
-    test::UseSettings();
+    test::UseSettings(ProgramState());
     Settings("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
-    IncludeDirs.clear();
-    EXPECT_EQ(OfferedMusicFolder(), music);
+    ProgramState().IncludeDirs.clear();
+    EXPECT_EQ(OfferedMusicFolder(ProgramState()), music);
     EXPECT_EQ(MusicOfferText(music), "Musik aus ~/Musik spielen");
     EXPECT_EQ(MusicOfferText("/srv/Musik"), "Musik aus /srv/Musik spielen");
-    IncludeDirs = {music + "/"}; // the same folder, spelt otherwise
-    EXPECT_EQ(OfferedMusicFolder(), "");
-    IncludeDirs.clear();
+    ProgramState().IncludeDirs = {music + "/"}; // the same folder, spelt otherwise
+    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "");
+    ProgramState().IncludeDirs.clear();
     Settings("XDG_MUSIC_DIR=\"$HOME/Weg\"\n");
-    EXPECT_EQ(OfferedMusicFolder(), "");
+    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "");
     Settings("XDG_MUSIC_DIR=\"$HOME\"\n");
-    EXPECT_EQ(OfferedMusicFolder(), "") << "home is no music folder";
+    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "") << "home is no music folder";
 }
 
 TEST_F(UserFoldersTest, AddingAFolderRebuildsStartsATitleAndSavesTheSettings) {
-    test::UseSettings();
-    IncludeDirs.clear();
-    test::FakeSettingsHost host;
+    test::UseSettings(ProgramState());
+    ProgramState().IncludeDirs.clear();
+    test::FakeSettingsHost host{ProgramState()};
     std::vector<std::string> atRebuild;
-    host.onRebuild = [&] { atRebuild = IncludeDirs; };
+    host.onRebuild = [&] { atRebuild = ProgramState().IncludeDirs; };
     const std::string config = dir.file("zarnu.ini");
-    const TakeOverResult added = AddIncludeFolder("/srv//Musik/", host, config);
+    const TakeOverResult added = AddIncludeFolder(ProgramState(), "/srv//Musik/", host, config);
     EXPECT_TRUE(added.rebuilt);
     EXPECT_FALSE(added.saveError);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"RebuildLibrary", "PlayNext"}));
     EXPECT_EQ(atRebuild, std::vector<std::string>{"/srv/Musik"});
-    IncludeDirs.clear();
-    LoadSettings(config);
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/srv/Musik"});
-    EXPECT_EQ(TitleTemplate, "$artist - $title") << "the other settings are written as they are";
+    ProgramState().IncludeDirs.clear();
+    LoadSettings(ProgramState(), config);
+    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{"/srv/Musik"});
+    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title")
+        << "the other settings are written as they are";
 
     // Once listed, a second click adds nothing.
     host.calls.clear();
-    EXPECT_FALSE(AddIncludeFolder("/srv/Musik", host, config).rebuilt);
+    EXPECT_FALSE(AddIncludeFolder(ProgramState(), "/srv/Musik", host, config).rebuilt);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{"/srv/Musik"});
+    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{"/srv/Musik"});
 
     // A settings file that cannot be written is told; the folder plays all the same.
-    IncludeDirs.clear();
-    const TakeOverResult failed = AddIncludeFolder("/srv/Musik", host, dir.file("nix/zarnu.ini"));
+    ProgramState().IncludeDirs.clear();
+    const TakeOverResult failed =
+        AddIncludeFolder(ProgramState(), "/srv/Musik", host, dir.file("nix/zarnu.ini"));
     EXPECT_TRUE(failed.rebuilt);
     ASSERT_TRUE(failed.saveError);
     EXPECT_NE(failed.saveError->find("nix/zarnu.ini"), std::string::npos) << *failed.saveError;

@@ -3,7 +3,7 @@
 #include "player/Player.h"
 #include "update/Update.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/Statistics.h"
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
@@ -53,6 +53,7 @@ class ScriptedRandom : public RandomSource {
 
 class PlayerTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
         tones_ = test::WriteTones(*dir_, 3, 1.5);
@@ -63,11 +64,11 @@ class PlayerTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        InitGlobals();
-        MaxVotings = 2;
-        Fadeout = 1;
-        test::UseFiles(tones_);
-        test::StartSilentSound();
+        InitGlobals(state);
+        state.MaxVotings = 2;
+        state.Fadeout = 1;
+        test::UseFiles(state, tones_);
+        test::StartSilentSound(state);
         player_.SetRandom(&random_);
         player_.SetReadWait(test::kWaitForReads);
         player_.SetSleep([this](std::chrono::milliseconds ms) {
@@ -77,20 +78,20 @@ class PlayerTest : public ::testing::Test {
         player_.SetLibraryFile(dir_->file("zarnu.pl"));
     }
     void TearDown() override {
-        test::StopSound();
-        test::DropLibrary();
-        Paused = false;
+        test::StopSound(state);
+        test::DropLibrary(state);
+        state.Paused = false;
     }
 
-    TPlaylistItem* Item(std::int32_t index) { return MainPlaylist->GetItem(index); }
-    std::int32_t Now() const { return FSOUND_Stream_GetTime(CurStream); }
+    TPlaylistItem* Item(std::int32_t index) { return state.MainPlaylist->GetItem(index); }
+    std::int32_t Now() const { return FSOUND_Stream_GetTime(state.CurStream); }
 
     // Moves the title to just before its end, lets the clock pass the end and ticks.
     void PlayToEnd() {
-        ASSERT_GT(CurLength, 100);
-        FSOUND_Stream_SetTime(CurStream, CurLength - 20);
+        ASSERT_GT(state.CurLength, 100);
+        FSOUND_Stream_SetTime(state.CurStream, state.CurLength - 20);
         player_.Tick();
-        ASSERT_LT(Now(), CurLength) << "the run must not end before its length";
+        ASSERT_LT(Now(), state.CurLength) << "the run must not end before its length";
         clock_.Advance(40ms);
         player_.Tick();
     }
@@ -101,7 +102,7 @@ class PlayerTest : public ::testing::Test {
     FakeSoundClock clock_;
     FakeView view_;
     SeededRandom random_{7};
-    JukeboxPlayer player_{view_};
+    JukeboxPlayer player_{view_, state};
     std::chrono::milliseconds slept_{0};
     int sleeps_ = 0;
 };
@@ -111,47 +112,47 @@ std::vector<std::string> PlayerTest::tones_;
 
 TEST_F(PlayerTest, PlayTitleShowsTheTitleAndPlays) {
     player_.PlayTitle(1);
-    ASSERT_EQ(CurItem, Item(1));
-    EXPECT_NE(CurStream, 0u);
-    EXPECT_NE(CurChannel, 0);
-    EXPECT_NEAR(CurLength, 1500, 30);
-    EXPECT_EQ(CurItem->Length, CurLength);
-    EXPECT_EQ(view_.title, CurItem->Title);
-    EXPECT_EQ(view_.caption, "zarnu :: " + CurItem->Title);
-    EXPECT_EQ(view_.total, FormatDuration(CurLength));
+    ASSERT_EQ(state.CurItem, Item(1));
+    EXPECT_NE(state.CurStream, 0u);
+    EXPECT_NE(state.CurChannel, 0);
+    EXPECT_NEAR(state.CurLength, 1500, 30);
+    EXPECT_EQ(state.CurItem->Length, state.CurLength);
+    EXPECT_EQ(view_.title, state.CurItem->Title);
+    EXPECT_EQ(view_.caption, "zarnu :: " + state.CurItem->Title);
+    EXPECT_EQ(view_.total, FormatDuration(state.CurLength));
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
     EXPECT_EQ(view_.elapsed, "\u2014");
     EXPECT_EQ(view_.bar, 0);
     EXPECT_TRUE(view_.timer);
-    EXPECT_EQ(VoteCount, 0);
+    EXPECT_EQ(state.VoteCount, 0);
     EXPECT_EQ(player_.LastSeekX, JukeboxPlayer::kNoSeek);
-    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(state.MainPlaylist->TotalSeconds()));
 
     clock_.Advance(750ms);
     player_.Tick();
     EXPECT_EQ(view_.elapsed, FormatDuration(Now()));
-    EXPECT_EQ(view_.bar, std::int64_t{Now()} * view_.trackWidth / CurLength);
+    EXPECT_EQ(view_.bar, std::int64_t{Now()} * view_.trackWidth / state.CurLength);
 }
 
 TEST_F(PlayerTest, UpVotesCountUpToTheLimitThenTheEndClosesTheRun) {
-    MaxVotings = 2;
+    state.MaxVotings = 2;
     player_.PlayTitle(0);
-    TPlaylistItem* item = CurItem;
+    TPlaylistItem* item = state.CurItem;
     player_.Vote(1);
     player_.Vote(1);
     player_.Vote(1); // over the limit
     EXPECT_EQ(item->Rating, 2);
     EXPECT_EQ(item->Plays, 1);
-    EXPECT_EQ(VoteCount, 2);
+    EXPECT_EQ(state.VoteCount, 2);
     EXPECT_EQ(view_.titleShows, 1) << "an up vote does not move on";
 
-    const TSoundStream first = CurStream;
+    const TSoundStream first = state.CurStream;
     PlayToEnd();
     EXPECT_EQ(item->Rating, 2);
     EXPECT_EQ(item->Plays, 1);
     EXPECT_EQ(view_.titleShows, 2);
-    EXPECT_NE(CurStream, first);
-    EXPECT_EQ(VoteCount, 0);
+    EXPECT_NE(state.CurStream, first);
+    EXPECT_EQ(state.VoteCount, 0);
     EXPECT_EQ(Now(), 0);
     EXPECT_EQ(item->RatingText, [&] {
         TPlaylistItem copy = *item;
@@ -197,11 +198,11 @@ TEST_F(PlayerTest, OneRunChangesRatingAndPlaysAsItsVotesSay) {
         TPlaylistItem* item = Item(0);
         item->Rating = c.rating;
         item->Plays = c.plays;
-        MaxVotings = c.limit;
+        state.MaxVotings = c.limit;
         player_.PlayTitle(0);
         const int shows = view_.titleShows;
         for (std::int32_t v : c.votes) {
-            if (CurItem == item && view_.titleShows == shows)
+            if (state.CurItem == item && view_.titleShows == shows)
                 player_.Vote(v);
         }
         EXPECT_EQ(item->Rating, c.ratingAfter);
@@ -219,28 +220,28 @@ TEST_F(PlayerTest, ARunCutShortByPlayTitleCountsNothing) {
 
 TEST_F(PlayerTest, TheFirstTickAtTheLengthClosesTheRunAndSelectsTheNextRow) {
     player_.PlayTitle(0);
-    TPlaylistItem* item = CurItem;
+    TPlaylistItem* item = state.CurItem;
     PlayToEnd();
     EXPECT_EQ(item->Rating, 0);
     EXPECT_EQ(item->Plays, 1);
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_NE(CurChannel, 0);
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_NE(state.CurChannel, 0);
     EXPECT_TRUE(view_.timer);
-    EXPECT_EQ(view_.selectedRow, CurItem->Index); // ViewOrder is the identity here
+    EXPECT_EQ(view_.selectedRow, state.CurItem->Index); // ViewOrder is the identity here
 }
 
 TEST_F(PlayerTest, AOneTitleLibraryStartsItsTitleAgainFromTheBeginning) {
-    test::UseFiles({tones_[0]});
+    test::UseFiles(state, {tones_[0]});
     player_.PlayNext();
-    TPlaylistItem* item = CurItem;
+    TPlaylistItem* item = state.CurItem;
     ASSERT_EQ(item, Item(0));
     for (int run = 1; run <= 3; ++run) {
         PlayToEnd();
-        EXPECT_EQ(CurItem, item);
+        EXPECT_EQ(state.CurItem, item);
         EXPECT_EQ(item->Plays, run);
         EXPECT_EQ(item->Rating, 0);
         EXPECT_EQ(Now(), 0);
-        EXPECT_NE(CurChannel, 0);
+        EXPECT_NE(state.CurChannel, 0);
     }
     EXPECT_EQ(view_.selectedRow, 0);
 }
@@ -249,11 +250,11 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
     player_.PlayTitle(0);
     clock_.Advance(500ms);
     player_.TogglePause();
-    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(state.Paused);
     EXPECT_TRUE(view_.paused);
     EXPECT_FALSE(view_.timer);
-    EXPECT_EQ(CurChannel, 0);
-    EXPECT_EQ(PausePos, 500);
+    EXPECT_EQ(state.CurChannel, 0);
+    EXPECT_EQ(state.PausePos, 500);
     const std::string shown = view_.elapsed;
 
     clock_.Advance(3000ms);
@@ -261,10 +262,10 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
     EXPECT_EQ(view_.elapsed, shown);
 
     player_.TogglePause();
-    EXPECT_FALSE(Paused);
+    EXPECT_FALSE(state.Paused);
     EXPECT_FALSE(view_.paused);
     EXPECT_TRUE(view_.timer);
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_NE(state.CurChannel, 0);
     EXPECT_EQ(Now(), 500);
     clock_.Advance(200ms);
     EXPECT_EQ(Now(), 700);
@@ -272,17 +273,17 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndResumeContinuesThere) {
 
 TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
     player_.PlayTitle(0);
-    TPlaylistItem* item = CurItem;
-    const TSoundStream first = CurStream;
-    FSOUND_Stream_SetTime(CurStream, CurLength - 20);
+    TPlaylistItem* item = state.CurItem;
+    const TSoundStream first = state.CurStream;
+    FSOUND_Stream_SetTime(state.CurStream, state.CurLength - 20);
     clock_.Advance(60ms); // past the end, before the next tick
     player_.TogglePause();
     EXPECT_EQ(item->Plays, 1);
     EXPECT_EQ(item->Rating, 0);
-    EXPECT_NE(CurStream, first);
-    EXPECT_TRUE(Paused);
-    EXPECT_EQ(CurChannel, 0);
-    EXPECT_EQ(PausePos, 0);
+    EXPECT_NE(state.CurStream, first);
+    EXPECT_TRUE(state.Paused);
+    EXPECT_EQ(state.CurChannel, 0);
+    EXPECT_EQ(state.PausePos, 0);
     EXPECT_TRUE(view_.timer) << "the new title's start switches the timer on";
 
     clock_.Advance(1000ms);
@@ -291,7 +292,7 @@ TEST_F(PlayerTest, APauseAfterTheEndClosesTheRunAndLoadsTheNextTitleUnstarted) {
     EXPECT_EQ(view_.titleShows, 2);
 
     player_.TogglePause();
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_NE(state.CurChannel, 0);
     clock_.Advance(300ms);
     EXPECT_EQ(Now(), 300);
 }
@@ -300,18 +301,18 @@ TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedP
     player_.PlayTitle(0);
     clock_.Advance(700ms);
     player_.TogglePause();
-    TPlaylistItem* paused = CurItem;
+    TPlaylistItem* paused = state.CurItem;
     player_.Vote(0);
     EXPECT_EQ(paused->Plays, 1);
     EXPECT_EQ(view_.titleShows, 2);
-    EXPECT_EQ(view_.title, CurItem->Title);
-    EXPECT_EQ(view_.total, FormatDuration(CurLength));
-    EXPECT_EQ(CurChannel, 0);
+    EXPECT_EQ(view_.title, state.CurItem->Title);
+    EXPECT_EQ(view_.total, FormatDuration(state.CurLength));
+    EXPECT_EQ(state.CurChannel, 0);
     clock_.Advance(1000ms);
     EXPECT_EQ(Now(), 0);
 
     player_.TogglePause();
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_NE(state.CurChannel, 0);
     EXPECT_EQ(Now(), 700);
     clock_.Advance(100ms);
     EXPECT_EQ(Now(), 800);
@@ -320,7 +321,7 @@ TEST_F(PlayerTest, ASkipWhilePausedLoadsTheNextTitleSilentAndResumesAtThePausedP
 TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges) {
     view_.trackWidth = 2000;
     player_.PlayTitle(0);
-    const std::int32_t length = CurLength;
+    const std::int32_t length = state.CurLength;
     using Panel = JukeboxPlayer::SeekPanel;
 
     clock_.Advance(600ms);
@@ -351,7 +352,7 @@ TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges) {
     EXPECT_EQ(view_.bar, 0);
 
     // The right end of the track is the title's end: the next tick closes the run.
-    TPlaylistItem* item = CurItem;
+    TPlaylistItem* item = state.CurItem;
     player_.DragOnBar(Panel::Track, true, 2001);
     EXPECT_GE(Now(), length);
     player_.Tick();
@@ -361,7 +362,7 @@ TEST_F(PlayerTest, SeeksFollowTheBarUpToItsEdges) {
     player_.PlayTitle(0);
     clock_.Advance(200ms);
     player_.SeekToBar(Panel::Track, 2001);
-    EXPECT_GE(Now(), CurLength);
+    EXPECT_GE(Now(), state.CurLength);
 }
 
 TEST_F(PlayerTest, NoStreamNoSeek) {
@@ -370,7 +371,7 @@ TEST_F(PlayerTest, NoStreamNoSeek) {
 }
 
 TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary) {
-    Fadeout = 2;
+    state.Fadeout = 2;
     player_.PlayTitle(2);
     player_.Vote(1);
     player_.TogglePause();
@@ -380,7 +381,7 @@ TEST_F(PlayerTest, ClosingWhilePausedDoesNotFadeAndStillWritesTheLibrary) {
 
     std::remove(dir_->file("zarnu.pl").c_str());
     player_.Shutdown();
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurStream, 0u);
     TPlaylist saved;
     saved.LoadFromFile(dir_->file("zarnu.pl"));
     ASSERT_EQ(saved.Count(), 3);
@@ -404,7 +405,7 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.fadeout});
         FakeView view;
-        JukeboxPlayer player(view);
+        JukeboxPlayer player(view, state);
         player.SetReadWait(test::kWaitForReads);
         int sleeps = 0;
         std::chrono::milliseconds slept{0};
@@ -412,7 +413,7 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
             ++sleeps;
             slept += ms;
         });
-        Fadeout = c.fadeout;
+        state.Fadeout = c.fadeout;
         player.PlayTitle(0);
         player.Close();
         player.Close(); // a second close request fades no more
@@ -423,20 +424,20 @@ TEST_F(PlayerTest, TheFadeOutTakes63StepsOfTenMilliseconds) {
 }
 
 TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater) {
-    test::UseFiles({dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
+    test::UseFiles(state, {dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
     player_.SetRetryDelay(1000ms);
     player_.PlayNext();
     EXPECT_TRUE(player_.RetryPending());
     ASSERT_TRUE(view_.retry.has_value());
     EXPECT_EQ(*view_.retry, 1000ms);
-    EXPECT_EQ(CurStream, 0u);
-    EXPECT_EQ(CurChannel, 0);
+    EXPECT_EQ(state.CurStream, 0u);
+    EXPECT_EQ(state.CurChannel, 0);
     EXPECT_FALSE(view_.timer);
     // The title that failed shows without a length, the panel says why.
     EXPECT_EQ(view_.titleShows, 1);
-    EXPECT_EQ(view_.title, CurItem->Title);
+    EXPECT_EQ(view_.title, state.CurItem->Title);
     EXPECT_EQ(view_.total, "\u2014");
-    EXPECT_EQ(view_.caption, "zarnu :: " + CurItem->Title);
+    EXPECT_EQ(view_.caption, "zarnu :: " + state.CurItem->Title);
     ASSERT_GE(view_.info.lines.size(), 2u);
     EXPECT_EQ(view_.info.lines[0], "Datei kann nicht abgespielt werden");
     EXPECT_EQ(view_.info.lines[1], "Die Datei wurde nicht gefunden.");
@@ -453,7 +454,7 @@ TEST_F(PlayerTest, UnreadableTitlesEndTheirRunWithoutAVoteAndTryAgainLater) {
 }
 
 TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
-    test::UseFiles({dir_->file("gone.mp3"), tones_[1]});
+    test::UseFiles(state, {dir_->file("gone.mp3"), tones_[1]});
     ScriptedRandom script({0.1, 0.9});
     player_.SetRandom(&script);
     player_.PlayNext();
@@ -462,8 +463,8 @@ TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
     player_.RetryNext();
     EXPECT_FALSE(player_.RetryPending());
     EXPECT_FALSE(view_.retry.has_value());
-    EXPECT_EQ(CurItem, Item(1));
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_EQ(state.CurItem, Item(1));
+    EXPECT_NE(state.CurChannel, 0);
     EXPECT_EQ(view_.titleShows, 2);
     EXPECT_EQ(view_.title, Item(1)->Title);
     EXPECT_NE(view_.total, "\u2014");
@@ -475,7 +476,7 @@ TEST_F(PlayerTest, AfterAnUnreadableTitleTheNextGoodOneStarts) {
 
 TEST_F(PlayerTest, AnUnratedBadFileDoesNotWinEveryLaterDraw) {
     // Never voted on, the bad file outweighs the rated titles 201527 to 1.
-    test::UseFiles({dir_->file("gone.mp3"), tones_[0], tones_[1]});
+    test::UseFiles(state, {dir_->file("gone.mp3"), tones_[0], tones_[1]});
     for (std::int32_t i : {1, 2}) {
         Item(i)->Rating = 0;
         Item(i)->Plays = 1;
@@ -485,11 +486,11 @@ TEST_F(PlayerTest, AnUnratedBadFileDoesNotWinEveryLaterDraw) {
     player_.PlayNext();
     ASSERT_TRUE(player_.RetryPending());
     player_.RetryNext();
-    ASSERT_NE(CurItem, Item(0));
+    ASSERT_NE(state.CurItem, Item(0));
     player_.Vote(0);
-    EXPECT_NE(CurItem, Item(0)) << "the bad file is left out of the later draws";
+    EXPECT_NE(state.CurItem, Item(0)) << "the bad file is left out of the later draws";
     EXPECT_FALSE(player_.RetryPending());
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_NE(state.CurChannel, 0);
     EXPECT_EQ(Item(0)->Plays, 0);
 
     // After a rebuild it gets its chance again.
@@ -497,12 +498,12 @@ TEST_F(PlayerTest, AnUnratedBadFileDoesNotWinEveryLaterDraw) {
     ScriptedRandom again({0.5});
     player_.SetRandom(&again);
     player_.PlayNext();
-    EXPECT_EQ(CurItem, Item(0));
+    EXPECT_EQ(state.CurItem, Item(0));
     EXPECT_TRUE(player_.RetryPending());
 }
 
 TEST_F(PlayerTest, ALibraryOfOnlyBadFilesTriesOneTitlePerRetry) {
-    test::UseFiles({dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
+    test::UseFiles(state, {dir_->file("gone-1.mp3"), dir_->file("gone-2.ogg")});
     player_.PlayNext();
     for (int attempt = 0; attempt < 4; ++attempt) {
         ASSERT_TRUE(player_.RetryPending());
@@ -520,13 +521,13 @@ TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
         "\x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0data\0\0\0\0",
         44);
     ASSERT_TRUE(fixtures::WriteBytes(empty, header));
-    test::UseFiles({empty});
+    test::UseFiles(state, {empty});
     player_.PlayNext();
     EXPECT_TRUE(player_.RetryPending());
     EXPECT_EQ(view_.titleShows, 1);
     EXPECT_EQ(view_.total, "\u2014");
     EXPECT_EQ(view_.info.lines.at(1), "Kein lesbares Audioformat.");
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurStream, 0u);
     EXPECT_EQ(Item(0)->Plays, 0);
     player_.Tick(); // a stray tick divides by nothing and votes nothing
     EXPECT_EQ(view_.bar, 0);
@@ -534,9 +535,9 @@ TEST_F(PlayerTest, ATitleWithoutLengthDoesNotStartTheNextFromInsideItsStart) {
 }
 
 TEST_F(PlayerTest, AnEmptyLibraryPlaysNothingAndIgnoresVotes) {
-    test::UseFiles({});
+    test::UseFiles(state, {});
     player_.PlayNext();
-    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(state.CurItem, nullptr);
     player_.Vote(0);
     player_.Vote(1);
     EXPECT_EQ(view_.titleShows, 0);
@@ -582,14 +583,14 @@ TEST_F(PlayerTest, ACompletedRunFiveMinutesAfterTheLastSaveWritesTheVotes) {
 }
 
 TEST_F(PlayerTest, ARowPickedByTheListenerShowsItsFileAndItsNewLength) {
-    ViewOrder = {2, 1, 0};
+    state.ViewOrder = {2, 1, 0};
     ASSERT_EQ(Item(0)->Length, 0);
     player_.ShowTitleInfo(2);
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
     EXPECT_NE(view_.info.lines, std::vector<std::string>{"Lese Informationen ..."});
     EXPECT_NEAR(Item(0)->Length, 1500, 30);
     EXPECT_EQ(Item(2)->Length, 0) << "the row, not the library position, names the title";
-    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(state.MainPlaylist->TotalSeconds()));
     EXPECT_EQ(view_.listRepaints, 1);
 }
 
@@ -605,19 +606,19 @@ template <typename Done> bool RunPostedUntil(FakeView& view, Done done) {
 TEST_F(PlayerTest, AStartNotWaitedForFollowsFromTheEventLoop) {
     player_.SetReadWait(0ms);
     player_.PlayNext();
-    ASSERT_NE(CurItem, nullptr);
-    TPlaylistItem* const drawn = CurItem;
+    ASSERT_NE(state.CurItem, nullptr);
+    TPlaylistItem* const drawn = state.CurItem;
     if (player_.StartPending()) {
         EXPECT_EQ(view_.info.lines, std::vector<std::string>{"Lese Informationen ..."});
-        EXPECT_EQ(CurStream, 0u);
+        EXPECT_EQ(state.CurStream, 0u);
         EXPECT_FALSE(view_.timer);
         player_.Vote(1);
         EXPECT_EQ(drawn->Rating, NotRated) << "no vote before the title plays";
     }
     ASSERT_TRUE(RunPostedUntil(view_, [&] { return !player_.StartPending(); }));
-    EXPECT_EQ(CurItem, drawn);
-    EXPECT_NE(CurStream, 0u);
-    EXPECT_NEAR(CurLength, 1500, 30);
+    EXPECT_EQ(state.CurItem, drawn);
+    EXPECT_NE(state.CurStream, 0u);
+    EXPECT_NEAR(state.CurLength, 1500, 30);
     EXPECT_EQ(view_.title, drawn->Title);
     EXPECT_TRUE(view_.timer);
     EXPECT_EQ(view_.selectedRow, drawn->Index) << "the drawn title's row is selected";
@@ -630,8 +631,8 @@ TEST_F(PlayerTest, ALaterStartOrPanelSupersedesWhatAnEarlierReadFinds) {
     player_.PlayTitle(1);
     player_.ShowStatistics();
     player_.FinishTitleReads();
-    EXPECT_EQ(CurItem, Item(1));
-    EXPECT_NE(CurStream, 0u);
+    EXPECT_EQ(state.CurItem, Item(1));
+    EXPECT_NE(state.CurStream, 0u);
     EXPECT_EQ(view_.titleShows, 1) << "the superseded start shows nothing";
     EXPECT_EQ(view_.title, Item(1)->Title);
     EXPECT_EQ(view_.info.caption, "Gesamtstatistik") << "shown after the start was asked for";
@@ -641,7 +642,9 @@ TEST_F(PlayerTest, ALaterStartOrPanelSupersedesWhatAnEarlierReadFinds) {
 TEST_F(PlayerTest, ShownStatisticsFollowTheVotesUntilAnotherPanelCoversThem) {
     player_.PlayTitle(0);
     player_.ShowStatistics();
-    const auto countedVotes = [this] { return StatisticsLines(*MainPlaylist) == view_.info.lines; };
+    const auto countedVotes = [this] {
+        return StatisticsLines(*state.MainPlaylist) == view_.info.lines;
+    };
     const std::vector<std::string> before = view_.info.lines;
     player_.Vote(1);
     EXPECT_NE(view_.info.lines, before) << "a vote changes what the statistics count";
@@ -660,8 +663,8 @@ TEST_F(PlayerTest, ShownStatisticsFollowTheVotesUntilAnotherPanelCoversThem) {
 }
 
 TEST_F(PlayerTest, AVoteIsRefusedExactlyWhenTheLimitIgnoresIt) {
-    MaxVotings = 1;
-    VoteCount = 1;
+    state.MaxVotings = 1;
+    state.VoteCount = 1;
     EXPECT_FALSE(player_.VoteRefused(1)) << "no title: nothing to refuse";
     player_.PlayTitle(0);
     EXPECT_FALSE(player_.VoteRefused(1));
@@ -669,14 +672,14 @@ TEST_F(PlayerTest, AVoteIsRefusedExactlyWhenTheLimitIgnoresIt) {
     for (std::int32_t v : {1, -1})
         EXPECT_TRUE(player_.VoteRefused(v)) << v;
     EXPECT_FALSE(player_.VoteRefused(0)) << "a skip always passes";
-    const std::int32_t rating = CurItem->Rating;
+    const std::int32_t rating = state.CurItem->Rating;
     player_.Vote(-1);
-    EXPECT_EQ(CurItem->Rating, rating) << "refused means ignored";
+    EXPECT_EQ(state.CurItem->Rating, rating) << "refused means ignored";
 }
 
 TEST_F(PlayerTest, TheViewIsToldTheLibraryPositionOfEachChangedTitle) {
-    ViewOrder = {2, 0, 1}; // rows and library positions differ
-    player_.PlayTitle(1);  // its texts are read again
+    state.ViewOrder = {2, 0, 1}; // rows and library positions differ
+    player_.PlayTitle(1);        // its texts are read again
     player_.Vote(1);
     player_.GuestVote(-1);
     player_.ShowTitleInfo(0); // row 0 shows title 2
@@ -696,33 +699,33 @@ TEST_F(PlayerTest, StartReadsSettingsAndLibraryRebuildsThenPlaysTheFirstTitle) {
     player_.SetBackgroundStart(false); // the rebuild before the first title
     fixtures::TempDir folder;
     std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nMaxVotings=5\nSoundOutput=0\n";
-    MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
-    test::StopSound();
-    test::DropLibrary();
+    state.MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
+    test::StopSound(state);
+    test::DropLibrary(state);
     test::WorkingDirectory cwd(folder.path());
 
     int rebuilds = 0;
     player_.Start([&] {
         ++rebuilds;
-        EXPECT_EQ(MaxVotings, 5) << "the settings come first";
-        ASSERT_TRUE(MainPlaylist);
-        EXPECT_EQ(MainPlaylist->Count(), 3) << "the library file is read before the rebuild";
+        EXPECT_EQ(state.MaxVotings, 5) << "the settings come first";
+        ASSERT_TRUE(state.MainPlaylist);
+        EXPECT_EQ(state.MainPlaylist->Count(), 3) << "the library file is read before the rebuild";
         EXPECT_EQ(FSOUND_GetOutput(), kOutputSilent) << "the sound runs before the rebuild";
-        EXPECT_EQ(CurItem, nullptr) << "no title before the rebuild";
-        test::UseFiles(tones_); // what the walk over the folders finds
+        EXPECT_EQ(state.CurItem, nullptr) << "no title before the rebuild";
+        test::UseFiles(state, tones_); // what the walk over the folders finds
     });
     EXPECT_EQ(rebuilds, 1);
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_NE(CurStream, 0u);
-    EXPECT_EQ(view_.title, CurItem->Title);
-    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(MainPlaylist->TotalSeconds()));
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_NE(state.CurStream, 0u);
+    EXPECT_EQ(view_.title, state.CurItem->Title);
+    EXPECT_EQ(view_.status, " 3 Titel, ca. " + FormatTimeSpan(state.MainPlaylist->TotalSeconds()));
 }
 
 TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
     player_.SetBackgroundStart(false); // the rebuild before the first title
     fixtures::TempDir folder;
     std::ofstream(folder.file("zarnu.ini")) << "[zarnu]\nSoundOutput=0\n";
-    MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
+    state.MainPlaylist->SaveToFile(dir_->file("zarnu.pl"));
     struct Case {
         const char* when;
         bool beforeRebuild;  // else during it
@@ -736,8 +739,8 @@ TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
                           {"ending the rebuild", false, true, 1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
-        test::StopSound();
-        test::DropLibrary();
+        test::StopSound(state);
+        test::DropLibrary(state);
         test::WorkingDirectory cwd(folder.path());
         bool stop = c.beforeRebuild;
         int rebuilds = 0;
@@ -747,20 +750,20 @@ TEST_F(PlayerTest, AStopRequestedDuringTheStartEndsItBeforeAnyTitle) {
                 stop = true;
                 if (c.cancelsRebuild)
                     throw RebuildCancelled();
-                test::UseFiles({tones_[0], tones_[1]});
+                test::UseFiles(state, {tones_[0], tones_[1]});
             },
             [&] { return stop; }));
         EXPECT_EQ(rebuilds, c.rebuilds);
-        ASSERT_TRUE(MainPlaylist);
-        EXPECT_EQ(MainPlaylist->Count(), c.titles);
-        EXPECT_EQ(CurItem, nullptr);
-        EXPECT_EQ(CurStream, 0u);
+        ASSERT_TRUE(state.MainPlaylist);
+        EXPECT_EQ(state.MainPlaylist->Count(), c.titles);
+        EXPECT_EQ(state.CurItem, nullptr);
+        EXPECT_EQ(state.CurStream, 0u);
     }
-    test::StopSound();
-    test::DropLibrary();
+    test::StopSound(state);
+    test::DropLibrary(state);
     test::WorkingDirectory cwd(folder.path());
-    EXPECT_TRUE(player_.Start([&] { test::UseFiles(tones_); }, [] { return false; }));
-    EXPECT_NE(CurStream, 0u);
+    EXPECT_TRUE(player_.Start([&] { test::UseFiles(state, tones_); }, [] { return false; }));
+    EXPECT_NE(state.CurStream, 0u);
 }
 
 TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
@@ -782,7 +785,7 @@ TEST_F(PlayerTest, AnUnplayableTitleSaysWhyAsTheSoundLayerDoes) {
         {junk, "Kein lesbares Audioformat.", "End of file"},
     };
     for (const Case& c : cases) {
-        test::UseFiles({c.file});
+        test::UseFiles(state, {c.file});
         player_.PlayNext();
         ASSERT_TRUE(player_.RetryPending()) << c.file;
         EXPECT_EQ(view_.info.lines,
@@ -799,11 +802,11 @@ class PlayerStartTest : public PlayerTest {
                    const std::vector<std::string>& missing,
                    const std::vector<UnreadableFolder>& unreadable = {}) {
         std::ofstream(folder_.file("zarnu.ini")) << ini;
-        test::StopSound();
-        test::DropLibrary();
+        test::StopSound(state);
+        test::DropLibrary(state);
         test::WorkingDirectory cwd(folder_.path());
         player_.Start([&] {
-            test::UseFiles(found);
+            test::UseFiles(state, found);
             player_.SetMissingFolders(missing, unreadable);
         });
     }
@@ -825,7 +828,7 @@ TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
     const std::string ini =
         "[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=2\n1=" + dir_->path() + "\n2=/media/party\n";
     StartWith(ini, tones_, {"/media/party"});
-    ASSERT_NE(CurStream, 0u) << "the first title plays all the same";
+    ASSERT_NE(state.CurStream, 0u) << "the first title plays all the same";
     EXPECT_EQ(view_.info.lines, (std::vector<std::string>{
                                     "Nicht gefunden: /media/party – die Titel bleiben erhalten"}));
     // A click shows the playing title's information again.
@@ -844,7 +847,7 @@ TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
 TEST_F(PlayerStartTest, FoldersThatCannotBeReadAreNamedWithTheReason) {
     const std::string ini = "[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" + dir_->path() + "\n";
     StartWith(ini, tones_, {}, {{"/mnt/nas", ENOTCONN}, {"/media/usb/Alben", EIO}});
-    ASSERT_NE(CurStream, 0u) << "the first title plays all the same";
+    ASSERT_NE(state.CurStream, 0u) << "the first title plays all the same";
     EXPECT_EQ(view_.info.caption, "Ordner nicht lesbar");
     EXPECT_EQ(view_.info.lines,
               (std::vector<std::string>{
@@ -942,10 +945,10 @@ class StreamSink {
 TEST_F(PlayerTest, AnAbsentSnapcastServerShowsAndItsReturnClearsTheNotice) {
     sound::testing::UseDiskOutput(dir_->file("local.raw"));
     StreamSink sink; // bound, not yet listening: connections are refused
-    test::StopSound();
-    SoundOutput = kOutputSnapcast;
-    SnapHost = "127.0.0.1";
-    SnapPort = sink.Port();
+    test::StopSound(state);
+    state.SoundOutput = kOutputSnapcast;
+    state.SnapHost = "127.0.0.1";
+    state.SnapPort = sink.Port();
     player_.InitSound();
     player_.PlayTitle(0);
     const std::string server = "127.0.0.1:" + std::to_string(sink.Port());
@@ -969,7 +972,7 @@ TEST_F(PlayerTest, AnAbsentSnapcastServerShowsAndItsReturnClearsTheNotice) {
         << view_.status;
     // The title's information is back.
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
-    test::StopSound();
+    test::StopSound(state);
     sound::testing::UseDiskOutput("");
 }
 

@@ -1,5 +1,6 @@
 // The title search: rows in display order after the start row, A-Z folded only.
 #include "player/TitleSearch.h"
+#include "common/Globals.h"
 #include "support/TitleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,14 @@ namespace {
 
 class TitleSearchTest : public testing::Test {
   protected:
-    void TearDown() override { test::DropLibrary(); }
+    void TearDown() override { test::DropLibrary(ProgramState()); }
 
     static void Library(std::initializer_list<const char*> titles) {
         std::vector<test::Title> list;
         for (const char* t : titles) {
             list.push_back({t});
         }
-        test::UseLibrary(list);
+        test::UseLibrary(ProgramState(), list);
     }
 };
 
@@ -45,15 +46,15 @@ TEST(LowerAsciiAZ, FoldsOnlyTheLettersAToZ) {
 
 TEST_F(TitleSearchTest, OneTitleLibrary) {
     Library({"Hello World"});
-    ExpectFound(FindFrom(-1, "world"), 0); // a new search finds it
-    ExpectNotFound(FindFrom(0, "world"));  // searching again from it tests no row
+    ExpectFound(FindFrom(ProgramState(), -1, "world"), 0); // a new search finds it
+    ExpectNotFound(FindFrom(ProgramState(), 0, "world"));  // searching again from it tests no row
 }
 
 TEST_F(TitleSearchTest, MatchOnlyInTheLastRow) {
     Library({"one", "two", "three", "the target"});
-    ExpectFound(FindFrom(-1, "targ"), 3);
-    ExpectFound(FindFrom(0, "targ"), 3);
-    ExpectNotFound(FindFrom(3, "targ")); // the only match is the start row
+    ExpectFound(FindFrom(ProgramState(), -1, "targ"), 3);
+    ExpectFound(FindFrom(ProgramState(), 0, "targ"), 3);
+    ExpectNotFound(FindFrom(ProgramState(), 3, "targ")); // the only match is the start row
 }
 
 TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
@@ -70,22 +71,22 @@ TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        ExpectFound(FindFrom(c.start, "x "), c.row);
+        ExpectFound(FindFrom(ProgramState(), c.start, "x "), c.row);
     }
 }
 
 TEST_F(TitleSearchTest, EmptySearchTextOccursNowhere) {
     Library({"a", "b"});
-    ExpectNotFound(FindFrom(-1, ""));
-    ExpectNotFound(FindFrom(0, ""));
+    ExpectNotFound(FindFrom(ProgramState(), -1, ""));
+    ExpectNotFound(FindFrom(ProgramState(), 0, ""));
 }
 
 TEST_F(TitleSearchTest, EmptyLibraryDoesNothing) {
-    test::UseLibrary({});
-    EXPECT_EQ(FindFrom(-1, "a").kind, Kind::EmptyLibrary);
-    EXPECT_EQ(FindFrom(-1, "").kind, Kind::EmptyLibrary);
-    test::DropLibrary();
-    EXPECT_EQ(FindFrom(-1, "a").kind, Kind::EmptyLibrary);
+    test::UseLibrary(ProgramState(), {});
+    EXPECT_EQ(FindFrom(ProgramState(), -1, "a").kind, Kind::EmptyLibrary);
+    EXPECT_EQ(FindFrom(ProgramState(), -1, "").kind, Kind::EmptyLibrary);
+    test::DropLibrary(ProgramState());
+    EXPECT_EQ(FindFrom(ProgramState(), -1, "a").kind, Kind::EmptyLibrary);
 }
 
 TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
@@ -131,7 +132,7 @@ TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const FindResult result = FindFrom(-1, c.text);
+        const FindResult result = FindFrom(ProgramState(), -1, c.text);
         if (c.row < 0) {
             ExpectNotFound(result);
         } else {
@@ -142,40 +143,42 @@ TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
 
 TEST_F(TitleSearchTest, DisplayOrderDecidesWhichMatchComesFirst) {
     Library({"Zebra Song", "Alpha Song"});
-    ExpectFound(FindFrom(-1, "song"), 0);
-    EXPECT_EQ(MainPlaylist->GetItem(ViewOrder[0])->Title, "Zebra Song");
-    SetSortOrder(0); // by title: Alpha first
-    ExpectFound(FindFrom(-1, "song"), 0);
-    EXPECT_EQ(MainPlaylist->GetItem(ViewOrder[0])->Title, "Alpha Song");
-    ExpectFound(FindFrom(0, "song"), 1);
+    ExpectFound(FindFrom(ProgramState(), -1, "song"), 0);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(ProgramState().ViewOrder[0])->Title,
+              "Zebra Song");
+    SetSortOrder(ProgramState(), 0); // by title: Alpha first
+    ExpectFound(FindFrom(ProgramState(), -1, "song"), 0);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(ProgramState().ViewOrder[0])->Title,
+              "Alpha Song");
+    ExpectFound(FindFrom(ProgramState(), 0, "song"), 1);
 }
 
 TEST_F(TitleSearchTest, RowsWithoutTitleAreSkipped) {
     Library({"match a", "match b", "match c"});
-    ViewOrder = {5, 2}; // a damaged order: row 0 leads nowhere, row 2 has no entry
-    ExpectFound(FindFrom(-1, "match"), 1);
-    ExpectNotFound(FindFrom(1, "match"));
+    ProgramState().ViewOrder = {5, 2}; // a damaged order: row 0 leads nowhere, row 2 has no entry
+    ExpectFound(FindFrom(ProgramState(), -1, "match"), 1);
+    ExpectNotFound(FindFrom(ProgramState(), 1, "match"));
 }
 
 // The titles are folded once per version; a search must never see an old one.
 TEST_F(TitleSearchTest, FindsTitlesAsTheyAreNow) {
     Library({"Old Name", "Other"});
-    ExpectFound(FindFrom(-1, "old"), 0);
+    ExpectFound(FindFrom(ProgramState(), -1, "old"), 0);
 
-    SetMainTitle(0, "N\xC3\x84HE"); // a read found the tag's title
-    ExpectNotFound(FindFrom(-1, "old"));
-    ExpectFound(FindFrom(-1, "n\xC3\xA4he"), 0);
+    SetMainTitle(ProgramState(), 0, "N\xC3\x84HE"); // a read found the tag's title
+    ExpectNotFound(FindFrom(ProgramState(), -1, "old"));
+    ExpectFound(FindFrom(ProgramState(), -1, "n\xC3\xA4he"), 0);
 
     TPlaylistItem added;
     InitItem(added);
     added.FileName = "/music/added.mp3";
     added.Title = "Old Name Again";
-    ViewOrder.push_back(MainPlaylist->AddItem(added));
-    ExpectFound(FindFrom(-1, "old"), 2);
+    ProgramState().ViewOrder.push_back(ProgramState().MainPlaylist->AddItem(added));
+    ExpectFound(FindFrom(ProgramState(), -1, "old"), 2);
 
     Library({"Rebuilt", "Three", "Titles"}); // as many, perhaps at the same address
-    ExpectFound(FindFrom(-1, "rebuilt"), 0);
-    ExpectNotFound(FindFrom(-1, "other"));
+    ExpectFound(FindFrom(ProgramState(), -1, "rebuilt"), 0);
+    ExpectNotFound(FindFrom(ProgramState(), -1, "other"));
 }
 
 TEST(TitleFolds, ARetitledTitleIsFoldedAloneWhileTheFoldsAreCurrent) {

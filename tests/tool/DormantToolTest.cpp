@@ -1,6 +1,6 @@
 #include "tool/RunTool.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "library/Playlist.h"
 
@@ -20,13 +20,14 @@ using test::RunTool;
 // Two include folders with voted titles in zarnu.pl; the second is away.
 class DormantTool : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         for (const char* name : {"A/a.mp3", "B/b.mp3", "B/sub/c.ogg"})
             Put(name);
-        InitGlobals();
-        IncludeDirs = {dir.file("A"), dir.file("B")};
-        SaveSettings(dir.file("zarnu.ini"));
-        InitGlobals();
+        InitGlobals(state);
+        state.IncludeDirs = {dir.file("A"), dir.file("B")};
+        SaveSettings(state, dir.file("zarnu.ini"));
+        InitGlobals(state);
 
         TPlaylist old;
         std::int32_t rating = 1;
@@ -89,10 +90,10 @@ TEST_F(DormantTool, AFolderNoLongerIncludedKeepsItsTitlesUntilPruned) {
     ZARNU_REQUIRE_TOOL();
     std::filesystem::rename(dir.file("B.away"), dir.file("B"));
     Put("B/sub/new.mp3");
-    InitGlobals();
-    IncludeDirs = {dir.file("A")};
-    SaveSettings(dir.file("zarnu.ini"));
-    InitGlobals();
+    InitGlobals(state);
+    state.IncludeDirs = {dir.file("A")};
+    SaveSettings(state, dir.file("zarnu.ini"));
+    InitGlobals(state);
     const std::map<std::string, int> all = {
         {dir.file("A/a.mp3"), 2}, {dir.file("B/b.mp3"), 3}, {dir.file("B/sub/c.ogg"), 1}};
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);

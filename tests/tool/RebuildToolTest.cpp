@@ -1,6 +1,6 @@
 #include "tool/RunTool.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "info/ReaderVersion.h"
 #include "library/Playlist.h"
@@ -25,17 +25,18 @@ using test::RunTool;
 // zarnu.pl with votes, and the music below it.
 class RebuildTool : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         std::filesystem::create_directories(dir.file("Musik/Live"));
         WriteBytes(dir.file("Musik/a.mp3"), "x");
         WriteBytes(dir.file("Musik/b.ogg"), "x");
         WriteBytes(dir.file("Musik/Live/c.mp3"), "x");
         WriteBytes(dir.file("Musik/notes.txt"), "x");
-        InitGlobals();
-        IncludeDirs = {dir.file("Musik")};
-        ExcludeDirs = {dir.file("musik/live")};
-        SaveSettings(dir.file("zarnu.ini"));
-        InitGlobals();
+        InitGlobals(state);
+        state.IncludeDirs = {dir.file("Musik")};
+        state.ExcludeDirs = {dir.file("musik/live")};
+        SaveSettings(state, dir.file("zarnu.ini"));
+        InitGlobals(state);
 
         TPlaylist old;
         TPlaylistItem r;
@@ -105,10 +106,10 @@ TEST_F(RebuildTool, RejectsOtherArguments) {
 TEST_F(RebuildTool, KeepsUnchangedFilesUnlessAskedForAFullRead) {
     ZARNU_REQUIRE_TOOL();
     ASSERT_EQ(RunTool(dir, {"rebuild"}).status, 0);
-    LoadSettings(dir.file("zarnu.ini"));
-    ASSERT_TRUE(MainPlaylistBuild.has_value()) << fixtures::ReadBytes(dir.file("zarnu.ini"));
-    EXPECT_EQ(*MainPlaylistBuild, (LibraryBuild{TitleTemplate, kTitleReaderVersion}));
-    EXPECT_EQ(ExcludeDirs, std::vector<std::string>{dir.file("musik/live")});
+    LoadSettings(state, dir.file("zarnu.ini"));
+    ASSERT_TRUE(state.MainPlaylistBuild.has_value()) << fixtures::ReadBytes(dir.file("zarnu.ini"));
+    EXPECT_EQ(*state.MainPlaylistBuild, (LibraryBuild{state.TitleTemplate, kTitleReaderVersion}));
+    EXPECT_EQ(state.ExcludeDirs, std::vector<std::string>{dir.file("musik/live")});
 
     // A title no reader gives shows whether the file was read.
     TPlaylist list = Library();
@@ -123,7 +124,7 @@ TEST_F(RebuildTool, KeepsUnchangedFilesUnlessAskedForAFullRead) {
     list = Library();
     EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Title, "a");
     EXPECT_EQ(list.GetItem(list.FindItem(dir.file("Musik/a.mp3")))->Rating, 5);
-    InitGlobals();
+    InitGlobals(state);
 }
 
 TEST_F(RebuildTool, HandWrittenFolderPathsKeepTheVotes) {

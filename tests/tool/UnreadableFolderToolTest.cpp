@@ -4,7 +4,7 @@
 #include "tool/RunTool.h"
 #include "update/support/FailingFs.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "library/Playlist.h"
 
@@ -25,6 +25,7 @@ using test::RunTool;
 // One include folder M with voted titles in zarnu.pl, one of them in a subfolder.
 class UnreadableFolderTool : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         std::int32_t rating = 1;
         for (const char* name : {"M/a.mp3", "M/b.mp3", "M/c.mp3", "M/sub/d.mp3", "M/sub/e.mp3"}) {
@@ -33,10 +34,10 @@ class UnreadableFolderTool : public ::testing::Test {
             WriteBytes(dir.file(name), "x");
             voted[dir.file(name)] = rating++;
         }
-        InitGlobals();
-        IncludeDirs = {dir.file("M")};
-        SaveSettings(dir.file("zarnu.ini"));
-        InitGlobals();
+        InitGlobals(state);
+        state.IncludeDirs = {dir.file("M")};
+        SaveSettings(state, dir.file("zarnu.ini"));
+        InitGlobals(state);
         TPlaylist old;
         for (const auto& [path, vote] : voted) {
             TPlaylistItem r;
@@ -123,10 +124,10 @@ TEST_F(UnreadableFolderTool, AnUnreadableFolderThatIsAlsoAnIncludeFolderKeepsIts
     ZARNU_REQUIRE_TOOL();
     // M/sub is walked inside M first; its own entry then leads to a folder
     // entered before, which alone must not let its titles go.
-    InitGlobals();
-    IncludeDirs = {dir.file("M"), dir.file("M/sub")};
-    SaveSettings(dir.file("zarnu.ini"));
-    InitGlobals();
+    InitGlobals(state);
+    state.IncludeDirs = {dir.file("M"), dir.file("M/sub")};
+    SaveSettings(state, dir.file("zarnu.ini"));
+    InitGlobals(state);
     const auto result =
         RunTool(dir, {"rebuild"}, "", test::FailingFsEnvironment({"stat", dir.file("M/sub"), EIO}));
     EXPECT_EQ(result.status, 3) << result.err;

@@ -37,11 +37,12 @@ const std::vector<test::ListTitle> kTitles = {
 
 class ControlHintsTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        MaxVotings = 2;
-        test::StartSilentSound();
-        form_ = std::make_unique<TPlaylistForm>();
+        InitGlobals(state);
+        state.MaxVotings = 2;
+        test::StartSilentSound(state);
+        form_ = std::make_unique<TPlaylistForm>(state);
         PlaylistForm = form_.get();
         form_->show();
         form_->activateWindow();
@@ -49,15 +50,15 @@ class ControlHintsTest : public ::testing::Test {
         test::UseToneLibrary(dir_, kTitles, *form_);
         form_->Player().PlayTitle(0);
         form_->Player().FinishTitleReads();
-        ASSERT_NE(CurItem, nullptr);
-        title_ = QString::fromStdString(CurItem->Title);
+        ASSERT_NE(state.CurItem, nullptr);
+        title_ = QString::fromStdString(state.CurItem->Title);
     }
     void TearDown() override {
         form_.reset();
         PlaylistForm = nullptr;
-        test::StopSound();
-        test::DropLibrary();
-        Paused = false;
+        test::StopSound(state);
+        test::DropLibrary(state);
+        state.Paused = false;
     }
 
     TPlaylistForm& Form() { return *form_; }
@@ -93,20 +94,20 @@ TEST_F(ControlHintsTest, EachButtonSaysWhatItDoesAndItsKey) {
 
 TEST_F(ControlHintsTest, TheMenusVoteAndPauseEntriesActAsTheButtons) {
     Form().MVoteUp->trigger();
-    EXPECT_EQ(CurItem->Rating, 1);
+    EXPECT_EQ(state.CurItem->Rating, 1);
     Form().MPause->trigger();
-    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(state.Paused);
     EXPECT_EQ(Form().LTitle->text(), "Pause – " + title_);
 }
 
 TEST_F(ControlHintsTest, ARefusedVoteSaysSoForAMomentInTheDisplayStrip) {
-    TPlaylistItem* item = CurItem;
+    TPlaylistItem* item = state.CurItem;
     QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
     QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
     EXPECT_EQ(Form().LTitle->text(), title_) << "votes within the limit say nothing";
     QTest::mouseClick(Form().BVoteDown, Qt::LeftButton);
     EXPECT_EQ(item->Rating, 2);
-    EXPECT_EQ(CurItem, item) << "the refused down vote does not end the run";
+    EXPECT_EQ(state.CurItem, item) << "the refused down vote does not end the run";
     EXPECT_EQ(Form().LTitle->text(), "Höchstens 2 Stimmen pro Titel");
     EXPECT_EQ(Form().LMiniTitle->text(), "Höchstens 2 Stimmen pro Titel");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form().LTitle->text() == title_; }, 4000));
@@ -115,22 +116,22 @@ TEST_F(ControlHintsTest, ARefusedVoteSaysSoForAMomentInTheDisplayStrip) {
     QTest::mouseClick(Form().BVoteUp, Qt::LeftButton);
     QTest::mouseClick(Form().BSkip, Qt::LeftButton);
     Form().Player().FinishTitleReads();
-    ASSERT_NE(CurItem, item);
-    EXPECT_EQ(Form().LTitle->text().toStdString(), CurItem->Title);
+    ASSERT_NE(state.CurItem, item);
+    EXPECT_EQ(Form().LTitle->text().toStdString(), state.CurItem->Title);
 }
 
 TEST_F(ControlHintsTest, APausedTitleShowsPauseAndTheButtonOffersToResume) {
     const QImage playing = Form().BPause->icon().pixmap(24, 24).toImage();
     EXPECT_EQ(PauseTipWord(), "Pause");
     QTest::mouseClick(Form().BPause, Qt::LeftButton);
-    ASSERT_TRUE(Paused);
+    ASSERT_TRUE(state.Paused);
     EXPECT_EQ(Form().LTitle->text(), "Pause – " + title_);
     EXPECT_EQ(PauseTipWord(), "Weiter");
     EXPECT_EQ(Form().BPause->accessibleName(), "Weiter");
     EXPECT_NE(Form().BPause->icon().pixmap(24, 24).toImage(), playing);
 
     QTest::mouseClick(Form().BPause, Qt::LeftButton);
-    ASSERT_FALSE(Paused);
+    ASSERT_FALSE(state.Paused);
     EXPECT_EQ(Form().LTitle->text(), title_);
     EXPECT_EQ(PauseTipWord(), "Pause");
     EXPECT_EQ(Form().BPause->icon().pixmap(24, 24).toImage(), playing);
@@ -139,17 +140,17 @@ TEST_F(ControlHintsTest, APausedTitleShowsPauseAndTheButtonOffersToResume) {
 TEST_F(ControlHintsTest, KeysVotePauseAndOpenTheMenuWhereverTheFocusIs) {
     Form().LList->setFocus();
     ASSERT_TRUE(Form().LList->hasFocus());
-    TPlaylistItem* first = CurItem;
+    TPlaylistItem* first = state.CurItem;
     QTest::keyClick(Form().LList, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(first->Rating, 1);
     QTest::keyClick(Form().LList, Qt::Key_Space);
-    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(state.Paused);
     QTest::keyClick(Form().LList, Qt::Key_Space);
-    EXPECT_FALSE(Paused);
+    EXPECT_FALSE(state.Paused);
     QTest::keyClick(Form().LList, Qt::Key_Down, Qt::ControlModifier);
     Form().Player().FinishTitleReads();
     EXPECT_EQ(first->Rating, 0);
-    TPlaylistItem* second = CurItem;
+    TPlaylistItem* second = state.CurItem;
     ASSERT_NE(second, first);
     QTest::keyClick(Form().LList, Qt::Key_Right, Qt::ControlModifier);
     Form().Player().FinishTitleReads();
@@ -193,7 +194,7 @@ TEST_F(ControlHintsTest, TheMenuButtonsWordFitsItsButton) {
 TEST_F(ControlHintsTest, LongInformationLinesWrapInsteadOfBeingCut) {
     const std::string name = kTitles.back().name;
     // An untagged file's title is its name without the extension.
-    const int row = test::RowOf(name.substr(0, name.rfind('.')));
+    const int row = test::RowOf(state, name.substr(0, name.rfind('.')));
     ASSERT_GE(row, 0);
     Form().Player().ShowTitleInfo(row);
     Form().Player().FinishTitleReads();

@@ -48,10 +48,10 @@ class ExitSaveTest : public ::testing::Test {
         std::ofstream(dir.file("zarnu.ini"))
             << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music.path() << "\n";
         cwd.emplace(dir.path());
-        form.emplace();
+        form.emplace(ProgramState());
         form->FormCreate();
         form->show();
-        ASSERT_EQ(MainPlaylist->Count(), 2);
+        ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
     }
     fixtures::TempDir music;
     fixtures::TempDir dir;

@@ -48,10 +48,11 @@ qint64 LongestStall(const std::function<void()>& action, const std::function<boo
 
 class LargeFilesTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        test::StartSilentSound();
-        form_ = std::make_unique<TPlaylistForm>();
+        InitGlobals(state);
+        test::StartSilentSound(state);
+        form_ = std::make_unique<TPlaylistForm>(state);
         form_->Player().SetReadWait(JukeboxPlayer::kReadWait); // the window's own wait
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -65,14 +66,14 @@ class LargeFilesTest : public ::testing::Test {
             item.Title = name;
             list->AddItem(item);
         }
-        MainPlaylist = std::move(list);
-        SetSortOrder(0);
-        form_->LListRows->ResetRows(MainPlaylist->Count());
+        state.MainPlaylist = std::move(list);
+        SetSortOrder(state, 0);
+        form_->LListRows->ResetRows(state.MainPlaylist->Count());
     }
     void TearDown() override {
         form_.reset();
-        test::StopSound();
-        test::DropLibrary();
+        test::StopSound(state);
+        test::DropLibrary(state);
     }
 
     QString Info() const { return form_->MInfo->toPlainText(); }
@@ -82,8 +83,8 @@ class LargeFilesTest : public ::testing::Test {
 };
 
 TEST_F(LargeFilesTest, ClickingTheirRowsLeavesTheWindowAnswering) {
-    for (int row = 0; row < MainPlaylist->Count(); ++row) {
-        const std::string name = MainPlaylist->GetItem(ViewOrder[row])->Title;
+    for (int row = 0; row < state.MainPlaylist->Count(); ++row) {
+        const std::string name = state.MainPlaylist->GetItem(state.ViewOrder[row])->Title;
         const qint64 stall = LongestStall([&] { test::ClickRow(*form_, row); },
                                           [&] { return Info().contains("Größe"); });
         EXPECT_LT(stall, kLongestStallMs) << name;
@@ -95,8 +96,8 @@ TEST_F(LargeFilesTest, ClickingTheirRowsLeavesTheWindowAnswering) {
 }
 
 TEST_F(LargeFilesTest, StartingThemLeavesTheWindowAnswering) {
-    for (int row = 0; row < MainPlaylist->Count(); ++row) {
-        const std::string name = MainPlaylist->GetItem(ViewOrder[row])->Title;
+    for (int row = 0; row < state.MainPlaylist->Count(); ++row) {
+        const std::string name = state.MainPlaylist->GetItem(state.ViewOrder[row])->Title;
         form_->LTitle->clear();
         const qint64 stall =
             LongestStall([&] { test::DoubleClickAt(*form_, test::RowCenter(*form_, row)); },
@@ -104,7 +105,7 @@ TEST_F(LargeFilesTest, StartingThemLeavesTheWindowAnswering) {
         EXPECT_LT(stall, kLongestStallMs) << name;
         // Zeros do not sound: the title shows as one that could not start.
         EXPECT_EQ(form_->LTitle->text().toStdString(), name);
-        EXPECT_EQ(CurStream, 0u) << name;
+        EXPECT_EQ(state.CurStream, 0u) << name;
         EXPECT_EQ(form_->LTotal->text(), "\u2014") << name;
     }
 }

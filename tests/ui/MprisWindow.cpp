@@ -1,6 +1,6 @@
 // The media controls and the window agree: what playerctl reads and sets
 // through MPRIS is what the main window shows and does.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "common/TextFormat.h"
 #include "desktop/MprisService.h"
@@ -32,15 +32,16 @@ using namespace std::chrono_literals;
 
 class MprisWindowTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        test::DropLibrary();
+        InitGlobals(state);
+        test::DropLibrary(state);
         ASSERT_FALSE(bus_.Address().empty());
         test::WriteTones(dir_, 1, 20.0);
         std::ofstream ini(dir_.file("zarnu.ini"));
         ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << dir_.path() << "\n";
     }
-    void TearDown() override { test::DropLibrary(); }
+    void TearDown() override { test::DropLibrary(state); }
 
     // Runs playerctl while the window's event loop answers it; its output.
     std::string Playerctl(const QStringList& args) {
@@ -70,7 +71,7 @@ class MprisWindowTest : public ::testing::Test {
 
 TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
     test::WorkingDirectory cwd(dir_.path());
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     PlaylistForm = &form;
     form.FormCreate();
     form.show();
@@ -79,7 +80,7 @@ TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
     {
         MprisService mpris(form.Player(), connection);
         ASSERT_EQ(mpris.ServiceName(), MprisService::kServiceName);
-        ASSERT_NE(CurItem, nullptr);
+        ASSERT_NE(state.CurItem, nullptr);
         EXPECT_EQ(Playerctl({"metadata", "xesam:title"}), form.LTitle->text().toStdString());
 
         // The position the window shows is the one the desktop reads (playerctl
@@ -109,7 +110,7 @@ TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
         QTest::mouseClick(form.BPause, Qt::LeftButton);
         EXPECT_EQ(Playerctl({"status"}), "Paused");
         Playerctl({"play-pause"});
-        EXPECT_FALSE(Paused);
+        EXPECT_FALSE(state.Paused);
         EXPECT_FALSE(form.BPause->isChecked());
         EXPECT_EQ(Playerctl({"status"}), "Playing");
     }
@@ -121,7 +122,7 @@ TEST_F(MprisWindowTest, PositionSeekingAndPauseAgreeWithTheWindow) {
 TEST_F(MprisWindowTest, TheDesktopAndTheKeysSetOneVolumeThatIsKept) {
     test::WorkingDirectory cwd(dir_.path());
     {
-        TPlaylistForm form;
+        TPlaylistForm form{state};
         PlaylistForm = &form;
         form.FormCreate();
         form.show();
@@ -135,7 +136,7 @@ TEST_F(MprisWindowTest, TheDesktopAndTheKeysSetOneVolumeThatIsKept) {
 
             // The display strip shows it for a moment instead of the title.
             Playerctl({"volume", "0.4"});
-            EXPECT_EQ(Volume, 40);
+            EXPECT_EQ(state.Volume, 40);
             EXPECT_EQ(form.LTitle->text().toStdString(), "Lautstärke: 40 %");
             form.LList->setFocus();
             QTest::keyClick(form.LList, Qt::Key_Plus);
@@ -148,9 +149,9 @@ TEST_F(MprisWindowTest, TheDesktopAndTheKeysSetOneVolumeThatIsKept) {
 
             // Beyond the ends it stays there.
             Playerctl({"volume", "3"});
-            EXPECT_EQ(Volume, 100);
+            EXPECT_EQ(state.Volume, 100);
             QTest::keyClick(form.LList, Qt::Key_Plus);
-            EXPECT_EQ(Volume, 100);
+            EXPECT_EQ(state.Volume, 100);
             Playerctl({"volume", "0.35"});
         }
         QDBusConnection::disconnectFromBus("window-bus");
@@ -158,9 +159,9 @@ TEST_F(MprisWindowTest, TheDesktopAndTheKeysSetOneVolumeThatIsKept) {
         PlaylistForm = nullptr;
     }
     // The next start plays at it.
-    Volume = 100;
-    EXPECT_EQ(LoadSettings(), std::nullopt);
-    EXPECT_EQ(Volume, 35);
+    state.Volume = 100;
+    EXPECT_EQ(LoadSettings(state), std::nullopt);
+    EXPECT_EQ(state.Volume, 35);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // statistics, and a start-up from a working folder through to shutdown.
 #include "ui/PlaylistForm.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/Statistics.h"
 #include "common/TextFormat.h"
 #include "fixtures/Fixtures.h"
@@ -57,15 +57,16 @@ void ResizeClient(TPlaylistForm& form, int width, int height) {
 
 class PlaylistFormTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        test::DropLibrary();
+        InitGlobals(state);
+        test::DropLibrary(state);
     }
-    void TearDown() override { test::DropLibrary(); }
+    void TearDown() override { test::DropLibrary(state); }
 };
 
 TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.size(), QSize(657, 366));
@@ -84,7 +85,7 @@ TEST_F(PlaylistFormTest, TheWindowStandsWithItsDesignTexts) {
 }
 
 TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.show();
     QApplication::processEvents();
     const int b = form.PDisp->frameWidth();
@@ -121,7 +122,7 @@ TEST_F(PlaylistFormTest, ControlsSitAtTheirDesignPlaces) {
 }
 
 TEST_F(PlaylistFormTest, LooksAndFonts) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     const QColor light(0, 192, 255);
     EXPECT_EQ(form.LTitle->palette().color(QPalette::WindowText), light);
     EXPECT_EQ(form.LTotal->palette().color(QPalette::WindowText), light);
@@ -172,7 +173,7 @@ TEST_F(PlaylistFormTest, LooksAndFonts) {
 }
 
 TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.show();
     ResizeClient(form, 800, 500);
     const int dx = 800 - 657, dy = 500 - 366, b = 2;
@@ -197,7 +198,7 @@ TEST_F(PlaylistFormTest, ControlsFollowTheEdgesTheyAreAnchoredTo) {
 }
 
 TEST_F(PlaylistFormTest, TheCompactLayoutSwitchesAt320And160Pixels) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.show();
     struct Case {
         int width, height;
@@ -225,7 +226,7 @@ QImage RowPicture(TPlaylistForm& form, int row, int x0, int x1) {
 
 TEST_F(PlaylistFormTest, ANarrowListKeepsHalfItsWidthForTheTitles) {
     fixtures::TempDir dir;
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     test::UseToneLibrary(dir, {{"Ein ziemlich langer Titel.wav", 2, 3}}, form);
@@ -255,7 +256,7 @@ TEST_F(PlaylistFormTest, ANarrowListKeepsHalfItsWidthForTheTitles) {
         // The left half shows the title: another title paints it otherwise;
         // the right half shows the rating: another rating paints it otherwise.
         const int rows = form.LList->viewport()->width();
-        TPlaylistItem* item = MainPlaylist->GetItem(0);
+        TPlaylistItem* item = state.MainPlaylist->GetItem(0);
         const QImage title = RowPicture(form, 0, 0, rows / 2);
         const QImage rating = RowPicture(form, 0, rows / 2, rows);
         item->Title = "Etwas ganz anderes";
@@ -271,7 +272,7 @@ TEST_F(PlaylistFormTest, ANarrowListKeepsHalfItsWidthForTheTitles) {
 }
 
 TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton) {
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.PopupMenu->addAction("Ein Eintrag mit etwas Text");
     form.move(40, 30); // the whole window on the offscreen screen
     form.show();
@@ -293,13 +294,13 @@ TEST_F(PlaylistFormTest, TheMenuOpensRightAlignedUnderItsButton) {
 }
 
 TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary) {
-    test::UseLibrary({{"a", 3, 2, 1'000'000},
-                      {"b", 0, 1, 1'000'000},
-                      {"c", -2, 3, 1'000'000},
-                      {"d", NotRated, 0, 725'000}});
+    test::UseLibrary(state, {{"a", 3, 2, 1'000'000},
+                             {"b", 0, 1, 1'000'000},
+                             {"c", -2, 3, 1'000'000},
+                             {"d", NotRated, 0, 725'000}});
     for (std::int32_t i = 0; i < 4; ++i)
-        MainPlaylist->GetItem(i)->FileSize = 1'250'000;
-    TPlaylistForm form;
+        state.MainPlaylist->GetItem(i)->FileSize = 1'250'000;
+    TPlaylistForm form{state};
     form.show();
     form.UpdateStatusLine();
     EXPECT_EQ(form.Stats->text().toStdString(), " 4 Titel, ca. " + FormatTimeSpan(3725));
@@ -327,9 +328,10 @@ TEST_F(PlaylistFormTest, AClickOnTheStatusLineShowsTheStatisticsOfTheLibrary) {
 
 TEST_F(PlaylistFormTest, TheStatusLineAndTheStatisticsReadTheSameInEveryLocale) {
     test::UseLibrary(
+        state,
         {{"a", NotRated, 0, 30'000}, {"b", NotRated, 0, 30'000}, {"c", NotRated, 0, 30'000}});
     for (std::int32_t i = 0; i < 3; ++i)
-        MainPlaylist->GetItem(i)->FileSize = 1'500'000;
+        state.MainPlaylist->GetItem(i)->FileSize = 1'500'000;
     const QStringList expected{
         "3 Titel in der Playlist",
         "Positiv bewertet: 0 (0.0%)",
@@ -351,7 +353,7 @@ TEST_F(PlaylistFormTest, TheStatusLineAndTheStatisticsReadTheSameInEveryLocale) 
         const test::ProcessLocale locale(name);
         if (!locale.Active())
             continue;
-        TPlaylistForm form;
+        TPlaylistForm form{state};
         form.show();
         form.UpdateStatusLine();
         EXPECT_EQ(form.Stats->text(), " 3 Titel, ca. 1.5 Minuten") << name;
@@ -382,25 +384,26 @@ class WorkingFolder {
 TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
     WorkingFolder folder(3, 1.0);
     {
-        auto form = std::make_unique<TPlaylistForm>();
+        auto form = std::make_unique<TPlaylistForm>(state);
         PlaylistForm = form.get();
         form->FormCreate();
         form->show();
         QApplication::processEvents();
 
-        ASSERT_NE(CurItem, nullptr);
-        ASSERT_EQ(MainPlaylist->Count(), 3);
+        ASSERT_NE(state.CurItem, nullptr);
+        ASSERT_EQ(state.MainPlaylist->Count(), 3);
         EXPECT_EQ(form->LListRows->rowCount(), 3);
-        EXPECT_NE(CurChannel, 0);
+        EXPECT_NE(state.CurChannel, 0);
         EXPECT_TRUE(form->UpdateTimer->isActive());
-        EXPECT_EQ(form->LTitle->text().toStdString(), CurItem->Title);
-        EXPECT_EQ(form->windowTitle().toStdString(), "zarnu :: " + CurItem->Title);
+        EXPECT_EQ(form->LTitle->text().toStdString(), state.CurItem->Title);
+        EXPECT_EQ(form->windowTitle().toStdString(), "zarnu :: " + state.CurItem->Title);
         EXPECT_EQ(form->GInfo->title(), "Datei-Informationen");
-        const auto row = std::find(ViewOrder.begin(), ViewOrder.end(), CurItem->Index);
-        EXPECT_EQ(form->LList->currentIndex().row(), row - ViewOrder.begin());
-        EXPECT_EQ(form->Stats->text().toStdString(), StatusLineText(*MainPlaylist));
+        const auto row =
+            std::find(state.ViewOrder.begin(), state.ViewOrder.end(), state.CurItem->Index);
+        EXPECT_EQ(form->LList->currentIndex().row(), row - state.ViewOrder.begin());
+        EXPECT_EQ(form->Stats->text().toStdString(), StatusLineText(*state.MainPlaylist));
 
-        TPlaylistItem* first = CurItem;
+        TPlaylistItem* first = state.CurItem;
         QTest::mouseClick(form->BVoteUp, Qt::LeftButton);
         QTest::mouseClick(form->BSkip, Qt::LeftButton);
         EXPECT_EQ(first->Rating, 1);
@@ -408,18 +411,18 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
 
         // The pause button's down state is the pause flag, pressed or not.
         QTest::mouseClick(form->BPause, Qt::LeftButton);
-        EXPECT_TRUE(Paused);
+        EXPECT_TRUE(state.Paused);
         EXPECT_TRUE(form->BPause->isChecked());
         EXPECT_FALSE(form->UpdateTimer->isActive());
         form->Player().TogglePause();
-        EXPECT_FALSE(Paused);
+        EXPECT_FALSE(state.Paused);
         EXPECT_FALSE(form->BPause->isChecked());
 
         // Any button pressed on the track seeks; the bar follows at the next tick.
         const int inner = form->PPos0->width() - 2;
         QTest::mousePress(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
         QTest::mouseRelease(form->PPos0, Qt::RightButton, {}, QPoint(1 + inner / 2, 8));
-        EXPECT_NEAR(FSOUND_Stream_GetTime(CurStream), CurLength / 2, 30);
+        EXPECT_NEAR(FSOUND_Stream_GetTime(state.CurStream), state.CurLength / 2, 30);
         form->Player().Tick();
         EXPECT_TRUE(form->PPos1->isVisible());
         EXPECT_NEAR(form->PPos1->width(), inner / 2, 20);
@@ -437,17 +440,17 @@ TEST_F(PlaylistFormTest, StartsVotesAndSavesFromItsWorkingFolder) {
     }
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(rated, 1);
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurStream, 0u);
 }
 
 TEST_F(PlaylistFormTest, ClicksMadeWhileTheLibraryIsRebuiltAreThrownAway) {
     WorkingFolder folder(3, 5.0);
-    auto form = std::make_unique<TPlaylistForm>();
+    auto form = std::make_unique<TPlaylistForm>(state);
     PlaylistForm = form.get();
     form->FormCreate();
     form->show();
     QApplication::processEvents();
-    ASSERT_NE(CurItem, nullptr);
+    ASSERT_NE(state.CurItem, nullptr);
 
     // The listener clicks while the window does not answer (the progress pie
     // is being painted): the clicks wait in the queue until the rebuild has
@@ -480,17 +483,17 @@ TEST_F(PlaylistFormTest, ClicksMadeWhileTheLibraryIsRebuiltAreThrownAway) {
     ASSERT_TRUE(clicks.posted);
     form->PlayNext();
     QApplication::processEvents();
-    ASSERT_NE(CurItem, nullptr);
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
-        EXPECT_EQ(MainPlaylist->GetItem(i)->Rating, NotRated);
-        EXPECT_EQ(MainPlaylist->GetItem(i)->Plays, 0);
+    ASSERT_NE(state.CurItem, nullptr);
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i) {
+        EXPECT_EQ(state.MainPlaylist->GetItem(i)->Rating, NotRated);
+        EXPECT_EQ(state.MainPlaylist->GetItem(i)->Plays, 0);
     }
-    EXPECT_EQ(VoteCount, 0);
+    EXPECT_EQ(state.VoteCount, 0);
     EXPECT_TRUE(form->UpdateTimer->isActive());
 
     // Clicks after it count as ever.
     QTest::mouseClick(form->BVoteUp, Qt::LeftButton);
-    EXPECT_EQ(CurItem->Rating, 1);
+    EXPECT_EQ(state.CurItem->Rating, 1);
     form->close();
     PlaylistForm = nullptr;
 }
@@ -499,7 +502,7 @@ TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
     WorkingFolder folder(0, 1.0);
     std::remove(folder.file("zarnu.ini").c_str());
     {
-        TPlaylistForm form;
+        TPlaylistForm form{state};
         form.FormCreate();
         form.show();
         QApplication::processEvents();
@@ -508,7 +511,7 @@ TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
         EXPECT_EQ(form.LTotal->text(), "\u2014");
         EXPECT_EQ(form.Stats->text().toStdString(), " 0 Titel, ca. " + FormatTimeSpan(0));
         QTest::mouseClick(form.BSkip, Qt::LeftButton);
-        EXPECT_EQ(CurItem, nullptr);
+        EXPECT_EQ(state.CurItem, nullptr);
         form.close();
     }
     EXPECT_EQ(fixtures::ReadBytes(folder.file("zarnu.pl")), std::string(4, '\0'));
@@ -516,12 +519,12 @@ TEST_F(PlaylistFormTest, AnEmptyStartKeepsTheDesignTextsAndWritesAnEmptyLibrary)
 
 TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop) {
     WorkingFolder folder(2, 1.0);
-    TPlaylistForm form;
+    TPlaylistForm form{state};
     form.Player().SetRetryDelay(20ms);
     form.FormCreate();
-    ASSERT_NE(CurItem, nullptr);
-    TPlaylistItem* item = CurItem;
-    TPlaylistItem* other = MainPlaylist->GetItem(1 - item->Index);
+    ASSERT_NE(state.CurItem, nullptr);
+    TPlaylistItem* item = state.CurItem;
+    TPlaylistItem* other = state.MainPlaylist->GetItem(1 - item->Index);
     ASSERT_NE(other, nullptr);
     // The file vanishes while the library still holds it.
     std::remove(item->FileName.c_str());
@@ -529,7 +532,8 @@ TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop) {
     EXPECT_TRUE(form.Player().RetryPending());
     EXPECT_FALSE(form.UpdateTimer->isActive());
     // The retry's own timer runs from the event loop and starts the other title.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CurItem == other && CurStream != 0; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state.CurItem == other && state.CurStream != 0; }, 2000));
     EXPECT_FALSE(form.Player().RetryPending());
     EXPECT_TRUE(form.UpdateTimer->isActive());
     EXPECT_EQ(item->Plays, 0);
@@ -545,7 +549,7 @@ TEST_F(PlaylistFormTest, AnUnreadableTitleIsFollowedByTheNextFromTheEventLoop) {
 TEST_F(PlaylistFormTest, SignalsCloseTheWindowAsItsCloseBoxDoes) {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
-        TPlaylistForm form;
+        TPlaylistForm form{state};
         SignalClose closer(&form);
         form.show();
         QApplication::processEvents();

@@ -59,14 +59,14 @@ class RoomsPageTest : public testing::Test {
             GTEST_SKIP() << "snapserver cannot start here (is the snapserver package "
                             "installed?); its log: "
                          << server.Log();
-        test::UseSettings();
-        SnapHost = "127.0.0.1";
-        SnapPort = server.SourcePort();
-        SnapControlPort = server.ControlPort();
+        test::UseSettings(ProgramState());
+        ProgramState().SnapHost = "127.0.0.1";
+        ProgramState().SnapPort = server.SourcePort();
+        ProgramState().SnapControlPort = server.ControlPort();
         form.SetConfigFile(dir.file("zarnu.ini"));
     }
     void TearDown() override {
-        test::DropTitles();
+        test::DropTitles(ProgramState());
         FSOUND_Close();
     }
 
@@ -84,8 +84,8 @@ class RoomsPageTest : public testing::Test {
 
     fixtures::TempDir dir;
     test::SnapServer server{dir.path()};
-    test::FakeSettingsHost host;
-    TSettingsForm form{host};
+    test::FakeSettingsHost host{ProgramState()};
+    TSettingsForm form{ProgramState(), host};
 };
 
 TEST_F(RoomsPageTest, ListsTheRoomsAndAVolumeChangedThereReachesThatRoomOnly) {
@@ -96,7 +96,7 @@ TEST_F(RoomsPageTest, ListsTheRoomsAndAVolumeChangedThereReachesThatRoomOnly) {
     server.StartClient("kueche");
     server.StartClient("garten");
     ASSERT_TRUE(FSOUND_SetOutput(kOutputSnapcast));
-    sound::SetSnapcastServer(SnapHost, SnapPort);
+    sound::SetSnapcastServer(ProgramState().SnapHost, ProgramState().SnapPort);
     ASSERT_TRUE(FSOUND_Init(48000, 1, kInitKeepPlaying));
     const TSoundStream stream = FSOUND_Stream_Open(dir.file("tone.wav").c_str(), 0, 0, 0);
     ASSERT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);

@@ -33,12 +33,13 @@ const std::string kSettings = "zarnu::Einstellungen";
 
 class SearchWindowTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        SortOrder = 0;
-        test::StartSilentSound();
-        form_ = std::make_unique<TPlaylistForm>();
-        settings_ = std::make_unique<TSettingsForm>(*form_, form_.get());
+        InitGlobals(state);
+        state.SortOrder = 0;
+        test::StartSilentSound(state);
+        form_ = std::make_unique<TPlaylistForm>(state);
+        settings_ = std::make_unique<TSettingsForm>(state, *form_, form_.get());
         SettingsForm = settings_.get();
         form_->show();
         form_->activateWindow();
@@ -47,8 +48,8 @@ class SearchWindowTest : public ::testing::Test {
     void TearDown() override {
         settings_.reset();
         form_.reset();
-        test::StopSound();
-        test::DropLibrary();
+        test::StopSound(state);
+        test::DropLibrary(state);
     }
 
     TPlaylistForm& form() { return *form_; }
@@ -173,7 +174,7 @@ TEST_F(SearchWindowTest, TheDisplayOrderDecidesWhichMatchComesFirst) {
     Search("lied");
     EXPECT_EQ(test::SelectedTitle(form()), "Lied A");
     QTest::mouseClick(form().HRating, Qt::LeftButton);
-    ASSERT_LT(test::RowOf("Lied B"), test::RowOf("Lied A"));
+    ASSERT_LT(test::RowOf(state, "Lied B"), test::RowOf(state, "Lied A"));
     Search("lied");
     EXPECT_EQ(test::SelectedTitle(form()), "Lied B");
 }

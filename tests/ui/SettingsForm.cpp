@@ -1,6 +1,7 @@
 // The settings dialog on the offscreen platform, with a main window stand-in
 // and the silent sound output.
 #include "ui/SettingsForm.h"
+#include "common/Globals.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "player/UserFolders.h"
@@ -47,13 +48,13 @@ namespace {
 class SettingsFormTest : public testing::Test {
   protected:
     void SetUp() override {
-        test::UseSettings();
+        test::UseSettings(ProgramState());
         test::FakeSettingsHost::StartSilentSound();
         form.SetConfigFile(config);
         form.SetFolderChooser([this] { return nextFolder; });
     }
     void TearDown() override {
-        test::DropTitles();
+        test::DropTitles(ProgramState());
         FSOUND_Close();
     }
 
@@ -82,9 +83,9 @@ class SettingsFormTest : public testing::Test {
 
     fixtures::TempDir dir;
     std::string config = dir.file("zarnu.ini");
-    test::FakeSettingsHost host;
+    test::FakeSettingsHost host{ProgramState()};
     std::optional<std::string> nextFolder;
-    TSettingsForm form{host};
+    TSettingsForm form{ProgramState(), host};
 };
 
 } // namespace
@@ -172,8 +173,8 @@ TEST_F(SettingsFormTest, FolderPageSplitsAtTheDesignHeight) {
 
 TEST_F(SettingsFormTest, OpeningFillsFromTheSettingsAndTheSoundInUse) {
     Open();
-    EXPECT_EQ(Items(form.DInclude), IncludeDirs);
-    EXPECT_EQ(Items(form.DExclude), ExcludeDirs);
+    EXPECT_EQ(Items(form.DInclude), ProgramState().IncludeDirs);
+    EXPECT_EQ(Items(form.DExclude), ProgramState().ExcludeDirs);
     EXPECT_FALSE(form.BDelInclude->isEnabled());
     EXPECT_FALSE(form.BDelExclude->isEnabled());
     EXPECT_EQ(form.ETitleTemplate->text(), QStringLiteral("$artist - $title"));
@@ -207,9 +208,9 @@ TEST_F(SettingsFormTest, OkWithoutEditsWritesTheFileOnly) {
     ASSERT_TRUE(std::filesystem::exists(config));
     EXPECT_NE(fixtures::ReadBytes(config).find("/music/a/skip"), std::string::npos);
     // The controls showed other sound values than the stored ones.
-    EXPECT_EQ(SoundDevice, "stored device");
-    EXPECT_EQ(SoundRate, 22050);
-    EXPECT_EQ(SoundOutput, -1);
+    EXPECT_EQ(ProgramState().SoundDevice, "stored device");
+    EXPECT_EQ(ProgramState().SoundRate, 22050);
+    EXPECT_EQ(ProgramState().SoundOutput, -1);
 }
 
 TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
@@ -219,7 +220,7 @@ TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
     QTest::mouseClick(form.CNormalize, Qt::LeftButton, {},
                       QPoint(6, form.CNormalize->height() / 2));
     Ok();
-    EXPECT_FALSE(Normalize);
+    EXPECT_FALSE(ProgramState().Normalize);
     // The title that plays follows before the dialog is gone.
     EXPECT_EQ(host.calls, (Calls{"ApplyLevelling 0"}));
     EXPECT_NE(fixtures::ReadBytes(config).find("Normalize=0"), std::string::npos);
@@ -241,7 +242,7 @@ TEST_F(SettingsFormTest, TheCrossfadeIsTypedInSeconds) {
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(c.typed) + QStringLiteral(" s"));
         Ok();
-        EXPECT_EQ(Crossfade, c.kept) << c.typed;
+        EXPECT_EQ(ProgramState().Crossfade, c.kept) << c.typed;
         EXPECT_NE(fixtures::ReadBytes(config).find("Crossfade=" + std::to_string(c.kept)),
                   std::string::npos)
             << c.typed;
@@ -263,7 +264,7 @@ TEST_F(SettingsFormTest, ChangedTemplateRebuilds) {
     Open();
     QTest::keyClicks(form.ETitleTemplate, " $year");
     Ok();
-    EXPECT_EQ(TitleTemplate, "$artist - $title $year");
+    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title $year");
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
 }
 
@@ -277,8 +278,8 @@ TEST_F(SettingsFormTest, AddingThenCancellingChangesNothing) {
     EXPECT_TRUE(form.RebuildNeeded);
     Cancel();
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(IncludeDirs, (Folders{"/music/a", "/music/b"}));
-    EXPECT_EQ(ExcludeDirs, (Folders{"/music/a/skip"}));
+    EXPECT_EQ(ProgramState().IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(ProgramState().ExcludeDirs, (Folders{"/music/a/skip"}));
     EXPECT_TRUE(host.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(config));
 
@@ -366,7 +367,7 @@ TEST_F(SettingsFormTest, NothingChosenAddsNothing) {
     EXPECT_FALSE(form.RebuildNeeded);
     Ok();
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(ExcludeDirs, (Folders{"/music/a/skip"}));
+    EXPECT_EQ(ProgramState().ExcludeDirs, (Folders{"/music/a/skip"}));
 }
 
 TEST_F(SettingsFormTest, RemovingAndAddingTheSameFolderRebuilds) {
@@ -376,7 +377,7 @@ TEST_F(SettingsFormTest, RemovingAndAddingTheSameFolderRebuilds) {
     nextFolder = "/music/b";
     QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
     Ok();
-    EXPECT_EQ(IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(ProgramState().IncludeDirs, (Folders{"/music/a", "/music/b"}));
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
 }
 
@@ -387,13 +388,13 @@ TEST_F(SettingsFormTest, TypedRatesAreCheckedOnOk) {
     };
     for (const Case& c :
          {Case{"96000", 44100}, Case{"schnell", 44100}, Case{"8000", 8000}, Case{"65536", 65536}}) {
-        SoundRate = 22050;
+        ProgramState().SoundRate = 22050;
         host.calls.clear();
         Open();
         TypeRate(QString::fromLatin1(c.typed));
         EXPECT_TRUE(form.SoundChanged);
         Ok();
-        EXPECT_EQ(SoundRate, c.stored) << c.typed;
+        EXPECT_EQ(ProgramState().SoundRate, c.stored) << c.typed;
         EXPECT_EQ(host.calls, (Calls{"InitSound"})) << c.typed;
     }
 }
@@ -405,39 +406,39 @@ TEST_F(SettingsFormTest, ChosenOutputSystemStoresItsCode) {
     };
     // OSS is the last local output, above the rooms' one.
     for (const Case& c : {Case{{Qt::Key_Home}, -1}, Case{{Qt::Key_End, Qt::Key_Up}, 7}}) {
-        SoundOutput = 99;
+        ProgramState().SoundOutput = 99;
         Open();
         form.COutput->setFocus();
         for (const Qt::Key key : c.keys)
             QTest::keyClick(form.COutput, key);
         EXPECT_TRUE(form.SoundChanged);
         Ok();
-        EXPECT_EQ(SoundOutput, c.code);
+        EXPECT_EQ(ProgramState().SoundOutput, c.code);
         // The whole sound state is taken from the controls once one changed.
-        EXPECT_EQ(SoundRate, 44100);
-        EXPECT_EQ(SoundDevice, form.CDevice->currentText().toStdString());
+        EXPECT_EQ(ProgramState().SoundRate, 44100);
+        EXPECT_EQ(ProgramState().SoundDevice, form.CDevice->currentText().toStdString());
     }
 }
 
 TEST_F(SettingsFormTest, SoundChangeWithEmptyLibraryStartsNoTitle) {
-    test::UseTitles(0);
+    test::UseTitles(ProgramState(), 0);
     Open();
     TypeRate("48000");
     Ok();
     EXPECT_EQ(host.calls, (Calls{"InitSound"}));
-    EXPECT_EQ(SoundRate, 48000);
+    EXPECT_EQ(ProgramState().SoundRate, 48000);
 }
 
 TEST_F(SettingsFormTest, RemovingEveryFolderEmptiesTheLibrary) {
-    test::UseTitles(3);
-    CurItem = MainPlaylist->GetItem(1);
+    test::UseTitles(ProgramState(), 3);
+    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
     host.onRebuild = [] {
-        CurItem = nullptr;
-        MainPlaylist = std::make_unique<TPlaylist>();
+        ProgramState().CurItem = nullptr;
+        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     };
     host.onPlayNext = [] {
-        if (MainPlaylist->Count() > 0) {
-            CurItem = MainPlaylist->GetItem(0);
+        if (ProgramState().MainPlaylist->Count() > 0) {
+            ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(0);
         }
     };
     Open();
@@ -447,29 +448,29 @@ TEST_F(SettingsFormTest, RemovingEveryFolderEmptiesTheLibrary) {
     }
     EXPECT_EQ(form.DInclude->count(), 0);
     Ok();
-    EXPECT_TRUE(IncludeDirs.empty());
+    EXPECT_TRUE(ProgramState().IncludeDirs.empty());
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
-    EXPECT_EQ(MainPlaylist->Count(), 0);
-    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
+    EXPECT_EQ(ProgramState().CurItem, nullptr);
 }
 
 TEST_F(SettingsFormTest, SoundChangeWhilePausedRestartsTheCurrentTitle) {
-    test::UseTitles(3);
-    CurItem = MainPlaylist->GetItem(2);
-    Paused = true;
-    PausePos = 5000;
+    test::UseTitles(ProgramState(), 3);
+    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(2);
+    ProgramState().Paused = true;
+    ProgramState().PausePos = 5000;
     Open();
     TypeRate("32000");
     Ok();
     EXPECT_EQ(host.calls, (Calls{"InitSound", "PlayTitle 2"}));
     // Reopening the title unstarted is the window's part: the pause stays.
-    EXPECT_TRUE(Paused);
-    EXPECT_EQ(PausePos, 5000);
+    EXPECT_TRUE(ProgramState().Paused);
+    EXPECT_EQ(ProgramState().PausePos, 5000);
 }
 
 TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
-    test::UseTitles(2);
-    CurItem = MainPlaylist->GetItem(1);
+    test::UseTitles(ProgramState(), 2);
+    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
     const std::string unwritable = dir.file("missing/zarnu.ini");
     form.SetConfigFile(unwritable);
     QString message;
@@ -490,7 +491,7 @@ TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
     EXPECT_TRUE(message.contains(QString::fromStdString(unwritable))) << message.toStdString();
     EXPECT_EQ(callsWhileShown, (Calls{"InitSound", "PlayTitle 1"}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(SoundRate, 24000); // held in memory
+    EXPECT_EQ(ProgramState().SoundRate, 24000); // held in memory
 }
 
 TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
@@ -509,7 +510,7 @@ TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
     };
     for (std::size_t i = 0; i < controls().size(); ++i) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            test::UseSettings();
+            test::UseSettings(ProgramState());
             std::filesystem::remove(config);
             Open();
             form.Pager->setCurrentWidget(controls()[i].page);
@@ -522,7 +523,7 @@ TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
             const bool ok = key != Qt::Key_Escape;
             EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
             EXPECT_EQ(std::filesystem::exists(config), ok);
-            EXPECT_EQ(TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
+            EXPECT_EQ(ProgramState().TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
         }
     }
 }
@@ -547,7 +548,7 @@ TEST_F(SettingsFormTest, CloseBoxCancels) {
     QTest::keyClicks(form.ETitleTemplate, "x");
     EXPECT_TRUE(form.close());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(TitleTemplate, "$artist - $title");
+    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title");
     EXPECT_FALSE(std::filesystem::exists(config));
 }
 
@@ -566,7 +567,7 @@ TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
     std::filesystem::create_directory(picked);
     // No user folder settings: the chooser starts at the home folder.
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    TSettingsForm real{host};
+    TSettingsForm real{ProgramState(), host};
     real.SetConfigFile(config);
     real.show();
     EXPECT_EQ(real.DirSelectForm(), nullptr);

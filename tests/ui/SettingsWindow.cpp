@@ -62,14 +62,15 @@ class WorkingFolder {
 
 class SettingsWindowTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     // The main routine's order: the window starts the jukebox, then the
     // settings dialog is created over it.
     void Start(const std::vector<int>& tonesPerFolder) {
         folder_ = std::make_unique<WorkingFolder>(tonesPerFolder);
-        form_ = std::make_unique<TPlaylistForm>();
+        form_ = std::make_unique<TPlaylistForm>(state);
         PlaylistForm = form_.get();
         form_->FormCreate();
-        settings_ = std::make_unique<TSettingsForm>(*form_, form_.get());
+        settings_ = std::make_unique<TSettingsForm>(state, *form_, form_.get());
         SettingsForm = settings_.get();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -89,10 +90,10 @@ class SettingsWindowTest : public ::testing::Test {
         item.Length = 2000;
         last.AddItem(item);
         last.SaveToFile(folder_->File("zarnu.pl"));
-        form_ = std::make_unique<TPlaylistForm>();
+        form_ = std::make_unique<TPlaylistForm>(state);
         PlaylistForm = form_.get();
         form_->FormCreate();
-        settings_ = std::make_unique<TSettingsForm>(*form_, form_.get());
+        settings_ = std::make_unique<TSettingsForm>(state, *form_, form_.get());
         SettingsForm = settings_.get();
         form_->show();
     }
@@ -101,8 +102,8 @@ class SettingsWindowTest : public ::testing::Test {
         form_.reset();
         PlaylistForm = nullptr;
         folder_.reset();
-        test::DropLibrary();
-        Paused = false;
+        test::DropLibrary(state);
+        state.Paused = false;
     }
 
     // Ctrl+P in the title list; edits runs in the open dialog, then "O&K".
@@ -137,64 +138,64 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, RemovingEveryFolderEmptiesTheLibraryAndLeavesNoCurrentTitle) {
     Start({2, 1});
-    ASSERT_EQ(MainPlaylist->Count(), 3);
-    ASSERT_NE(CurItem, nullptr);
+    ASSERT_EQ(state.MainPlaylist->Count(), 3);
+    ASSERT_NE(state.CurItem, nullptr);
 
     ChangeSettings(RemoveEveryIncludedFolder);
-    EXPECT_TRUE(IncludeDirs.empty());
-    EXPECT_EQ(MainPlaylist->Count(), 0);
-    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_TRUE(state.IncludeDirs.empty());
+    EXPECT_EQ(state.MainPlaylist->Count(), 0);
+    EXPECT_EQ(state.CurItem, nullptr);
     EXPECT_EQ(form_->LListRows->rowCount(), 0);
     EXPECT_EQ(form_->SelectedRow(), -1);
 
     // Votes find no title to count for.
     QTest::mouseClick(form_->BVoteUp, Qt::LeftButton);
     QTest::mouseClick(form_->BSkip, Qt::LeftButton);
-    EXPECT_EQ(CurItem, nullptr);
+    EXPECT_EQ(state.CurItem, nullptr);
 
     // The next start finds no folders either.
-    InitGlobals();
-    LoadSettings();
-    EXPECT_TRUE(IncludeDirs.empty());
+    InitGlobals(state);
+    LoadSettings(state);
+    EXPECT_TRUE(state.IncludeDirs.empty());
 }
 
 TEST_F(SettingsWindowTest, ASoundChangeWhilePausedReopensTheTitleAndResumeGoesOnWhereItPaused) {
     Start({1});
-    ASSERT_NE(CurItem, nullptr);
-    TPlaylistItem* const item = CurItem;
+    ASSERT_NE(state.CurItem, nullptr);
+    TPlaylistItem* const item = state.CurItem;
     clock_.Advance(400ms);
     QTest::mouseClick(form_->BPause, Qt::LeftButton);
-    ASSERT_TRUE(Paused);
-    ASSERT_EQ(PausePos, 400);
+    ASSERT_TRUE(state.Paused);
+    ASSERT_EQ(state.PausePos, 400);
 
     ChangeSettings([](TSettingsForm& settings) { TypeRate(settings, "32000"); });
-    EXPECT_EQ(SoundRate, 32000);
-    EXPECT_EQ(SoundOutput, kOutputSilent);
-    EXPECT_EQ(CurItem, item);
-    ASSERT_NE(CurStream, 0u);
-    EXPECT_EQ(CurChannel, 0) << "opened again, not started";
-    EXPECT_TRUE(Paused);
+    EXPECT_EQ(state.SoundRate, 32000);
+    EXPECT_EQ(state.SoundOutput, kOutputSilent);
+    EXPECT_EQ(state.CurItem, item);
+    ASSERT_NE(state.CurStream, 0u);
+    EXPECT_EQ(state.CurChannel, 0) << "opened again, not started";
+    EXPECT_TRUE(state.Paused);
     EXPECT_TRUE(form_->BPause->isChecked());
     clock_.Advance(1000ms);
-    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 0);
+    EXPECT_EQ(FSOUND_Stream_GetTime(state.CurStream), 0);
 
     QTest::mouseClick(form_->BPause, Qt::LeftButton);
-    EXPECT_FALSE(Paused);
-    EXPECT_NE(CurChannel, 0);
-    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 400);
+    EXPECT_FALSE(state.Paused);
+    EXPECT_NE(state.CurChannel, 0);
+    EXPECT_EQ(FSOUND_Stream_GetTime(state.CurStream), 400);
     clock_.Advance(200ms);
-    EXPECT_EQ(FSOUND_Stream_GetTime(CurStream), 600);
+    EXPECT_EQ(FSOUND_Stream_GetTime(state.CurStream), 600);
 }
 
 TEST_F(SettingsWindowTest, ASoundChangeWithAnEmptyLibraryStartsNoTitle) {
     Start({0});
-    ASSERT_EQ(MainPlaylist->Count(), 0);
+    ASSERT_EQ(state.MainPlaylist->Count(), 0);
 
     ChangeSettings([](TSettingsForm& settings) { TypeRate(settings, "48000"); });
-    EXPECT_EQ(SoundRate, 48000);
+    EXPECT_EQ(state.SoundRate, 48000);
     EXPECT_EQ(FSOUND_GetOutputRate(), 48000) << "the sound library was started again";
-    EXPECT_EQ(CurItem, nullptr);
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurStream, 0u);
     EXPECT_FALSE(form_->UpdateTimer->isActive());
     EXPECT_EQ(form_->LTitle->text(), "Zarnu-Jukebox");
 }
@@ -220,7 +221,7 @@ TEST_F(SettingsWindowTest, TheReadingBehindTheJukeboxOutlivesSettingsThatNeedNoR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartWithLibrary(kExtra);
-        ASSERT_EQ(MainPlaylist->Count(), 1) << "the library file's title, before the reading";
+        ASSERT_EQ(state.MainPlaylist->Count(), 1) << "the library file's title, before the reading";
         bool running = false;
         {
             test::ModalCloser closer([&](QWidget* modal) {
@@ -235,13 +236,13 @@ TEST_F(SettingsWindowTest, TheReadingBehindTheJukeboxOutlivesSettingsThatNeedNoR
         if (c.rebuilds) {
             EXPECT_FALSE(form_->Player().BackgroundRebuildRunning())
                 << "read again after the dialog's rebuild";
-            EXPECT_EQ(MainPlaylist->Count(), kExtra + 1);
+            EXPECT_EQ(state.MainPlaylist->Count(), kExtra + 1);
         }
         for (int i = 0; i < 3000 && (form_->Player().BackgroundRebuildRunning() ||
-                                     MainPlaylist->Count() != kExtra + 1);
+                                     state.MainPlaylist->Count() != kExtra + 1);
              ++i)
             QTest::qWait(10);
-        EXPECT_EQ(MainPlaylist->Count(), kExtra + 1) << "the folders' titles came in";
+        EXPECT_EQ(state.MainPlaylist->Count(), kExtra + 1) << "the folders' titles came in";
         EXPECT_EQ(form_->LListRows->rowCount(), kExtra + 1);
         TearDown();
     }

@@ -16,19 +16,20 @@ namespace {
 
 class TitleListDelegateTest : public testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        test::UseLibrary({{"Alpha", NotRated, 0}, {"Beta", 2, 1}, {"Gamma", -1, 3}});
-        ViewOrder = {2, 0, 1};
+        test::UseLibrary(state, {{"Alpha", NotRated, 0}, {"Beta", 2, 1}, {"Gamma", -1, 3}});
+        state.ViewOrder = {2, 0, 1};
         font_.setFamily(QStringLiteral("Tahoma"));
         font_.setPixelSize(11);
         view_.setFont(font_);
-        model_.ResetRows(MainPlaylist->Count());
+        model_.ResetRows(state.MainPlaylist->Count());
         view_.setModel(&model_);
         view_.setItemDelegate(&delegate_);
         view_.setUniformItemSizes(true);
         view_.resize(465, 120);
     }
-    void TearDown() override { test::DropLibrary(); }
+    void TearDown() override { test::DropLibrary(state); }
 
     QStyleOptionViewItem Option(QStyle::State extra = {}) {
         QStyleOptionViewItem option;
@@ -63,7 +64,7 @@ class TitleListDelegateTest : public testing::Test {
     }
 
     QFont font_;
-    TitleListModel model_;
+    TitleListModel model_{state};
     TitleListDelegate delegate_;
     QListView view_;
 };
@@ -83,24 +84,25 @@ TEST_F(TitleListDelegateTest, RowsAre16PixelsHighAndSpanTheList) {
 TEST_F(TitleListDelegateTest, RowShowsTheTitleOfItsViewOrderEntry) {
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        const TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[static_cast<std::size_t>(row)]);
+        const TPlaylistItem* item =
+            state.MainPlaylist->GetItem(state.ViewOrder[static_cast<std::size_t>(row)]);
         EXPECT_EQ(ViaDelegate(row), ViaRowPainter(item, QPalette::Base, QPalette::Text));
     }
 }
 
 TEST_F(TitleListDelegateTest, SelectedRowUsesTheHighlightColours) {
-    const TPlaylistItem* item = MainPlaylist->GetItem(ViewOrder[1]);
+    const TPlaylistItem* item = state.MainPlaylist->GetItem(state.ViewOrder[1]);
     EXPECT_EQ(ViaDelegate(1, QStyle::State_Selected),
               ViaRowPainter(item, QPalette::Highlight, QPalette::HighlightedText));
 }
 
 TEST_F(TitleListDelegateTest, RowWithoutTitleIsBackgroundOnly) {
-    ViewOrder = {2, 0}; // row 2 leads nowhere
+    state.ViewOrder = {2, 0}; // row 2 leads nowhere
     EXPECT_EQ(ViaDelegate(2), ViaRowPainter(nullptr, QPalette::Base, QPalette::Text));
-    ViewOrder = {2, 0, 7}; // an entry past the library
+    state.ViewOrder = {2, 0, 7}; // an entry past the library
     EXPECT_EQ(ViaDelegate(2), ViaRowPainter(nullptr, QPalette::Base, QPalette::Text));
-    test::DropLibrary();
-    EXPECT_EQ(TitleForRow(0), nullptr);
+    test::DropLibrary(state);
+    EXPECT_EQ(TitleForRow(state, 0), nullptr);
 }
 
 TEST_F(TitleListDelegateTest, FocusedRowGetsTheFocusFrame) {
@@ -123,11 +125,11 @@ TEST_F(TitleListDelegateTest, ListViewPaintsTheRatingFrameAtTheViewportsRightEdg
 }
 
 TEST_F(TitleListDelegateTest, RowOfTitleFindsTheRowShowingIt) {
-    EXPECT_EQ(RowOfTitle(2), 0);
-    EXPECT_EQ(RowOfTitle(0), 1);
-    EXPECT_EQ(RowOfTitle(1), 2);
-    EXPECT_EQ(RowOfTitle(-1), -1);
-    EXPECT_EQ(RowOfTitle(3), -1);
-    SetSortOrder(0); // Alpha, Beta, Gamma
-    EXPECT_EQ(RowOfTitle(2), 2);
+    EXPECT_EQ(RowOfTitle(state, 2), 0);
+    EXPECT_EQ(RowOfTitle(state, 0), 1);
+    EXPECT_EQ(RowOfTitle(state, 1), 2);
+    EXPECT_EQ(RowOfTitle(state, -1), -1);
+    EXPECT_EQ(RowOfTitle(state, 3), -1);
+    SetSortOrder(state, 0); // Alpha, Beta, Gamma
+    EXPECT_EQ(RowOfTitle(state, 2), 2);
 }

@@ -19,15 +19,16 @@ namespace {
 
 class TitleListModelTest : public testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        test::UseLibrary({{"Alpha", NotRated, 0}, {"Beta", 2, 1, 61'000}, {"Gamma", -1, 3}});
-        ViewOrder = {2, 0, 1};
+        test::UseLibrary(state, {{"Alpha", NotRated, 0}, {"Beta", 2, 1, 61'000}, {"Gamma", -1, 3}});
+        state.ViewOrder = {2, 0, 1};
         model_.ResetRows(3);
         view_.setModel(&model_);
         view_.setItemDelegate(&delegate_);
         view_.resize(465, 120);
     }
-    void TearDown() override { test::DropLibrary(); }
+    void TearDown() override { test::DropLibrary(state); }
 
     QString Text(int row, int role) const { return model_.index(row).data(role).toString(); }
 
@@ -40,7 +41,7 @@ class TitleListModelTest : public testing::Test {
         return rows;
     }
 
-    TitleListModel model_;
+    TitleListModel model_{state};
     TitleListDelegate delegate_;
     QListView view_;
 };
@@ -51,7 +52,7 @@ TEST_F(TitleListModelTest, RowsAnswerWithTheTitleOfTheirViewOrderEntry) {
     EXPECT_EQ(Text(0, Qt::DisplayRole), "Gamma");
     EXPECT_EQ(Text(1, Qt::DisplayRole), "Alpha");
     EXPECT_EQ(Text(2, Qt::DisplayRole), "Beta");
-    const TPlaylistItem* beta = MainPlaylist->GetItem(1);
+    const TPlaylistItem* beta = state.MainPlaylist->GetItem(1);
     const QVariant value = model_.index(2).data(TitleListModel::TitleRowRole);
     ASSERT_EQ(value.metaType(), QMetaType::fromType<TitleRow>());
     const TitleRow row = value.value<TitleRow>();
@@ -61,12 +62,12 @@ TEST_F(TitleListModelTest, RowsAnswerWithTheTitleOfTheirViewOrderEntry) {
     EXPECT_EQ(row.rating, 2);
     EXPECT_EQ(row.plays, 1);
     // A re-sort changes what the rows answer without a reset.
-    SetSortOrder(0);
+    SetSortOrder(state, 0);
     EXPECT_EQ(Text(0, Qt::DisplayRole), "Alpha");
 }
 
 TEST_F(TitleListModelTest, TooltipsGiveTheLengthAndTheRatingText) {
-    const TPlaylistItem* beta = MainPlaylist->GetItem(1);
+    const TPlaylistItem* beta = state.MainPlaylist->GetItem(1);
     // The row's "+2/1" in words.
     const QString betaDetails = QStringLiteral("1:01\nStimmensumme +2, 1-mal gespielt");
     EXPECT_FALSE(beta->RatingText.empty());
@@ -76,7 +77,7 @@ TEST_F(TitleListModelTest, TooltipsGiveTheLengthAndTheRatingText) {
 }
 
 TEST_F(TitleListModelTest, RowsWithoutATitleAnswerNothing) {
-    ViewOrder = {2, 0, 7}; // the last entry lies past the library
+    state.ViewOrder = {2, 0, 7}; // the last entry lies past the library
     for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
         EXPECT_FALSE(model_.index(2).data(role).isValid()) << role;
     }
@@ -129,7 +130,7 @@ TEST_F(TitleListModelTest, AChangedTitleChangesExactlyTheRowsThatShowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "title " << c.changed);
-        ViewOrder = c.order;
+        state.ViewOrder = c.order;
         QSignalSpy spy(&model_, &QAbstractItemModel::dataChanged);
         model_.TitleChanged(c.changed);
         EXPECT_EQ(Changed(spy), c.rows);
@@ -139,14 +140,14 @@ TEST_F(TitleListModelTest, AChangedTitleChangesExactlyTheRowsThatShowIt) {
 TEST_F(TitleListModelTest, AResortChangesEveryRowAndARebuildResetsTheList) {
     QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model_, &QAbstractItemModel::modelReset);
-    SetSortOrder(0);
+    SetSortOrder(state, 0);
     model_.OrderChanged();
     EXPECT_EQ(Changed(changed), (std::vector<std::pair<int, int>>{{0, 2}}));
     EXPECT_EQ(reset.count(), 0);
 
     changed.clear();
-    test::UseLibrary({{"Alpha", NotRated, 0}, {"Beta", 2, 1}});
-    model_.ResetRows(MainPlaylist->Count());
+    test::UseLibrary(state, {{"Alpha", NotRated, 0}, {"Beta", 2, 1}});
+    model_.ResetRows(state.MainPlaylist->Count());
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model_.rowCount(), 2);
     EXPECT_TRUE(changed.isEmpty());
@@ -165,7 +166,7 @@ TEST_F(TitleListModelTest, TheViewShowsANewRatingWhenTheModelTellsOfIt) {
         [&] { return test::OnScreen(viewport, beta) == test::Repainted(viewport, beta); }));
     const QImage before = test::OnScreen(viewport, beta);
 
-    TPlaylistItem& item = *MainPlaylist->GetItem(1);
+    TPlaylistItem& item = *state.MainPlaylist->GetItem(1);
     item.Rating = -4;
     item.Plays = 2;
     UpdateItemTexts(item);

@@ -36,30 +36,31 @@ const std::vector<ListTitle> kTitles = {
     {"bravo.wav", 0, 4},
 };
 
-std::vector<std::int32_t> OrderFor(std::uint8_t order) {
-    const std::uint8_t before = SortOrder;
-    SetSortOrder(order);
-    std::vector<std::int32_t> result = ViewOrder;
-    SetSortOrder(before);
+std::vector<std::int32_t> OrderFor(JukeboxState& state, std::uint8_t order) {
+    const std::uint8_t before = state.SortOrder;
+    SetSortOrder(state, order);
+    std::vector<std::int32_t> result = state.ViewOrder;
+    SetSortOrder(state, before);
     return result;
 }
 
 class TitleListWindowTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        InitGlobals();
-        SortOrder = 0;
-        test::StartSilentSound();
-        form_ = std::make_unique<TPlaylistForm>();
+        InitGlobals(state);
+        state.SortOrder = 0;
+        test::StartSilentSound(state);
+        form_ = std::make_unique<TPlaylistForm>(state);
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         test::UseToneLibrary(dir_, kTitles, *form_);
     }
     void TearDown() override {
         form_.reset();
-        test::StopSound();
-        test::DropLibrary();
-        Paused = false;
+        test::StopSound(state);
+        test::DropLibrary(state);
+        state.Paused = false;
     }
 
     TPlaylistForm& form() { return *form_; }
@@ -70,34 +71,34 @@ class TitleListWindowTest : public ::testing::Test {
 };
 
 TEST_F(TitleListWindowTest, AHeaderClickWithoutSelectionResortsAndSelectsNothing) {
-    const std::vector<std::int32_t> byTitle = OrderFor(0);
-    const std::vector<std::int32_t> byRating = OrderFor(1);
-    ASSERT_EQ(ViewOrder, byTitle);
+    const std::vector<std::int32_t> byTitle = OrderFor(state, 0);
+    const std::vector<std::int32_t> byRating = OrderFor(state, 1);
+    ASSERT_EQ(state.ViewOrder, byTitle);
     ASSERT_NE(byRating, byTitle);
 
     QTest::mouseClick(form().HRating, Qt::LeftButton);
-    EXPECT_EQ(SortOrder, 1);
-    EXPECT_EQ(ViewOrder, byRating);
+    EXPECT_EQ(state.SortOrder, 1);
+    EXPECT_EQ(state.ViewOrder, byRating);
     EXPECT_EQ(form().SelectedRow(), -1);
     EXPECT_EQ(form().GInfo->title(), "Willkommen!");
 
     QTest::mouseClick(form().HTitle, Qt::LeftButton);
-    EXPECT_EQ(SortOrder, 0);
-    EXPECT_EQ(ViewOrder, byTitle);
+    EXPECT_EQ(state.SortOrder, 0);
+    EXPECT_EQ(state.ViewOrder, byTitle);
     EXPECT_EQ(form().SelectedRow(), -1);
     EXPECT_FALSE(form().HTitle->isLowered());
 }
 
 TEST_F(TitleListWindowTest, TheSelectedTitleStaysSelectedAcrossAResort) {
     // A title whose row differs between the two orders.
-    const std::vector<std::int32_t> byRating = OrderFor(1);
+    const std::vector<std::int32_t> byRating = OrderFor(state, 1);
     std::string name;
-    for (std::size_t row = 0; row < ViewOrder.size() && name.empty(); ++row) {
-        if (ViewOrder[row] != byRating[row])
-            name = MainPlaylist->GetItem(ViewOrder[row])->Title;
+    for (std::size_t row = 0; row < state.ViewOrder.size() && name.empty(); ++row) {
+        if (state.ViewOrder[row] != byRating[row])
+            name = state.MainPlaylist->GetItem(state.ViewOrder[row])->Title;
     }
     ASSERT_FALSE(name.empty());
-    const int titleRow = test::RowOf(name);
+    const int titleRow = test::RowOf(state, name);
     test::ClickRow(form(), titleRow);
     ASSERT_EQ(test::SelectedTitle(form()), name);
     form().GInfo->setTitle("vorher");
@@ -119,8 +120,8 @@ TEST_F(TitleListWindowTest, TheSelectedTitleStaysSelectedAcrossAResort) {
 }
 
 TEST_F(TitleListWindowTest, APickedRowShowsItsFileAndRefreshesItsLength) {
-    const int row = test::RowOf("bravo");
-    TPlaylistItem* bravo = MainPlaylist->GetItem(ViewOrder[row]);
+    const int row = test::RowOf(state, "bravo");
+    TPlaylistItem* bravo = state.MainPlaylist->GetItem(state.ViewOrder[row]);
     bravo->Length = 99'000;
     UpdateItemTexts(*bravo);
     form().UpdateStatusLine();
@@ -129,8 +130,8 @@ TEST_F(TitleListWindowTest, APickedRowShowsItsFileAndRefreshesItsLength) {
     EXPECT_EQ(form().GInfo->title(), "Datei-Informationen");
     EXPECT_TRUE(Info().contains("bravo.wav")) << Info().toStdString();
     EXPECT_NEAR(bravo->Length, 300, 20);
-    EXPECT_EQ(form().Stats->text().toStdString(), StatusLineText(*MainPlaylist));
-    EXPECT_EQ(CurItem, nullptr) << "a picked row is not played";
+    EXPECT_EQ(form().Stats->text().toStdString(), StatusLineText(*state.MainPlaylist));
+    EXPECT_EQ(state.CurItem, nullptr) << "a picked row is not played";
 
     // A move with the keys shows the next row's file.
     form().LList->setFocus();
@@ -156,16 +157,16 @@ TEST_F(TitleListWindowTest, EnterAndDoubleClickWithoutSelectionDoNothing) {
     form().LList->setFocus();
     QTest::keyClick(form().LList, Qt::Key_Return);
     QTest::keyClick(form().LList, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(CurItem, nullptr);
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurStream, 0u);
 
     // Below the last row nothing gets selected.
     const QPoint below(20, form().LList->viewport()->height() - 4);
     ASSERT_FALSE(form().LList->indexAt(below).isValid());
     test::DoubleClickAt(form(), below);
     EXPECT_EQ(form().SelectedRow(), -1);
-    EXPECT_EQ(CurItem, nullptr);
-    EXPECT_EQ(CurStream, 0u);
+    EXPECT_EQ(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurStream, 0u);
     EXPECT_EQ(form().LTitle->text(), "Zarnu-Jukebox");
 }
 
@@ -174,15 +175,15 @@ TEST_F(TitleListWindowTest, EnterAndDoubleClickPlayTheTitleOfTheSelectedRow) {
     QTest::mouseClick(form().HRating, Qt::LeftButton);
     test::ClickRow(form(), 0);
     QTest::keyClick(form().LList, Qt::Key_Return);
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_EQ(CurItem, MainPlaylist->GetItem(ViewOrder[0]));
-    EXPECT_NE(CurChannel, 0);
-    EXPECT_EQ(form().LTitle->text().toStdString(), CurItem->Title);
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem, state.MainPlaylist->GetItem(state.ViewOrder[0]));
+    EXPECT_NE(state.CurChannel, 0);
+    EXPECT_EQ(form().LTitle->text().toStdString(), state.CurItem->Title);
 
     test::DoubleClickAt(form(), test::RowCenter(form(), 2));
-    EXPECT_EQ(CurItem, MainPlaylist->GetItem(ViewOrder[2]));
+    EXPECT_EQ(state.CurItem, state.MainPlaylist->GetItem(state.ViewOrder[2]));
     EXPECT_EQ(form().SelectedRow(), 2);
-    EXPECT_NE(CurChannel, 0);
+    EXPECT_NE(state.CurChannel, 0);
 }
 
 // The first and last row of each dataChanged the spy saw, in order.
@@ -194,14 +195,14 @@ std::vector<std::pair<int, int>> ChangedRows(const QSignalSpy& spy) {
 }
 
 TEST_F(TitleListWindowTest, APlayAndAVoteChangeTheRowOfTheirTitleAndNoOther) {
-    MaxVotings = 5;
+    state.MaxVotings = 5;
     QSignalSpy changed(form().LListRows, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(form().LListRows, &QAbstractItemModel::modelReset);
-    const int delta = test::RowOf("Delta");
+    const int delta = test::RowOf(state, "Delta");
     ASSERT_EQ(delta, 3);
 
     form().PlayTitle(0); // Delta
-    ASSERT_EQ(CurItem, MainPlaylist->GetItem(0));
+    ASSERT_EQ(state.CurItem, state.MainPlaylist->GetItem(0));
     // The tone ends after 0.3 s, and the next title's start repaints rows of its own.
     form().UpdateTimer->stop();
     EXPECT_EQ(ChangedRows(changed), (std::vector<std::pair<int, int>>{{delta, delta}}));
@@ -215,7 +216,7 @@ TEST_F(TitleListWindowTest, APlayAndAVoteChangeTheRowOfTheirTitleAndNoOther) {
     const QImage before = test::OnScreen(viewport, row);
     changed.clear();
     form().BVoteUp->click(); // a mouse click would move the focus, which repaints the list
-    ASSERT_EQ(CurItem->Rating, 3);
+    ASSERT_EQ(state.CurItem->Rating, 3);
     EXPECT_EQ(ChangedRows(changed), (std::vector<std::pair<int, int>>{{delta, delta}}));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return test::OnScreen(viewport, row) == test::Repainted(viewport, row); }));
@@ -231,7 +232,7 @@ TEST_F(TitleListWindowTest, AHeaderClickShowsTheNewOrderByItself) {
         [&] { return test::OnScreen(viewport, rows) == test::Repainted(viewport, rows); }));
     const QImage byTitle = test::OnScreen(viewport, rows);
     QTest::mouseClick(form().HRating, Qt::LeftButton);
-    ASSERT_EQ(SortOrder, 1);
+    ASSERT_EQ(state.SortOrder, 1);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return test::OnScreen(viewport, rows) == test::Repainted(viewport, rows); }));
     EXPECT_NE(test::OnScreen(viewport, rows), byTitle);
@@ -241,7 +242,7 @@ TEST_F(TitleListWindowTest, ARebuildResetsTheListToItsNewTitles) {
     // The library file written after the rebuild goes there.
     fixtures::TempDir home;
     test::WorkingDirectory inHome(home.path());
-    IncludeDirs = {dir_.path()};
+    state.IncludeDirs = {dir_.path()};
     QSignalSpy changed(form().LListRows, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(form().LListRows, &QAbstractItemModel::modelReset);
     test::ClickRow(form(), 1);
@@ -250,10 +251,10 @@ TEST_F(TitleListWindowTest, ARebuildResetsTheListToItsNewTitles) {
     form().RebuildLibrary();
     EXPECT_EQ(reset.count(), 1);
     EXPECT_TRUE(changed.isEmpty());
-    EXPECT_EQ(form().LListRows->rowCount(), MainPlaylist->Count());
-    EXPECT_EQ(MainPlaylist->Count(), 4);
+    EXPECT_EQ(form().LListRows->rowCount(), state.MainPlaylist->Count());
+    EXPECT_EQ(state.MainPlaylist->Count(), 4);
     EXPECT_EQ(form().SelectedRow(), -1);
-    IncludeDirs.clear();
+    state.IncludeDirs.clear();
     form_.reset(); // its writer finishes while the working folder is in force
 }
 

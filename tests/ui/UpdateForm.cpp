@@ -3,7 +3,7 @@
 #include "ui/StatusPie.h"
 #include "update/Update.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 
@@ -83,6 +83,7 @@ TEST(StatusPieTest, EveryPixelIsOneOfTheTwoColours) {
 
 class UpdateFormTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     // A clock that only moves when told to.
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     TUpdateForm::Clock clock = [this] { return now; };
@@ -171,9 +172,9 @@ TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51) {
     fixtures::TempDir dir;
     for (int i = 0; i < 250; ++i)
         fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
-    InitGlobals();
-    TitleTemplate = DefaultTitleTemplate;
-    IncludeDirs = {dir.path()};
+    InitGlobals(state);
+    state.TitleTemplate = DefaultTitleTemplate;
+    state.IncludeDirs = {dir.path()};
 
     std::int32_t rows = -1;
     TUpdateForm form([&](std::int32_t count) { rows = count; }, clock);
@@ -190,25 +191,25 @@ TEST_F(UpdateFormTest, TwoHundredFiftyFilesLeaveThePieAt51) {
         counter.swaps = 0;
         RebuildOptions options;
         options.workers = workers;
-        UpdatePlaylist(&counter, options);
+        UpdatePlaylist(state, &counter, options);
         EXPECT_EQ(form.Progress, 51);
         EXPECT_EQ(counter.swaps, 2);
         EXPECT_EQ(form.FillColor, kFill);
         EXPECT_EQ(rows, 250);
     }
     EXPECT_FALSE(timerFired);
-    InitGlobals();
+    InitGlobals(state);
 }
 
 TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns) {
     fixtures::TempDir dir;
     fixtures::WriteBytes(dir.file("a.mp3"), "");
-    InitGlobals();
-    IncludeDirs = {dir.path()};
+    InitGlobals(state);
+    state.IncludeDirs = {dir.path()};
     bool visibleAtReset = false;
     std::int32_t rows = -1;
     EXPECT_EQ(UpdateForm, nullptr);
-    const RebuildStats stats = RunUpdatePlaylist([&](std::int32_t count) {
+    const RebuildStats stats = RunUpdatePlaylist(state, [&](std::int32_t count) {
         rows = count;
         visibleAtReset = UpdateForm != nullptr && UpdateForm->isVisible();
     });
@@ -220,29 +221,29 @@ TEST_F(UpdateFormTest, RunUpdatePlaylistShowsTheWindowOnlyWhileItRuns) {
         QApplication::topLevelWidgets().isEmpty() ||
         std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                      [](QWidget* w) { return w->windowTitle() == "zarnu::UpdatePlaylist"; }));
-    InitGlobals();
+    InitGlobals(state);
 }
 
 TEST_F(UpdateFormTest, ACancelledRebuildEndsEarlyAndLeavesTheLibraryAsItWas) {
     fixtures::TempDir dir;
     for (int i = 0; i < 300; ++i)
         fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
-    InitGlobals();
-    IncludeDirs = {dir.path()};
-    RunUpdatePlaylist({});
-    ASSERT_EQ(MainPlaylist->Count(), 300);
-    MainPlaylist->GetItem(7)->Rating = 3;
+    InitGlobals(state);
+    state.IncludeDirs = {dir.path()};
+    RunUpdatePlaylist(state, {});
+    ASSERT_EQ(state.MainPlaylist->Count(), 300);
+    state.MainPlaylist->GetItem(7)->Rating = 3;
     for (int i = 300; i < 600; ++i)
         fixtures::WriteBytes(dir.file("t" + std::to_string(i) + ".mp3"), "");
     // Asked at paintings and every 256 files: the first time it lets it go on.
     int asked = 0;
-    EXPECT_THROW(RunUpdatePlaylist({}, {}, [&] { return ++asked > 1; }), RebuildCancelled);
+    EXPECT_THROW(RunUpdatePlaylist(state, {}, {}, [&] { return ++asked > 1; }), RebuildCancelled);
     EXPECT_EQ(asked, 2) << "the rebuild stops at the first check that says so";
     EXPECT_EQ(UpdateForm, nullptr);
-    ASSERT_EQ(MainPlaylist->Count(), 300) << "the library before the rebuild";
-    EXPECT_EQ(MainPlaylist->GetItem(7)->Rating, 3);
-    EXPECT_EQ(RunUpdatePlaylist({}, {}, [] { return false; }).files, 600);
-    InitGlobals();
+    ASSERT_EQ(state.MainPlaylist->Count(), 300) << "the library before the rebuild";
+    EXPECT_EQ(state.MainPlaylist->GetItem(7)->Rating, 3);
+    EXPECT_EQ(RunUpdatePlaylist(state, {}, {}, [] { return false; }).files, 600);
+    InitGlobals(state);
 }
 
 } // namespace

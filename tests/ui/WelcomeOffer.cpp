@@ -35,7 +35,7 @@ class WelcomeOfferTest : public UserFoldersTest {
     void TearDown() override {
         form.reset();
         cwd.reset();
-        DropLibrary();
+        DropLibrary(ProgramState());
         UserFoldersTest::TearDown();
     }
     void WriteTone(const std::string& file) {
@@ -56,7 +56,7 @@ class WelcomeOfferTest : public UserFoldersTest {
             ini << i + 1 << "=" << includes[i] << "\n";
         ini.close();
         cwd.emplace(work.path());
-        form.emplace();
+        form.emplace(ProgramState());
         form->FormCreate();
         auto* look = form->findChild<MusicFolderLook*>();
         std::optional<QSignalSpy> answered;
@@ -87,16 +87,16 @@ TEST_F(WelcomeOfferTest, TheMusicFolderIsOfferedAndAClickAddsItAndPlays) {
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Willkommen!"));
 
     QTest::mouseClick(form->BPlayMusic, Qt::LeftButton);
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{music});
-    ASSERT_NE(CurItem, nullptr);
-    EXPECT_EQ(CurItem->FileName, music + "/Album/Lied.wav");
-    EXPECT_NE(CurStream, 0u);
+    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{music});
+    ASSERT_NE(ProgramState().CurItem, nullptr);
+    EXPECT_EQ(ProgramState().CurItem->FileName, music + "/Album/Lied.wav");
+    EXPECT_NE(ProgramState().CurStream, 0u);
     EXPECT_FALSE(Offered());
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Datei-Informationen"));
     // Kept for the next start, as the settings dialog keeps it.
-    InitGlobals();
-    LoadSettings(work.file("zarnu.ini"));
-    EXPECT_EQ(IncludeDirs, std::vector<std::string>{music});
+    InitGlobals(ProgramState());
+    LoadSettings(ProgramState(), work.file("zarnu.ini"));
+    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{music});
 }
 
 TEST_F(WelcomeOfferTest, NothingIsOfferedWithoutAudioInTheMusicFolder) {
@@ -112,7 +112,7 @@ TEST_F(WelcomeOfferTest, NothingIsLookedForWithFoldersSetOrWithoutAMusicFolder) 
     WriteTone(other.file("Anderes.wav"));
     EXPECT_FALSE(Start({other.path()}));
     EXPECT_FALSE(Offered());
-    EXPECT_NE(CurStream, 0u);
+    EXPECT_NE(ProgramState().CurStream, 0u);
 
     form.reset();
     cwd.reset();
@@ -126,7 +126,7 @@ TEST_F(WelcomeOfferTest, AnAnswerAfterTheWelcomeWasReplacedOffersNothing) {
     WriteTone(music + "/Lied.wav");
     std::ofstream(work.file("zarnu.ini")) << "[zarnu]\nFadeout=0\nSoundOutput=0\n";
     cwd.emplace(work.path());
-    form.emplace();
+    form.emplace(ProgramState());
     form->FormCreate();
     auto* look = form->findChild<MusicFolderLook*>();
     ASSERT_NE(look, nullptr);

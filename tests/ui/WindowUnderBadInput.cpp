@@ -2,7 +2,7 @@
 // damaged by another hand, more folders than watches, a file that never
 // stops changing. The event loop keeps turning (no stall of 100 ms or more)
 // and nothing is lost.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
 #include "player/FolderWatch.h"
@@ -56,6 +56,7 @@ void Spin(std::chrono::milliseconds time) {
 
 class WindowUnderBadInputTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     // A working folder whose zarnu.ini includes the music folder, and a
     // library file of its tones with votes; then the window over them, once
     // the reading behind its start is taken in.
@@ -79,7 +80,7 @@ class WindowUnderBadInputTest : public ::testing::Test {
         }
         last.SaveToFile(dir.file("zarnu.pl"));
         cwd.emplace(dir.path());
-        form.emplace();
+        form.emplace(state);
         form->Player().SetWatchLimit(watchLimit);
         form->FormCreate();
         form->show();
@@ -129,7 +130,7 @@ TEST_F(WindowUnderBadInputTest, ALibraryFileDamagedWhileItRuns) {
         });
         EXPECT_LT(stall, kLongestStallMs);
     }
-    EXPECT_EQ(MainPlaylist->Count(), 5) << "the new files joined";
+    EXPECT_EQ(state.MainPlaylist->Count(), 5) << "the new files joined";
     const std::vector<std::pair<int, int>> votes = SavedVotes();
     EXPECT_EQ(votes, (std::vector<std::pair<int, int>>{{7, 2}, {7, 2}}));
 }
@@ -145,7 +146,7 @@ TEST_F(WindowUnderBadInputTest, AWatchLimitOfAHundred) {
     std::filesystem::copy_file(tones[0], music.file("f7/neu.wav"));
     const qint64 stall = LongestStall([] { Spin(1500ms); });
     EXPECT_LT(stall, kLongestStallMs);
-    EXPECT_GE(MainPlaylist->FindItem(music.file("f7/neu.wav")), 0) << "read at intervals";
+    EXPECT_GE(state.MainPlaylist->FindItem(music.file("f7/neu.wav")), 0) << "read at intervals";
     const std::vector<std::pair<int, int>> votes = SavedVotes();
     EXPECT_EQ(votes, (std::vector<std::pair<int, int>>{{7, 2}, {7, 2}}));
 }
@@ -164,9 +165,9 @@ TEST_F(WindowUnderBadInputTest, AFileThatChangesEveryHundredMilliseconds) {
         }
     });
     EXPECT_LT(stall, kLongestStallMs);
-    for (int i = 0; i < 300 && MainPlaylist->FindItem(live) < 0; ++i)
+    for (int i = 0; i < 300 && state.MainPlaylist->FindItem(live) < 0; ++i)
         Spin(10ms);
-    EXPECT_GE(MainPlaylist->FindItem(live), 0);
+    EXPECT_GE(state.MainPlaylist->FindItem(live), 0);
 }
 
 } // namespace

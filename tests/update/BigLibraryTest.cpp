@@ -30,7 +30,8 @@ std::int32_t PlaysOf(int i) {
 }
 
 TEST(BigLibraryTest, AFullReadByNewRulesKeepsEveryVote) {
-    ResetState();
+    JukeboxState state;
+    ResetState(state);
     Tree tree;
     fixtures::ToneSpec spec;
     spec.format = fixtures::Format::Mp3;
@@ -67,16 +68,16 @@ TEST(BigLibraryTest, AFullReadByNewRulesKeepsEveryVote) {
     }
     ASSERT_EQ(library.Count(), kFolders * kPerFolder);
     // Through the library file, as the program starts.
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromData(library.SaveToData());
-    ASSERT_EQ(MainPlaylist->Count(), kFolders * kPerFolder);
-    MainPlaylistBuild = LibraryBuild{TitleTemplate, kTitleReaderVersion - 1};
-    IncludeDirs = {tree.Path("Musik")};
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist->LoadFromData(library.SaveToData());
+    ASSERT_EQ(state.MainPlaylist->Count(), kFolders * kPerFolder);
+    state.MainPlaylistBuild = LibraryBuild{state.TitleTemplate, kTitleReaderVersion - 1};
+    state.IncludeDirs = {tree.Path("Musik")};
 
-    const RebuildStats stats = UpdatePlaylist(nullptr, RebuildOptions{});
+    const RebuildStats stats = UpdatePlaylist(state, nullptr, RebuildOptions{});
     EXPECT_EQ(stats.files, kFolders * kPerFolder);
     EXPECT_EQ(stats.opened, kFolders * kPerFolder);
-    ASSERT_EQ(MainPlaylist->Count(), kFolders * kPerFolder);
+    ASSERT_EQ(state.MainPlaylist->Count(), kFolders * kPerFolder);
     int lost = 0;
     int unread = 0;
     for (int f = 0; f < kFolders; ++f) {
@@ -84,7 +85,7 @@ TEST(BigLibraryTest, AFullReadByNewRulesKeepsEveryVote) {
             const int i = f * kPerFolder + n;
             const std::string path =
                 tree.Path("Musik/" + std::to_string(f) + "/" + std::to_string(n) + ".mp3");
-            const TPlaylistItem* item = Find(path);
+            const TPlaylistItem* item = Find(state, path);
             if (item == nullptr || item->Rating != RatingOf(i) || item->Plays != PlaysOf(i)) {
                 if (++lost <= 5)
                     ADD_FAILURE() << path << " lost its votes";
@@ -95,7 +96,7 @@ TEST(BigLibraryTest, AFullReadByNewRulesKeepsEveryVote) {
     }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(unread, 0) << "titles not read by the new rules";
-    ResetState();
+    ResetState(state);
 }
 
 } // namespace

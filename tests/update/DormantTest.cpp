@@ -45,41 +45,42 @@ VoteMap Only(const VoteMap& votes, const std::string& folder) {
 // written after the first rebuild.
 class DormantTest : public ::testing::TestWithParam<int> {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        ResetState();
+        ResetState(state);
         for (const char* name : {"A/a1.mp3", "A/a2.ogg", "A/deep/a3.mp3", "B/b1.mp3",
                                  "B/sub/b2.mp3", "B/sub/b3.wav", "B/b4.mp3"})
             tree.File(name);
         a = tree.Path("A");
         b = tree.Path("B");
         file = tree.Path("zarnu.pl");
-        IncludeDirs = {a, b};
+        state.IncludeDirs = {a, b};
         Rebuild();
-        for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i) {
-            TPlaylistItem& item = *MainPlaylist->GetItem(i);
+        for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i) {
+            TPlaylistItem& item = *state.MainPlaylist->GetItem(i);
             item.Rating = i * 3 - 4;
             item.Plays = i + 1;
             UpdateItemTexts(item);
         }
-        all = VotesOf(*MainPlaylist);
+        all = VotesOf(*state.MainPlaylist);
         ASSERT_EQ(all.size(), 7u);
-        MainPlaylist->SaveToFile(file);
+        state.MainPlaylist->SaveToFile(file);
     }
-    void TearDown() override { ResetState(); }
+    void TearDown() override { ResetState(state); }
 
     RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
         options.released = released;
-        return UpdatePlaylist(nullptr, options);
+        return UpdatePlaylist(state, nullptr, options);
     }
 
     // What the jukebox does from its start to its exit: load, rebuild, save.
     RebuildStats Session() {
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylist->LoadFromFile(file);
+        state.MainPlaylist = std::make_unique<TPlaylist>();
+        state.MainPlaylist->LoadFromFile(file);
         const RebuildStats stats = Rebuild();
-        MainPlaylist->SaveToFile(file);
+        state.MainPlaylist->SaveToFile(file);
         return stats;
     }
 
@@ -129,36 +130,36 @@ TEST_P(DormantTest, AnUnavailableFolderKeepsItsTitlesWithTheirVotesUntilItIsBack
         // A restart: the titles of B are dormant, the library holds A's alone.
         RebuildStats stats = Session();
         EXPECT_EQ(stats.dormant, 4);
-        EXPECT_EQ(VotesOf(*MainPlaylist), Only(all, a));
-        EXPECT_EQ(MainPlaylist->DormantCount(), 4);
+        EXPECT_EQ(VotesOf(*state.MainPlaylist), Only(all, a));
+        EXPECT_EQ(state.MainPlaylist->DormantCount(), 4);
         EXPECT_EQ(FileVotes(file), all) << "the file keeps them with their votes";
 
         // Rebuilt again in the session and after another restart: still dormant.
         stats = Rebuild();
         EXPECT_EQ(stats.dormant, 4);
-        EXPECT_EQ(VotesOf(*MainPlaylist), Only(all, a));
-        MainPlaylist->SaveToFile(file);
+        EXPECT_EQ(VotesOf(*state.MainPlaylist), Only(all, a));
+        state.MainPlaylist->SaveToFile(file);
         EXPECT_EQ(FileVotes(file), all);
         Session();
         EXPECT_EQ(FileVotes(file), all);
-        EXPECT_EQ(MainPlaylist->Count(), 3);
+        EXPECT_EQ(state.MainPlaylist->Count(), 3);
 
         // The folder is back: the next rebuild in the session restores them.
         u.restore(b);
         stats = Rebuild();
         EXPECT_EQ(stats.dormant, 0);
         EXPECT_EQ(stats.known, 7);
-        EXPECT_EQ(MainPlaylist->DormantCount(), 0);
-        EXPECT_EQ(VotesOf(*MainPlaylist), all);
-        EXPECT_EQ(ViewOrder.size(), 7u);
+        EXPECT_EQ(state.MainPlaylist->DormantCount(), 0);
+        EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
+        EXPECT_EQ(state.ViewOrder.size(), 7u);
 
         // And so does the next start after an exit while it was away.
         u.make(b);
         Session();
         u.restore(b);
         Session();
-        EXPECT_EQ(VotesOf(*MainPlaylist), all);
-        EXPECT_EQ(MainPlaylist->DormantCount(), 0);
+        EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
+        EXPECT_EQ(state.MainPlaylist->DormantCount(), 0);
         EXPECT_EQ(FileVotes(file), all);
     }
 }
@@ -193,7 +194,7 @@ TEST_P(DormantTest, AFolderWhoseEntriesCannotBeReadKeepsItsTitlesAndIsNamed) {
     const RebuildStats stats = Session();
     EXPECT_EQ(stats.dormant, 0);
     EXPECT_TRUE(stats.unreadableFolders.empty());
-    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+    EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
 }
 
 TEST_P(DormantTest, TitlesOutsideTheFoldersStayUntilTheUserGivesThemUp) {
@@ -227,8 +228,8 @@ TEST_P(DormantTest, TitlesOutsideTheFoldersStayUntilTheUserGivesThemUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(file, saved);
-        IncludeDirs = c.include;
-        ExcludeDirs = c.exclude;
+        state.IncludeDirs = c.include;
+        state.ExcludeDirs = c.exclude;
         released = c.released;
         Session();
         EXPECT_EQ(FileVotes(file), c.expected);
@@ -236,14 +237,14 @@ TEST_P(DormantTest, TitlesOutsideTheFoldersStayUntilTheUserGivesThemUp) {
 
         // Back in the lists, the kept titles are titles again with their
         // votes; the dropped ones come back as new titles.
-        IncludeDirs = {a, b};
-        ExcludeDirs = {};
+        state.IncludeDirs = {a, b};
+        state.ExcludeDirs = {};
         Session();
         VoteMap back = all;
         for (auto& [path, votes] : back)
             if (!c.expected.contains(path))
                 votes = {NotRated, 0};
-        EXPECT_EQ(VotesOf(*MainPlaylist), back);
+        EXPECT_EQ(VotesOf(*state.MainPlaylist), back);
     }
 }
 
@@ -255,7 +256,7 @@ TEST_P(DormantTest, AFolderAtAnyDepthThatIsAwayOrEmptyKeepsItsTitles) {
     std::filesystem::rename(sub, tree.Path("sub.away"));
     RebuildStats stats = Session();
     EXPECT_EQ(stats.dormant, 2);
-    EXPECT_EQ(MainPlaylist->Count(), 5);
+    EXPECT_EQ(state.MainPlaylist->Count(), 5);
     EXPECT_EQ(FileVotes(file), all);
 
     std::filesystem::create_directory(sub);
@@ -266,8 +267,8 @@ TEST_P(DormantTest, AFolderAtAnyDepthThatIsAwayOrEmptyKeepsItsTitles) {
     std::filesystem::remove(sub);
     std::filesystem::rename(tree.Path("sub.away"), sub);
     Session();
-    EXPECT_EQ(MainPlaylist->Count(), 7);
-    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+    EXPECT_EQ(state.MainPlaylist->Count(), 7);
+    EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
 
     // A folder listed with something in it lost the files that are not there.
     WriteBytes(file, saved);
@@ -282,7 +283,7 @@ TEST_P(DormantTest, AFolderAtAnyDepthThatIsAwayOrEmptyKeepsItsTitles) {
 }
 
 TEST_P(DormantTest, AFolderListedTwiceKeepsEachTitleOnce) {
-    IncludeDirs = {a, b, b};
+    state.IncludeDirs = {a, b, b};
     std::filesystem::rename(b, b + ".away");
     const RebuildStats stats = Session();
     EXPECT_EQ(stats.dormant, 4);
@@ -300,34 +301,34 @@ TEST_P(DormantTest, NestedAndRepeatedIncludeFoldersKeepTheVotesOfAnUnavailableOn
         {a, b, sub}, {a, sub, b}, {a, b, sub, sub}, {sub, a, sub, b}};
     const std::string saved = ReadBytes(file);
     // The stick's files wait beside the mount point, where the walk must not see them.
-    ExcludeDirs = {sub + ".away"};
+    state.ExcludeDirs = {sub + ".away"};
     for (const std::vector<std::string>& list : lists) {
         for (const Unavailable& u : kUnavailable) {
             SCOPED_TRACE(u.name + std::string(", first include ") + list.front());
             WriteBytes(file, saved);
-            IncludeDirs = list;
+            state.IncludeDirs = list;
             u.make(sub);
             RebuildStats stats = Session();
             EXPECT_EQ(stats.dormant, 2);
-            EXPECT_EQ(MainPlaylist->Count(), 5);
+            EXPECT_EQ(state.MainPlaylist->Count(), 5);
             EXPECT_EQ(FileVotes(file), all);
             u.restore(sub);
             stats = Session();
             EXPECT_EQ(stats.dormant, 0);
-            EXPECT_EQ(VotesOf(*MainPlaylist), all);
+            EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
         }
     }
 }
 
 TEST_P(DormantTest, AFolderListedTwiceKeepsItsVotesWhileItIsAnEmptyMountPoint) {
-    IncludeDirs = {a, b, b};
+    state.IncludeDirs = {a, b, b};
     const Unavailable& emptied = kUnavailable[1];
     emptied.make(b);
     EXPECT_EQ(Session().dormant, 4);
     EXPECT_EQ(FileVotes(file), all);
     emptied.restore(b);
     Session();
-    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+    EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
 }
 
 TEST_P(DormantTest, ALinkToAFolderKeepsItsTitlesWhicheverPathTheWalkTakesFirst) {
@@ -342,47 +343,47 @@ TEST_P(DormantTest, ALinkToAFolderKeepsItsTitlesWhicheverPathTheWalkTakesFirst) 
          {std::vector<std::string>{a, links, b}, std::vector<std::string>{a, b, links}}) {
         SCOPED_TRACE(list[1]);
         WriteBytes(file, saved);
-        IncludeDirs = list;
+        state.IncludeDirs = list;
         for (int round = 0; round < 2; ++round) {
             const RebuildStats stats = Session();
             EXPECT_EQ(stats.dormant, 0);
-            EXPECT_EQ(VotesOf(*MainPlaylist), all);
+            EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
         }
     }
     std::filesystem::remove(links + "/Favoriten");
     Session();
-    EXPECT_EQ(VotesOf(*MainPlaylist), all);
+    EXPECT_EQ(VotesOf(*state.MainPlaylist), all);
 }
 
 TEST_P(DormantTest, TitlesTheWalkMeetsAfterAllAreNotDormant) {
     ZARNU_RUN_UNPRIVILEGED();
     // B cannot be listed, but its subfolder, an include folder too, can.
-    IncludeDirs = {a, b, b + "/sub"};
+    state.IncludeDirs = {a, b, b + "/sub"};
     std::filesystem::permissions(b, std::filesystem::perms::owner_exec);
     const RebuildStats stats = Session();
     std::filesystem::permissions(b, std::filesystem::perms::owner_all);
     EXPECT_EQ(stats.dormant, 2);
-    EXPECT_EQ(MainPlaylist->Count(), 5);
-    EXPECT_GE(MainPlaylist->FindItem(b + "/sub/b2.mp3"), 0);
+    EXPECT_EQ(state.MainPlaylist->Count(), 5);
+    EXPECT_GE(state.MainPlaylist->FindItem(b + "/sub/b2.mp3"), 0);
     EXPECT_EQ(FileVotes(file), all);
 }
 
 TEST_P(DormantTest, TheStatusLineAndTheDrawSeeTheLiveTitlesOnly) {
     std::filesystem::rename(b, b + ".away");
     Session();
-    ASSERT_EQ(MainPlaylist->DormantCount(), 4);
+    ASSERT_EQ(state.MainPlaylist->DormantCount(), 4);
     TPlaylist live;
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
-        live.AddItem(*MainPlaylist->GetItem(i));
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i)
+        live.AddItem(*state.MainPlaylist->GetItem(i));
     // The count and the time are those of the live titles; the kept ones are named apart.
-    EXPECT_EQ(StatusLineText(*MainPlaylist), StatusLineText(live) + " (4 aufbewahrt)");
-    EXPECT_TRUE(StatusLineText(*MainPlaylist).starts_with(" 3 Titel"))
-        << StatusLineText(*MainPlaylist);
+    EXPECT_EQ(StatusLineText(*state.MainPlaylist), StatusLineText(live) + " (4 aufbewahrt)");
+    EXPECT_TRUE(StatusLineText(*state.MainPlaylist).starts_with(" 3 Titel"))
+        << StatusLineText(*state.MainPlaylist);
     for (int i = 0; i < 200; ++i) {
-        const TPlaylistItem* drawn = MainPlaylist->ChooseRandom();
+        const TPlaylistItem* drawn = state.MainPlaylist->ChooseRandom();
         ASSERT_NE(drawn, nullptr);
         EXPECT_TRUE(drawn->FileName.starts_with(a + "/")) << drawn->FileName;
-        EXPECT_EQ(MainPlaylist->GetItem(drawn->Index), drawn);
+        EXPECT_EQ(state.MainPlaylist->GetItem(drawn->Index), drawn);
     }
 }
 
@@ -399,6 +400,7 @@ RebuildOptions Reading(int workers) {
 // files, and folders that are away or empty: both ways of reading give the
 // same file, byte for byte.
 TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild) {
+    JukeboxState state;
     Tree tree;
     for (int folder = 0; folder < 6; ++folder)
         for (int i = 0; i < 60; ++i)
@@ -408,43 +410,43 @@ TEST(DormantReadAhead, GivesTheFileOfTheSequentialRebuild) {
     for (int folder = 0; folder < 6; ++folder)
         folders.push_back(tree.Path("F" + std::to_string(folder)));
 
-    ResetState();
-    IncludeDirs = folders;
-    UpdatePlaylist(nullptr, Reading(0));
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); i += 2) {
-        MainPlaylist->GetItem(i)->Rating = i % 9 - 4;
-        MainPlaylist->GetItem(i)->Plays = i % 5 + 1;
+    ResetState(state);
+    state.IncludeDirs = folders;
+    UpdatePlaylist(state, nullptr, Reading(0));
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count(); i += 2) {
+        state.MainPlaylist->GetItem(i)->Rating = i % 9 - 4;
+        state.MainPlaylist->GetItem(i)->Plays = i % 5 + 1;
     }
     // F1 away at the first rebuild; F2 and F4 then too, F3 empty.
     std::filesystem::rename(folders[1], folders[1] + ".away");
-    UpdatePlaylist(nullptr, Reading(0));
-    ASSERT_EQ(MainPlaylist->DormantCount(), 60);
+    UpdatePlaylist(state, nullptr, Reading(0));
+    ASSERT_EQ(state.MainPlaylist->DormantCount(), 60);
     std::filesystem::rename(folders[1] + ".away", folders[1]);
     std::filesystem::rename(folders[2], folders[2] + ".away");
     std::filesystem::rename(folders[4], folders[4] + ".away");
     std::filesystem::rename(folders[3], folders[3] + ".away");
     std::filesystem::create_directory(folders[3]);
-    const std::string before = MainPlaylist->SaveToData();
+    const std::string before = state.MainPlaylist->SaveToData();
 
     std::string sequential;
     for (int workers : {0, 1, 2, 5}) {
         SCOPED_TRACE(workers);
-        ResetState();
-        IncludeDirs = folders;
-        ExcludeDirs = {folders[4] + "/s1"};
-        MainPlaylist = std::make_unique<TPlaylist>();
-        MainPlaylist->LoadFromData(before);
-        const RebuildStats stats = UpdatePlaylist(nullptr, Reading(workers));
+        ResetState(state);
+        state.IncludeDirs = folders;
+        state.ExcludeDirs = {folders[4] + "/s1"};
+        state.MainPlaylist = std::make_unique<TPlaylist>();
+        state.MainPlaylist->LoadFromData(before);
+        const RebuildStats stats = UpdatePlaylist(state, nullptr, Reading(workers));
         // F4's excluded subfolder is away with it: its titles are kept too.
         EXPECT_EQ(stats.dormant, 60 + 60 + 60);
-        EXPECT_EQ(MainPlaylist->Count(), 3 * 60);
-        const std::string data = MainPlaylist->SaveToData();
+        EXPECT_EQ(state.MainPlaylist->Count(), 3 * 60);
+        const std::string data = state.MainPlaylist->SaveToData();
         if (workers == 0)
             sequential = data;
         else
             EXPECT_TRUE(data == sequential) << "the library files differ";
     }
-    ResetState();
+    ResetState(state);
 }
 
 } // namespace

@@ -13,13 +13,14 @@ namespace {
 // dormant titles, its display order and the current title stay as they were.
 class FailedRebuildTest : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { ResetState(); }
-    void TearDown() override { ResetState(); }
+    JukeboxState state;
+    void SetUp() override { ResetState(state); }
+    void TearDown() override { ResetState(state); }
 
     RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
-        return UpdatePlaylist(&observer, options);
+        return UpdatePlaylist(state, &observer, options);
     }
 
     Tree tree;
@@ -27,7 +28,7 @@ class FailedRebuildTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(FailedRebuildTest, LeavesThePreviousLibraryWithItsVotes) {
-    MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     for (int i = 0; i < 40; ++i) {
         TPlaylistItem r;
         InitItem(r);
@@ -37,7 +38,7 @@ TEST_P(FailedRebuildTest, LeavesThePreviousLibraryWithItsVotes) {
         r.Plays = i + 1;
         r.Length = 1000 * i;
         UpdateItemTexts(r);
-        MainPlaylist->AddItem(r);
+        state.MainPlaylist->AddItem(r);
     }
     TPlaylistItem away;
     InitItem(away);
@@ -45,39 +46,39 @@ TEST_P(FailedRebuildTest, LeavesThePreviousLibraryWithItsVotes) {
     away.Title = "kept aside";
     away.Rating = 3;
     away.Plays = 2;
-    MainPlaylist->AddDormant(away);
-    IncludeDirs = {tree.Path("music"), tree.Path("unplugged")};
-    MainPlaylistBuild = LibraryBuild{TitleTemplate, kTitleReaderVersion};
-    SortOrder = 1;
-    SetSortOrder(SortOrder);
-    CurItem = MainPlaylist->GetItem(7);
+    state.MainPlaylist->AddDormant(away);
+    state.IncludeDirs = {tree.Path("music"), tree.Path("unplugged")};
+    state.MainPlaylistBuild = LibraryBuild{state.TitleTemplate, kTitleReaderVersion};
+    state.SortOrder = 1;
+    SetSortOrder(state, state.SortOrder);
+    state.CurItem = state.MainPlaylist->GetItem(7);
 
-    const std::string before = MainPlaylist->SaveToData();
-    const std::vector<std::int32_t> order = ViewOrder;
-    const TPlaylistItem* const current = CurItem;
+    const std::string before = state.MainPlaylist->SaveToData();
+    const std::vector<std::int32_t> order = state.ViewOrder;
+    const TPlaylistItem* const current = state.CurItem;
     observer.onStep = [](int steps) {
         if (steps == 25)
             throw std::runtime_error("failed midway");
     };
     EXPECT_THROW(Rebuild(), std::runtime_error);
 
-    ASSERT_NE(MainPlaylist, nullptr);
-    EXPECT_EQ(MainPlaylist->Count(), 40);
-    EXPECT_EQ(MainPlaylist->DormantCount(), 1);
-    EXPECT_TRUE(MainPlaylist->SaveToData() == before) << "titles, votes and links as before";
-    for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
-        EXPECT_EQ(MainPlaylist->GetItem(p)->Index, p);
-    EXPECT_EQ(ViewOrder, order);
-    EXPECT_EQ(CurItem, current);
-    EXPECT_EQ(MainPlaylistBuild, (LibraryBuild{TitleTemplate, kTitleReaderVersion}));
+    ASSERT_NE(state.MainPlaylist, nullptr);
+    EXPECT_EQ(state.MainPlaylist->Count(), 40);
+    EXPECT_EQ(state.MainPlaylist->DormantCount(), 1);
+    EXPECT_TRUE(state.MainPlaylist->SaveToData() == before) << "titles, votes and links as before";
+    for (std::int32_t p = 0; p < state.MainPlaylist->Count(); ++p)
+        EXPECT_EQ(state.MainPlaylist->GetItem(p)->Index, p);
+    EXPECT_EQ(state.ViewOrder, order);
+    EXPECT_EQ(state.CurItem, current);
+    EXPECT_EQ(state.MainPlaylistBuild, (LibraryBuild{state.TitleTemplate, kTitleReaderVersion}));
     EXPECT_EQ(observer.resets, 0);
 
     // The next rebuild starts from that library.
     observer.onStep = nullptr;
     Rebuild();
-    EXPECT_EQ(MainPlaylist->Count(), 40);
-    EXPECT_EQ(MainPlaylist->DormantCount(), 1);
-    const TPlaylistItem* seventh = Find(tree.Path("music/7.mp3"));
+    EXPECT_EQ(state.MainPlaylist->Count(), 40);
+    EXPECT_EQ(state.MainPlaylist->DormantCount(), 1);
+    const TPlaylistItem* seventh = Find(state, tree.Path("music/7.mp3"));
     ASSERT_NE(seventh, nullptr);
     EXPECT_EQ(seventh->Rating, 0);
     EXPECT_EQ(seventh->Plays, 8);

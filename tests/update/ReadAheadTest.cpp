@@ -120,51 +120,55 @@ struct Outcome {
     RebuildStats stats;
 };
 
-Outcome RebuildWith(int workers, const MixedTree& mixed, const std::string& oldData) {
-    ResetState();
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromData(oldData);
-    IncludeDirs = {mixed.tree.Path("lib"), mixed.tree.Path("real"), mixed.tree.Path("lib/a1")};
-    ExcludeDirs = {mixed.tree.Path("LIB/A2/B5")};
+Outcome RebuildWith(JukeboxState& state, int workers, const MixedTree& mixed,
+                    const std::string& oldData) {
+    ResetState(state);
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist->LoadFromData(oldData);
+    state.IncludeDirs = {mixed.tree.Path("lib"), mixed.tree.Path("real"),
+                         mixed.tree.Path("lib/a1")};
+    state.ExcludeDirs = {mixed.tree.Path("LIB/A2/B5")};
     CountingObserver observer;
     RebuildOptions options;
     options.workers = workers;
     Outcome outcome;
-    outcome.stats = UpdatePlaylist(&observer, options);
+    outcome.stats = UpdatePlaylist(state, &observer, options);
     outcome.steps = observer.steps;
-    outcome.data = MainPlaylist->SaveToData();
+    outcome.data = state.MainPlaylist->SaveToData();
     return outcome;
 }
 
 TEST(ReadAheadTest, GivesTheLibraryOfTheSequentialWalkByteForByte) {
+    JukeboxState state;
     const MixedTree mixed;
     ASSERT_TRUE(mixed.ok) << "fixture generation failed";
     const std::string oldData = OldLibrary(mixed);
-    const Outcome sequential = RebuildWith(0, mixed, oldData);
+    const Outcome sequential = RebuildWith(state, 0, mixed, oldData);
     ASSERT_GT(sequential.stats.files, 80);
     ASSERT_GT(sequential.stats.known, 10);
     for (int workers : {1, 2, 5}) {
         SCOPED_TRACE(workers);
-        const Outcome parallel = RebuildWith(workers, mixed, oldData);
+        const Outcome parallel = RebuildWith(state, workers, mixed, oldData);
         EXPECT_TRUE(parallel.data == sequential.data) << "the library files differ";
         EXPECT_EQ(parallel.steps, sequential.steps);
         EXPECT_EQ(parallel.stats.files, sequential.stats.files);
         EXPECT_EQ(parallel.stats.known, sequential.stats.known);
     }
-    ResetState();
+    ResetState(state);
 }
 
 TEST(ReadAheadTest, KnownFilesGetTitleAndLengthAnew) {
+    JukeboxState state;
     const MixedTree mixed;
     ASSERT_TRUE(mixed.ok);
-    RebuildWith(3, mixed, OldLibrary(mixed));
+    RebuildWith(state, 3, mixed, OldLibrary(mixed));
     std::vector<std::string> paths;
     ExpectedWalk(mixed.tree.Path("lib"), paths);
     int checked = 0;
     for (std::size_t i = 0; i < paths.size(); i += 3) {
         if (paths[i].find("/a2/b5/") != std::string::npos)
             continue; // excluded
-        const TPlaylistItem* item = Find(paths[i]);
+        const TPlaylistItem* item = Find(state, paths[i]);
         ASSERT_NE(item, nullptr) << paths[i];
         EXPECT_EQ(item->Plays, static_cast<std::int32_t>(i % 5) + 1);
         struct stat st {};
@@ -181,9 +185,9 @@ TEST(ReadAheadTest, KnownFilesGetTitleAndLengthAnew) {
         }
     }
     EXPECT_GT(checked, 0);
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
-        EXPECT_EQ(MainPlaylist->GetItem(i)->FileName.find(".gone."), std::string::npos);
-    ResetState();
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i)
+        EXPECT_EQ(state.MainPlaylist->GetItem(i)->FileName.find(".gone."), std::string::npos);
+    ResetState(state);
 }
 
 } // namespace

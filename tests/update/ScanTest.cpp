@@ -1,3 +1,4 @@
+#include "common/Globals.h"
 #include "update/UpdateSupport.h"
 
 #include "update/DosTime.h"
@@ -21,13 +22,13 @@ namespace {
 // the one that reads ahead on workers.
 class ScanTest : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { ResetState(); }
-    void TearDown() override { ResetState(); }
+    void SetUp() override { ResetState(ProgramState()); }
+    void TearDown() override { ResetState(ProgramState()); }
 
     RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
-        return UpdatePlaylist(&observer, options);
+        return UpdatePlaylist(ProgramState(), &observer, options);
     }
 
     Tree tree;
@@ -40,22 +41,22 @@ TEST_P(ScanTest, WalksDepthFirstInListingOrder) {
     for (const char* name : {"sub/h.mp3", "sub/i.mp3", "sub/deeper/j.ogg", "sub/deeper/k.mp3",
                              "sub2/l.mp3", "sub/deeper/deepest/m.wav", "n/o/p/q.mp3"})
         tree.File(name);
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
 
     std::vector<std::string> expected;
     ExpectedWalk(tree.Root(), expected);
     ASSERT_EQ(expected.size(), 14u);
-    EXPECT_EQ(LibraryPaths(), expected);
+    EXPECT_EQ(LibraryPaths(ProgramState()), expected);
     EXPECT_EQ(stats.files, 14);
     EXPECT_EQ(stats.folders, 8);
     EXPECT_EQ(observer.steps, 15) << "one Step per file and one at the end";
     EXPECT_EQ(observer.stepsAtReset, 14);
     EXPECT_EQ(observer.rows, 14);
-    EXPECT_EQ(ViewOrder.size(), 14u);
-    EXPECT_EQ(CurItem, nullptr);
-    for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
-        EXPECT_EQ(MainPlaylist->GetItem(i)->Index, i);
+    EXPECT_EQ(ProgramState().ViewOrder.size(), 14u);
+    EXPECT_EQ(ProgramState().CurItem, nullptr);
+    for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count(); ++i)
+        EXPECT_EQ(ProgramState().MainPlaylist->GetItem(i)->Index, i);
 }
 
 TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
@@ -63,17 +64,17 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
     tree.File("top/a/b/y.mp3");
     tree.File("top/a/b/c/z.mp3");
     tree.File("top/w.mp3");
-    IncludeDirs = {tree.Path("top/a/b/c"), tree.Path("top"), tree.Path("top/a/b")};
+    ProgramState().IncludeDirs = {tree.Path("top/a/b/c"), tree.Path("top"), tree.Path("top/a/b")};
     Rebuild();
     std::vector<std::string> walks;
-    for (const std::string& folder : IncludeDirs)
+    for (const std::string& folder : ProgramState().IncludeDirs)
         ExpectedWalk(folder, walks);
     ASSERT_EQ(walks.size(), 1u + 4u + 2u);
     std::vector<std::string> expected;
     for (const std::string& path : walks)
         if (std::find(expected.begin(), expected.end(), path) == expected.end())
             expected.push_back(path);
-    EXPECT_EQ(LibraryPaths(), expected);
+    EXPECT_EQ(LibraryPaths(ProgramState()), expected);
     EXPECT_EQ(expected.front(), tree.Path("top/a/b/c/z.mp3"));
     EXPECT_EQ(observer.steps, 4 + 1) << "a folder walked before is not entered again";
 }
@@ -81,21 +82,21 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
 TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
     const std::string path = tree.File("sub/song.mp3");
     tree.File("other.mp3");
-    MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem old;
     InitItem(old);
     old.FileName = path;
     old.Rating = 4;
     old.Plays = 3;
     old.FileTime = 77;
-    MainPlaylist->AddItem(old);
-    IncludeDirs = {tree.Path("sub"), tree.Root(), tree.Path("sub")};
+    ProgramState().MainPlaylist->AddItem(old);
+    ProgramState().IncludeDirs = {tree.Path("sub"), tree.Root(), tree.Path("sub")};
     const RebuildStats stats = Rebuild();
-    ASSERT_EQ(MainPlaylist->Count(), 2);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->FileName, path);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->Rating, 4);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->Plays, 3);
-    EXPECT_EQ(MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
+    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, path);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Rating, 4);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Plays, 3);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
     EXPECT_EQ(stats.files, 2);
     EXPECT_EQ(stats.loops, 2);
     EXPECT_EQ(observer.steps, 3);
@@ -105,10 +106,10 @@ TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
 TEST_P(ScanTest, AnIncludedFolderThatIsAlsoExcludedGivesNothing) {
     tree.File("music/a.mp3");
     tree.File("music/sub/b.mp3");
-    IncludeDirs = {tree.Path("music")};
-    ExcludeDirs = {tree.Path("music")};
+    ProgramState().IncludeDirs = {tree.Path("music")};
+    ProgramState().ExcludeDirs = {tree.Path("music")};
     const RebuildStats stats = Rebuild();
-    EXPECT_EQ(MainPlaylist->Count(), 0);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
     EXPECT_EQ(stats.excluded, 1);
     EXPECT_EQ(observer.steps, 1);
     EXPECT_EQ(observer.rows, 0);
@@ -136,18 +137,18 @@ TEST_P(ScanTest, ExcludedFoldersMatchIgnoringCaseOnly) {
     };
     for (const ExclusionCase& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " excluded by " + c.exclude);
-        ResetState();
+        ResetState(ProgramState());
         Tree local;
         local.File(std::string(c.folder) + "/in.mp3");
         local.File("kept.mp3");
-        IncludeDirs = {local.Root()};
-        ExcludeDirs = {local.Path(c.exclude)};
+        ProgramState().IncludeDirs = {local.Root()};
+        ProgramState().ExcludeDirs = {local.Path(c.exclude)};
         RebuildOptions options;
         options.workers = GetParam();
-        const RebuildStats stats = UpdatePlaylist(nullptr, options);
-        EXPECT_EQ(MainPlaylist->Count(), c.excluded ? 1 : 2);
+        const RebuildStats stats = UpdatePlaylist(ProgramState(), nullptr, options);
+        EXPECT_EQ(ProgramState().MainPlaylist->Count(), c.excluded ? 1 : 2);
         EXPECT_EQ(stats.excluded, c.excluded ? 1 : 0);
-        EXPECT_NE(MainPlaylist->FindItem(local.Path("kept.mp3")), -1);
+        EXPECT_NE(ProgramState().MainPlaylist->FindItem(local.Path("kept.mp3")), -1);
     }
 }
 
@@ -168,15 +169,16 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
         tree.File(c.name);
     tree.File(".hiddenfolder/k.mp3");
     tree.File("folder.mp3/l.ogg"); // a folder is walked, whatever its name
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     Rebuild();
     for (const Case& c : cases)
-        EXPECT_EQ(MainPlaylist->FindItem(tree.Path(c.name)) != -1, c.taken) << c.name;
-    EXPECT_NE(MainPlaylist->FindItem(tree.Path(".hiddenfolder/k.mp3")), -1);
-    EXPECT_NE(MainPlaylist->FindItem(tree.Path("folder.mp3/l.ogg")), -1);
-    EXPECT_EQ(MainPlaylist->FindItem(tree.Path("folder.mp3")), -1);
-    EXPECT_EQ(MainPlaylist->Count(), 15);
-    const TPlaylistItem* song = Find(tree.Path("Song.MP3"));
+        EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path(c.name)) != -1, c.taken)
+            << c.name;
+    EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path(".hiddenfolder/k.mp3")), -1);
+    EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path("folder.mp3/l.ogg")), -1);
+    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path("folder.mp3")), -1);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 15);
+    const TPlaylistItem* song = Find(ProgramState(), tree.Path("Song.MP3"));
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->Title, "Song") << "the extension is cut whatever its case";
 }
@@ -184,7 +186,7 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
 TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     const std::string kept = tree.File("kept.mp3", "some bytes");
     const std::string fresh = tree.File("fresh.mp3", "1234567");
-    MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     const auto add = [](const std::string& path, std::int32_t rating, std::int32_t plays) {
         TPlaylistItem r;
         InitItem(r);
@@ -196,19 +198,19 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
         r.Length = 5000;
         UpdateItemTexts(r);
         r.Title = "stored title";
-        MainPlaylist->AddItem(r);
+        ProgramState().MainPlaylist->AddItem(r);
     };
     add(tree.Path("gone.mp3"), -3, 5);
     add(kept, 7, 4);
-    CurItem = MainPlaylist->GetItem(1);
-    IncludeDirs = {tree.Root()};
+    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
+    ProgramState().IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
 
-    EXPECT_EQ(CurItem, nullptr);
-    EXPECT_EQ(MainPlaylist->Count(), 2);
-    EXPECT_EQ(MainPlaylist->FindItem(tree.Path("gone.mp3")), -1);
+    EXPECT_EQ(ProgramState().CurItem, nullptr);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 2);
+    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path("gone.mp3")), -1);
     EXPECT_EQ(stats.known, 1);
-    const TPlaylistItem* k = Find(kept);
+    const TPlaylistItem* k = Find(ProgramState(), kept);
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->Rating, 7);
     EXPECT_EQ(k->Plays, 4);
@@ -219,7 +221,7 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     EXPECT_EQ(k->Title, "kept") << "read anew";
     EXPECT_EQ(k->Length, 5000) << "no valid header: the length stays";
 
-    const TPlaylistItem* f = Find(fresh);
+    const TPlaylistItem* f = Find(ProgramState(), fresh);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Rating, NotRated);
     EXPECT_EQ(f->Plays, 0);
@@ -231,19 +233,19 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
 
 TEST_P(ScanTest, AFolderRenamedInCaseMakesItsTitlesNew) {
     tree.File("band/song.mp3");
-    MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
     InitItem(r);
     r.FileName = tree.Path("Band/song.mp3");
     r.Rating = 9;
     r.Plays = 2;
-    MainPlaylist->AddItem(r);
-    IncludeDirs = {tree.Root()};
+    ProgramState().MainPlaylist->AddItem(r);
+    ProgramState().IncludeDirs = {tree.Root()};
     Rebuild();
-    ASSERT_EQ(MainPlaylist->Count(), 1);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->FileName, tree.Path("band/song.mp3"));
-    EXPECT_EQ(MainPlaylist->GetItem(0)->Rating, NotRated);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->Plays, 0);
+    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, tree.Path("band/song.mp3"));
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Rating, NotRated);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Plays, 0);
 }
 
 TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
@@ -256,14 +258,14 @@ TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
     tree.Link("music/elsewhere", tree.Path("other")); // not on the path: followed
     tree.Link("music/song.mp3", tree.Path("other/c.mp3"));
     tree.Link("music/broken.mp3", tree.Path("nowhere.mp3"));
-    IncludeDirs = {tree.Path("music")};
+    ProgramState().IncludeDirs = {tree.Path("music")};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.loops, 3);
-    EXPECT_EQ(MainPlaylist->Count(), 5);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 5);
     for (const char* path : {"music/a.mp3", "music/sub/b.mp3", "music/elsewhere/c.mp3",
                              "music/song.mp3", "music/broken.mp3"})
-        EXPECT_NE(MainPlaylist->FindItem(tree.Path(path)), -1) << path;
-    const TPlaylistItem* broken = Find(tree.Path("music/broken.mp3"));
+        EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path(path)), -1) << path;
+    const TPlaylistItem* broken = Find(ProgramState(), tree.Path("music/broken.mp3"));
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->Title, "broken");
 }
@@ -271,10 +273,10 @@ TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
 TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo) {
     tree.File("a.mp3");
     tree.Link("again", tree.Root());
-    IncludeDirs = {tree.Root(), tree.Path("again")};
+    ProgramState().IncludeDirs = {tree.Root(), tree.Path("again")};
     const RebuildStats stats = Rebuild();
     // The link inside and the second include folder are the first one by other names.
-    EXPECT_EQ(LibraryPaths(), (std::vector<std::string>{tree.Path("a.mp3")}));
+    EXPECT_EQ(LibraryPaths(ProgramState()), (std::vector<std::string>{tree.Path("a.mp3")}));
     EXPECT_EQ(stats.loops, 2);
 }
 
@@ -289,7 +291,7 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
     tree.File("music/jazz/d.mp3");
     tree.Link("music/jazz/again", tree.Path("music"));
     tree.Link("music/jazz/rock", tree.Path("music/rock"));
-    MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     const char* const stored[] = {"music/jazz/again/a.mp3", "music/jazz/rock/live/c.mp3",
                                   "music/jazz/again/rock/b.mp3"};
     for (const char* path : stored) {
@@ -298,16 +300,17 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
         old.FileName = tree.Path(path);
         old.Rating = 3;
         old.Plays = 1;
-        MainPlaylist->AddItem(old);
+        ProgramState().MainPlaylist->AddItem(old);
     }
-    IncludeDirs = {tree.Path("music/rock"), tree.Path("music"), tree.Path("music/jazz/again")};
+    ProgramState().IncludeDirs = {tree.Path("music/rock"), tree.Path("music"),
+                                  tree.Path("music/jazz/again")};
     for (int round = 0; round < 2; ++round) {
         const RebuildStats stats = Rebuild();
         std::vector<std::string> expected;
         for (const char* path : {"music/jazz/again/rock/b.mp3", "music/jazz/rock/live/c.mp3",
                                  "music/jazz/again/a.mp3", "music/jazz/d.mp3"})
             expected.push_back(tree.Path(path));
-        std::vector<std::string> paths = LibraryPaths();
+        std::vector<std::string> paths = LibraryPaths(ProgramState());
         // The first include folder's titles come first, in its listing order.
         ASSERT_EQ(paths.size(), 4u);
         std::sort(paths.begin(), paths.begin() + 2);
@@ -316,13 +319,14 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
         std::sort(expected.begin() + 2, expected.end());
         EXPECT_EQ(paths, expected);
         for (const char* path : stored) {
-            ASSERT_NE(Find(tree.Path(path)), nullptr) << path;
-            EXPECT_EQ(Find(tree.Path(path))->Rating, 3) << path;
-            EXPECT_EQ(Find(tree.Path(path))->Plays, 1) << path;
+            ASSERT_NE(Find(ProgramState(), tree.Path(path)), nullptr) << path;
+            EXPECT_EQ(Find(ProgramState(), tree.Path(path))->Rating, 3) << path;
+            EXPECT_EQ(Find(ProgramState(), tree.Path(path))->Plays, 1) << path;
         }
         EXPECT_EQ(stats.files, 4);
         EXPECT_EQ(stats.loops, 4);
-        EXPECT_EQ(MainPlaylist->DormantCount(), 0) << "no title lives on under a second path";
+        EXPECT_EQ(ProgramState().MainPlaylist->DormantCount(), 0)
+            << "no title lives on under a second path";
     }
 }
 
@@ -373,24 +377,24 @@ TEST_P(ScanTest, DeepTreesNeedNoRecursion) {
     const FolderChain chain(tree.Root(), depth);
     ASSERT_TRUE(chain.Complete(depth));
     chain.FileAtBottom();
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.folders, depth + 1);
     EXPECT_EQ(stats.unlistable, 0);
     std::string bottom = tree.Root();
     for (int i = 0; i < depth; ++i)
         bottom += "/d";
-    ASSERT_EQ(MainPlaylist->Count(), 1);
-    EXPECT_EQ(MainPlaylist->GetItem(0)->FileName, bottom + "/bottom.mp3");
+    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
+    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, bottom + "/bottom.mp3");
 }
 
 TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing) {
     tree.File("a.mp3");
     const std::string plain = tree.File("plain.mp3");
-    IncludeDirs = {tree.Path("missing"), plain, tree.Root()};
+    ProgramState().IncludeDirs = {tree.Path("missing"), plain, tree.Root()};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.unlistable, 2);
-    EXPECT_EQ(MainPlaylist->Count(), 2);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 2);
 }
 
 TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
@@ -398,31 +402,31 @@ TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
     tree.File("a.mp3");
     tree.File("closed/b.mp3");
     ASSERT_EQ(::chmod(tree.Path("closed").c_str(), 0), 0);
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
     ::chmod(tree.Path("closed").c_str(), 0755);
     EXPECT_EQ(stats.unlistable, 1);
-    EXPECT_EQ(LibraryPaths(), std::vector<std::string>{tree.Path("a.mp3")});
+    EXPECT_EQ(LibraryPaths(ProgramState()), std::vector<std::string>{tree.Path("a.mp3")});
 }
 
 TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened) {
     ASSERT_EQ(::mkfifo(tree.Path("pipe.mp3").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(tree.Path("pipe.ogg").c_str(), 0644), 0);
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     Rebuild(); // would wait for a writer for ever if it opened them
-    ASSERT_EQ(MainPlaylist->Count(), 2);
-    EXPECT_EQ(Find(tree.Path("pipe.mp3"))->Title, "pipe");
-    EXPECT_EQ(Find(tree.Path("pipe.ogg"))->Title, "pipe");
+    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
+    EXPECT_EQ(Find(ProgramState(), tree.Path("pipe.mp3"))->Title, "pipe");
+    EXPECT_EQ(Find(ProgramState(), tree.Path("pipe.ogg"))->Title, "pipe");
 }
 
 TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
     // A pipe is named without being read; an empty file is read and has no tag.
     ASSERT_EQ(::mkfifo(tree.Path("caf\xe9 \x80.mp3").c_str(), 0644), 0);
     tree.File("caf\xe9 \x80.ogg", "");
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     Rebuild();
-    const TPlaylistItem* pipe = Find(tree.Path("caf\xe9 \x80.mp3"));
-    const TPlaylistItem* file = Find(tree.Path("caf\xe9 \x80.ogg"));
+    const TPlaylistItem* pipe = Find(ProgramState(), tree.Path("caf\xe9 \x80.mp3"));
+    const TPlaylistItem* file = Find(ProgramState(), tree.Path("caf\xe9 \x80.ogg"));
     ASSERT_NE(pipe, nullptr);
     ASSERT_NE(file, nullptr);
     // Read as code page 1252, as names from old disks are written.
@@ -432,23 +436,23 @@ TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
 
 TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored) {
     tree.File("a.mp3");
-    IncludeDirs = {"", tree.Root(), ""};
+    ProgramState().IncludeDirs = {"", tree.Root(), ""};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.folders, 1);
-    EXPECT_EQ(MainPlaylist->Count(), 1);
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 1);
 }
 
 TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary) {
-    MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
     InitItem(r);
     r.FileName = tree.File("a.mp3");
     r.Rating = 1;
-    MainPlaylist->AddItem(r);
-    SetSortOrder(0);
+    ProgramState().MainPlaylist->AddItem(r);
+    SetSortOrder(ProgramState(), 0);
     Rebuild();
-    EXPECT_EQ(MainPlaylist->Count(), 0);
-    EXPECT_TRUE(ViewOrder.empty());
+    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
+    EXPECT_TRUE(ProgramState().ViewOrder.empty());
     EXPECT_EQ(observer.steps, 1);
     EXPECT_EQ(observer.rows, 0);
 }
@@ -472,10 +476,10 @@ TEST_P(SequentialScanTest, FilesVanishingDuringTheWalkAreSkipped) {
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root()))
             std::filesystem::remove_all(entry.path());
     };
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
-    ASSERT_EQ(MainPlaylist->Count(), 1);
-    const TPlaylistItem* item = MainPlaylist->GetItem(0);
+    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
+    const TPlaylistItem* item = ProgramState().MainPlaylist->GetItem(0);
     const std::string name = std::filesystem::path(item->FileName).stem().string();
     EXPECT_EQ(item->Title, name) << "added although it could not be read";
     EXPECT_GE(stats.vanished + stats.unlistable, 2);
@@ -500,10 +504,10 @@ TEST_P(ScanTest, FileSizeIsTheLow32BitsAndSigned) {
         if (!sized)
             GTEST_SKIP() << "no sparse files here";
     }
-    IncludeDirs = {tree.Root()};
+    ProgramState().IncludeDirs = {tree.Root()};
     Rebuild();
     for (const Case& c : cases) {
-        const TPlaylistItem* item = Find(tree.Path(c.name));
+        const TPlaylistItem* item = Find(ProgramState(), tree.Path(c.name));
         ASSERT_NE(item, nullptr) << c.name;
         EXPECT_EQ(item->FileSize, c.stored) << c.name;
     }

@@ -1,3 +1,4 @@
+#include "common/Globals.h"
 #include "update/UpdateSupport.h"
 
 #include "common/AutoSave.h"
@@ -56,7 +57,7 @@ std::string TitleOf(const std::string& path) {
     TPlaylistItem r;
     InitItem(r);
     r.FileName = path;
-    ReadTitleInfo(&r, AudioExtension(path), nullptr, 0);
+    ReadTitleInfo(&r, AudioExtension(path), nullptr, 0, ProgramState().TitleTemplate);
     return r.Title;
 }
 
@@ -77,16 +78,16 @@ void SetModified(const std::string& path, const timespec& time) {
 class UnchangedFilesTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        ResetState();
+        ResetState(ProgramState());
         for (const Piece& piece : kPieces)
             ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
-        IncludeDirs = {music_};
+        ProgramState().IncludeDirs = {music_};
         const RebuildStats first = Rebuild();
         ASSERT_EQ(first.files, 4);
         ASSERT_EQ(first.opened, 4);
-        ASSERT_TRUE(MainPlaylistBuild.has_value());
+        ASSERT_TRUE(ProgramState().MainPlaylistBuild.has_value());
     }
-    void TearDown() override { ResetState(); }
+    void TearDown() override { ResetState(ProgramState()); }
 
     std::string Path(const std::string& relative) const { return music_ + "/" + relative; }
 
@@ -94,11 +95,12 @@ class UnchangedFilesTest : public ::testing::TestWithParam<int> {
         RebuildOptions options;
         options.workers = GetParam();
         options.full = full;
-        return UpdatePlaylist(nullptr, options);
+        return UpdatePlaylist(ProgramState(), nullptr, options);
     }
 
     TPlaylistItem& Item(const std::string& relative) {
-        TPlaylistItem* item = MainPlaylist->GetItem(MainPlaylist->FindItem(Path(relative)));
+        TPlaylistItem* item = ProgramState().MainPlaylist->GetItem(
+            ProgramState().MainPlaylist->FindItem(Path(relative)));
         EXPECT_NE(item, nullptr) << relative;
         static TPlaylistItem none;
         return item != nullptr ? *item : none;
@@ -106,8 +108,8 @@ class UnchangedFilesTest : public ::testing::TestWithParam<int> {
 
     // Titles no reader gives, so a title that is read again shows.
     void StaleTitles() {
-        for (std::int32_t i = 0; i < MainPlaylist->Count(); ++i)
-            MainPlaylist->GetItem(i)->Title = "alt";
+        for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count(); ++i)
+            ProgramState().MainPlaylist->GetItem(i)->Title = "alt";
     }
 
     fixtures::TempDir dir_;
@@ -119,7 +121,7 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives)
     Item("Band/eins.mp3").Rating = 6;
     Item("drei.wav").Plays = 3;
     ASSERT_EQ(Rebuild(true).opened, 4);
-    const std::string fullRead = MainPlaylist->SaveToData();
+    const std::string fullRead = ProgramState().MainPlaylist->SaveToData();
 
     // Nobody may read the files now: a rebuild that opened one would get the
     // file name as its title.
@@ -129,9 +131,9 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives)
     EXPECT_EQ(stats.files, 4);
     EXPECT_EQ(stats.known, 4);
     EXPECT_EQ(stats.opened, 0);
-    EXPECT_EQ(MainPlaylist->SaveToData(), fullRead);
+    EXPECT_EQ(ProgramState().MainPlaylist->SaveToData(), fullRead);
     Rebuild(true);
-    EXPECT_NE(MainPlaylist->SaveToData(), fullRead)
+    EXPECT_NE(ProgramState().MainPlaylist->SaveToData(), fullRead)
         << "a full read would have noticed the closed files";
 }
 
@@ -184,14 +186,15 @@ struct RulesChange {
 TEST_P(UnchangedFilesTest, OtherRulesReadEveryFile) {
     const RulesChange changes[] = {
         {"same rules", [] {}, false, false},
-        {"another template", [] { TitleTemplate = "$title"; }},
-        {"older readers", [] { MainPlaylistBuild->reader = kTitleReaderVersion - 1; }},
-        {"rules not known", [] { MainPlaylistBuild.reset(); }},
+        {"another template", [] { ProgramState().TitleTemplate = "$title"; }},
+        {"older readers",
+         [] { ProgramState().MainPlaylistBuild->reader = kTitleReaderVersion - 1; }},
+        {"rules not known", [] { ProgramState().MainPlaylistBuild.reset(); }},
         {"full read asked for", [] {}, true},
     };
     for (const RulesChange& change : changes) {
         SCOPED_TRACE(change.name);
-        TitleTemplate = DefaultTitleTemplate;
+        ProgramState().TitleTemplate = DefaultTitleTemplate;
         Rebuild(true);
         StaleTitles();
         change.apply();
@@ -200,8 +203,9 @@ TEST_P(UnchangedFilesTest, OtherRulesReadEveryFile) {
         for (const Piece& piece : kPieces)
             EXPECT_EQ(Item(piece.name).Title, change.readsAll ? TitleOf(Path(piece.name)) : "alt")
                 << piece.name;
-        ASSERT_TRUE(MainPlaylistBuild.has_value());
-        EXPECT_EQ(*MainPlaylistBuild, (LibraryBuild{TitleTemplate, kTitleReaderVersion}));
+        ASSERT_TRUE(ProgramState().MainPlaylistBuild.has_value());
+        EXPECT_EQ(*ProgramState().MainPlaylistBuild,
+                  (LibraryBuild{ProgramState().TitleTemplate, kTitleReaderVersion}));
     }
 }
 
@@ -210,7 +214,7 @@ TEST_P(UnchangedFilesTest, TitlesKeptAsideWhileTheRulesChangedAreReadWhenBack) {
     const std::string away = dir_.path() + "/away";
     std::filesystem::rename(music_, away);
     std::filesystem::create_directory(music_); // an empty mount point
-    TitleTemplate = "$title";
+    ProgramState().TitleTemplate = "$title";
     EXPECT_EQ(Rebuild().dormant, 4);
 
     std::filesystem::remove(music_);
@@ -234,25 +238,26 @@ TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
     bytes[21] = static_cast<char>(bytes[21] & 0xF0); // STREAMINFO's 36-bit sample count
     bytes.replace(22, 4, std::string(4, '\0'));
     ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
-    SaveSettings(dir_.file("zarnu.ini"));
+    SaveSettings(ProgramState(), dir_.file("zarnu.ini"));
     Rebuild();
     const std::int32_t estimate = Item("Band/eins.flac").Length;
 
     // What the start of a title does: the sound library's length.
-    const TSoundStream stream = ReadTitleInfo(&Item("Band/eins.flac"), "", nullptr, 2);
+    const TSoundStream stream =
+        ReadTitleInfo(&Item("Band/eins.flac"), "", nullptr, 2, ProgramState().TitleTemplate);
     ASSERT_NE(stream, 0u);
     FSOUND_Stream_Close(stream);
     const std::int32_t learnt = Item("Band/eins.flac").Length;
     ASSERT_GT(learnt, estimate + 500);
 
     {
-        AutoSave save(dir_.file("zarnu.pl"));
+        AutoSave save(ProgramState(), dir_.file("zarnu.pl"));
         ASSERT_TRUE(save.SaveNow());
     }
-    InitGlobals();
-    LoadSettings(dir_.file("zarnu.ini"));
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
+    InitGlobals(ProgramState());
+    LoadSettings(ProgramState(), dir_.file("zarnu.ini"));
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
     EXPECT_EQ(Rebuild().opened, 0);
     EXPECT_EQ(Item("Band/eins.flac").Length, learnt);
 }
@@ -285,12 +290,13 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         {"a file removed",
          [](const std::string& music) { std::filesystem::remove(music + "/Band/zwei.ogg"); },
          false},
-        {"another title template", [](const std::string&) { TitleTemplate = "%2"; }, false},
+        {"another title template", [](const std::string&) { ProgramState().TitleTemplate = "%2"; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        ResetState();
-        IncludeDirs = {music_};
+        ResetState(ProgramState());
+        ProgramState().IncludeDirs = {music_};
         std::filesystem::remove_all(music_);
         for (const Piece& piece : kPieces)
             ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
@@ -298,10 +304,10 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         // A vote given since, and an order no sort gives.
         Item("Band/eins.mp3").Rating = 4;
         Item("Band/eins.mp3").Plays = 1;
-        const TPlaylist* before = MainPlaylist.get();
-        std::vector<std::int32_t> order = ViewOrder;
+        const TPlaylist* before = ProgramState().MainPlaylist.get();
+        std::vector<std::int32_t> order = ProgramState().ViewOrder;
         std::rotate(order.begin(), order.begin() + 1, order.end());
-        ViewOrder = order;
+        ProgramState().ViewOrder = order;
 
         if (c.apply)
             c.apply(music_);
@@ -309,13 +315,13 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         EXPECT_EQ(stats.unchanged, c.unchanged);
         EXPECT_EQ(Item("Band/eins.mp3").Rating, 4) << "the vote is kept either way";
         if (c.unchanged) {
-            EXPECT_EQ(MainPlaylist.get(), before);
-            EXPECT_EQ(ViewOrder, order);
+            EXPECT_EQ(ProgramState().MainPlaylist.get(), before);
+            EXPECT_EQ(ProgramState().ViewOrder, order);
             EXPECT_EQ(stats.opened, 0);
         } else {
-            const std::vector<std::int32_t> made = ViewOrder;
-            SetSortOrder(SortOrder);
-            EXPECT_EQ(made, ViewOrder) << "the display order is made anew";
+            const std::vector<std::int32_t> made = ProgramState().ViewOrder;
+            SetSortOrder(ProgramState(), ProgramState().SortOrder);
+            EXPECT_EQ(made, ProgramState().ViewOrder) << "the display order is made anew";
         }
     }
 }
@@ -323,16 +329,17 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
 // A library just loaded from its file knows no positions; kept, it gets them.
 TEST_P(UnchangedFilesTest, ALoadedLibraryKeptUnchangedHasItsPositions) {
     ZARNU_RUN_UNPRIVILEGED();
-    const std::string data = MainPlaylist->SaveToData();
-    MainPlaylist = std::make_unique<TPlaylist>();
-    MainPlaylist->LoadFromData(data);
-    ViewOrder.clear();
-    ASSERT_EQ(MainPlaylist->GetItem(0)->Index, -1);
+    const std::string data = ProgramState().MainPlaylist->SaveToData();
+    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    ProgramState().MainPlaylist->LoadFromData(data);
+    ProgramState().ViewOrder.clear();
+    ASSERT_EQ(ProgramState().MainPlaylist->GetItem(0)->Index, -1);
     const RebuildStats stats = Rebuild();
     EXPECT_TRUE(stats.unchanged);
-    for (std::int32_t p = 0; p < MainPlaylist->Count(); ++p)
-        EXPECT_EQ(MainPlaylist->GetItem(p)->Index, p);
-    EXPECT_EQ(ViewOrder.size(), static_cast<std::size_t>(MainPlaylist->Count()))
+    for (std::int32_t p = 0; p < ProgramState().MainPlaylist->Count(); ++p)
+        EXPECT_EQ(ProgramState().MainPlaylist->GetItem(p)->Index, p);
+    EXPECT_EQ(ProgramState().ViewOrder.size(),
+              static_cast<std::size_t>(ProgramState().MainPlaylist->Count()))
         << "a loaded library gets its display order";
 }
 
@@ -347,13 +354,13 @@ TEST_P(UnchangedFilesTest, ADormantFolderStillAwayChangesNothing) {
     EXPECT_FALSE(away.unchanged);
     EXPECT_EQ(away.dormant, 1);
 
-    const TPlaylist* before = MainPlaylist.get();
+    const TPlaylist* before = ProgramState().MainPlaylist.get();
     const RebuildStats still = Rebuild();
     EXPECT_TRUE(still.unchanged);
     EXPECT_EQ(still.dormant, 1);
-    EXPECT_EQ(MainPlaylist.get(), before);
-    ASSERT_EQ(MainPlaylist->DormantCount(), 1);
-    EXPECT_EQ(MainPlaylist->Dormant(0)->Rating, 7);
+    EXPECT_EQ(ProgramState().MainPlaylist.get(), before);
+    ASSERT_EQ(ProgramState().MainPlaylist->DormantCount(), 1);
+    EXPECT_EQ(ProgramState().MainPlaylist->Dormant(0)->Rating, 7);
 
     std::filesystem::rename(dir_.path() + "/Live-weg", Path("Live"));
     const RebuildStats back = Rebuild();

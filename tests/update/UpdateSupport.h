@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "update/Update.h"
@@ -64,22 +64,22 @@ class Tree {
 };
 
 // The program-wide state as the start of the program leaves it.
-inline void ResetState() {
-    InitGlobals();
-    SortOrder = 0;
-    TitleTemplate = DefaultTitleTemplate;
-    ViewOrder.clear();
+inline void ResetState(JukeboxState& state) {
+    InitGlobals(state);
+    state.SortOrder = 0;
+    state.TitleTemplate = DefaultTitleTemplate;
+    state.ViewOrder.clear();
 }
 
-inline std::vector<std::string> LibraryPaths() {
+inline std::vector<std::string> LibraryPaths(const JukeboxState& state) {
     std::vector<std::string> paths;
-    for (std::int32_t i = 0; MainPlaylist && i < MainPlaylist->Count(); ++i)
-        paths.push_back(MainPlaylist->GetItem(i)->FileName);
+    for (std::int32_t i = 0; state.MainPlaylist && i < state.MainPlaylist->Count(); ++i)
+        paths.push_back(state.MainPlaylist->GetItem(i)->FileName);
     return paths;
 }
 
-inline const TPlaylistItem* Find(const std::string& path) {
-    return MainPlaylist->GetItem(MainPlaylist->FindItem(path));
+inline const TPlaylistItem* Find(const JukeboxState& state, const std::string& path) {
+    return state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(path));
 }
 
 // What the walk must give, found independently: a recursive walk in listing

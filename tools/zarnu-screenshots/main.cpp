@@ -11,7 +11,7 @@
 #include "ui/SettingsForm.h"
 #include "ui/WindowFonts.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,14 +46,14 @@ bool Save(zarnu::TPlaylistForm& form, const QString& file) {
 
 // Ratings that show every kind of row: a bar clamped at either end, short
 // bars, the zero line, and titles never voted on.
-void GiveVotes() {
+void GiveVotes(zarnu::JukeboxState& state) {
     struct Votes {
         std::int32_t rating, plays;
     };
     const Votes votes[] = {{3, 2}, {1, 1}, {2, 5}, {0, 5}, {1, 100}, {-1, 100}, {-2, 3}, {-5, 0}};
-    const std::int32_t count = zarnu::MainPlaylist ? zarnu::MainPlaylist->Count() : 0;
+    const std::int32_t count = state.MainPlaylist ? state.MainPlaylist->Count() : 0;
     for (std::int32_t i = 0; i < count && i < static_cast<std::int32_t>(std::size(votes)); ++i) {
-        zarnu::TPlaylistItem* item = zarnu::MainPlaylist->GetItem(i);
+        zarnu::TPlaylistItem* item = state.MainPlaylist->GetItem(i);
         item->Rating = votes[i].rating;
         item->Plays = votes[i].plays;
         zarnu::UpdateItemTexts(*item);
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(out.path()))
         return 1;
 
-    zarnu::TPlaylistForm form;
+    zarnu::JukeboxState state;
+    zarnu::TPlaylistForm form(state);
     zarnu::PlaylistForm = &form;
     form.FormCreate();
     form.show();
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
         const QString name = QString::fromLocal8Bit(argv[3]);
         form.Player().TogglePause();
         bool ok = Save(form, out.filePath(name + ".png"));
-        zarnu::TSettingsForm settings(form, &form);
+        zarnu::TSettingsForm settings(state, form, &form);
         settings.show();
         ok = SaveWidget(settings, out.filePath(name + "-settings.png")) && ok;
         settings.hide();
@@ -112,12 +113,12 @@ int main(int argc, char** argv) {
     ok = Save(form, out.filePath("paused.png")) && ok;
     form.Player().TogglePause();
 
-    GiveVotes();
+    GiveVotes(state);
     form.HClick(1);
     ok = Save(form, out.filePath("rated.png")) && ok;
 
     // The settings dialog, both pages; shown without its modal loop.
-    zarnu::TSettingsForm settings(form, &form);
+    zarnu::TSettingsForm settings(state, form, &form);
     settings.show();
     ok = SaveWidget(settings, out.filePath("settings.png")) && ok;
     settings.Pager->setCurrentIndex(1);

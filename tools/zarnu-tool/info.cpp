@@ -2,7 +2,7 @@
 #include "Command.h"
 #include "ToolSupport.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "info/GetInfo.h"
 #include "sound/Sound.h"
@@ -68,9 +68,10 @@ int Info(const std::vector<std::string>& args) {
     if (::stat(fileName.c_str(), &status) != 0)
         throw std::runtime_error("cannot open " + fileName + ": " + ErrorText(errno));
 
-    LoadSettings(ConfigFileName);
+    JukeboxState state;
+    LoadSettings(state, ConfigFileName);
     if (titleTemplate)
-        TitleTemplate = *titleTemplate;
+        state.TitleTemplate = *titleTemplate;
 
     TPlaylistItem item;
     InitItem(item);
@@ -82,7 +83,8 @@ int Info(const std::vector<std::string>& args) {
     {
         const SilentSound sound;
         ReadTitleInfo(&item, mode == 0 ? LowerExtension(fileName) : "",
-                      mode == 1 ? &lines : nullptr, static_cast<std::uint8_t>(mode));
+                      mode == 1 ? &lines : nullptr, static_cast<std::uint8_t>(mode),
+                      state.TitleTemplate);
     }
     std::cout << "Title: " << item.Title << '\n' << "Length: " << item.Length << '\n';
     for (const std::string& line : lines)

@@ -2,7 +2,7 @@
 #include "Command.h"
 #include "ToolSupport.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "sound/Sound.h"
 #include "update/Update.h"
@@ -16,18 +16,19 @@ namespace {
 int Prune(const std::vector<std::string>& args) {
     ExpectArgs(args, 0, 0, "prune");
     const InstanceLock lock = LockLibrary(LibraryFileName);
-    LoadSettings(ConfigFileName);
-    MainPlaylist = std::make_unique<TPlaylist>();
-    LoadLibraryToWrite(*MainPlaylist, LibraryFileName);
+    JukeboxState state;
+    LoadSettings(state, ConfigFileName);
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    LoadLibraryToWrite(*state.MainPlaylist, LibraryFileName);
     CheckWritable(LibraryFileName);
 
     FSOUND_SetOutput(kOutputSilent);
     const bool soundStarted = FSOUND_Init(44100, 1, kInitKeepPlaying);
-    UpdatePlaylist(nullptr, RebuildOptions{});
+    UpdatePlaylist(state, nullptr, RebuildOptions{});
     if (soundStarted)
         FSOUND_Close();
-    const std::vector<TPlaylistItem> dropped = MainPlaylist->TakeDormant();
-    SaveLibrary(*MainPlaylist, LibraryFileName);
+    const std::vector<TPlaylistItem> dropped = state.MainPlaylist->TakeDormant();
+    SaveLibrary(*state.MainPlaylist, LibraryFileName);
     for (const TPlaylistItem& item : dropped)
         std::cout << item.FileName << '\n';
     std::cout << dropped.size() << " titles dropped\n";

@@ -2,7 +2,7 @@
 #include "Command.h"
 #include "ToolSupport.h"
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "common/TextFormat.h"
 #include "sound/Sound.h"
@@ -125,9 +125,10 @@ int Rebuild(const std::vector<std::string>& args) {
     const RebuildOptions options = ParseOptions(args, usage);
 
     const InstanceLock lock = LockLibrary(LibraryFileName);
-    LoadSettings(ConfigFileName);
-    MainPlaylist = std::make_unique<TPlaylist>();
-    LoadLibraryToWrite(*MainPlaylist, LibraryFileName);
+    JukeboxState state;
+    LoadSettings(state, ConfigFileName);
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    LoadLibraryToWrite(*state.MainPlaylist, LibraryFileName);
     CheckWritable(LibraryFileName);
 
     // Files other than MPEG are read through the sound library, which wants to
@@ -136,16 +137,17 @@ int Rebuild(const std::vector<std::string>& args) {
     const bool soundStarted = FSOUND_Init(44100, 1, kInitKeepPlaying);
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    TerminalProgress progress(stdout, MainPlaylist->Count());
-    const RebuildStats stats = UpdatePlaylist(terminal ? &progress : nullptr, options);
+    TerminalProgress progress(stdout, state.MainPlaylist->Count());
+    const RebuildStats stats = UpdatePlaylist(state, terminal ? &progress : nullptr, options);
     if (soundStarted)
         FSOUND_Close();
-    SaveLibrary(*MainPlaylist, LibraryFileName);
-    SaveLibraryBuild(ConfigFileName, MainPlaylistBuild->titleTemplate, MainPlaylistBuild->reader);
+    SaveLibrary(*state.MainPlaylist, LibraryFileName);
+    SaveLibraryBuild(ConfigFileName, state.MainPlaylistBuild->titleTemplate,
+                     state.MainPlaylistBuild->reader);
 
     if (terminal) {
         progress.Finish();
-        const std::int32_t titles = MainPlaylist->Count();
+        const std::int32_t titles = state.MainPlaylist->Count();
         std::cout << FormatThousands(titles) << " Titel (" << FormatThousands(stats.known)
                   << " bekannt, " << FormatThousands(titles - stats.known) << " neu, "
                   << FormatThousands(stats.opened) << " gelesen) aus "

@@ -2,7 +2,7 @@
 // state the dialog left at that moment, and runs the silent sound output.
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "player/SettingsHost.h"
 #include "sound/Sound.h"
 
@@ -15,6 +15,9 @@ namespace zarnu::test {
 
 class FakeSettingsHost : public ISettingsHost {
   public:
+    // Records what state holds at each call.
+    explicit FakeSettingsHost(const JukeboxState& state) : state_(state) {}
+
     std::vector<std::string> calls;
     ReleasedFolders released; // given to the last rebuild
     std::function<void()> onRebuild;
@@ -38,7 +41,7 @@ class FakeSettingsHost : public ISettingsHost {
     }
     void InitSound() override {
         calls.push_back("InitSound");
-        streamAtInit = CurStream;
+        streamAtInit = state_.CurStream;
         StartSilentSound();
         if (onInitSound) {
             onInitSound();
@@ -46,7 +49,7 @@ class FakeSettingsHost : public ISettingsHost {
     }
     void GuestSettingsChanged() override { calls.push_back("GuestSettingsChanged"); }
     void ApplyLevelling() override {
-        calls.push_back("ApplyLevelling " + std::to_string(Normalize));
+        calls.push_back("ApplyLevelling " + std::to_string(state_.Normalize));
     }
     void PlayTitle(std::int32_t index) override {
         calls.push_back("PlayTitle " + std::to_string(index));
@@ -57,6 +60,9 @@ class FakeSettingsHost : public ISettingsHost {
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
     }
+
+  private:
+    const JukeboxState& state_;
 };
 
 } // namespace zarnu::test

@@ -2,7 +2,7 @@
 // library of generated tones, and a fake of the window the player talks to.
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
 #include "player/PlayerView.h"
@@ -56,7 +56,7 @@ inline std::vector<std::string> WriteTones(const fixtures::TempDir& dir, int cou
 }
 
 // MainPlaylist := these files, unread and never voted on; ViewOrder in library order.
-inline void UseFiles(const std::vector<std::string>& files) {
+inline void UseFiles(JukeboxState& state, const std::vector<std::string>& files) {
     auto list = std::make_unique<TPlaylist>();
     for (const std::string& file : files) {
         TPlaylistItem item;
@@ -64,26 +64,26 @@ inline void UseFiles(const std::vector<std::string>& files) {
         item.FileName = file;
         list->AddItem(item);
     }
-    CurItem = nullptr;
-    MainPlaylist = std::move(list);
-    ViewOrder.resize(files.size());
-    std::iota(ViewOrder.begin(), ViewOrder.end(), 0);
+    state.CurItem = nullptr;
+    state.MainPlaylist = std::move(list);
+    state.ViewOrder.resize(files.size());
+    std::iota(state.ViewOrder.begin(), state.ViewOrder.end(), 0);
 }
 
 // Starts the silent output, which keeps real time (or the fake clock's).
-inline void StartSilentSound() {
-    SoundOutput = kOutputSilent;
-    SoundDevice.clear();
-    SoundRate = 44100;
-    FSOUND_SetOutput(SoundOutput);
-    FSOUND_Init(SoundRate, 1, kInitKeepPlaying);
+inline void StartSilentSound(JukeboxState& state) {
+    state.SoundOutput = kOutputSilent;
+    state.SoundDevice.clear();
+    state.SoundRate = 44100;
+    FSOUND_SetOutput(state.SoundOutput);
+    FSOUND_Init(state.SoundRate, 1, kInitKeepPlaying);
 }
 
-inline void StopSound() {
-    if (CurStream != 0)
-        FSOUND_Stream_Close(CurStream);
-    CurStream = 0;
-    CurChannel = 0;
+inline void StopSound(JukeboxState& state) {
+    if (state.CurStream != 0)
+        FSOUND_Stream_Close(state.CurStream);
+    state.CurStream = 0;
+    state.CurChannel = 0;
     FSOUND_Close();
 }
 

@@ -2,7 +2,7 @@
 // tests, with a small library whose titles the tests can make current.
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/Playlist.h"
 
 #include <memory>
@@ -10,19 +10,19 @@
 
 namespace zarnu::test {
 
-inline void UseSettings() {
-    InitGlobals();
-    IncludeDirs = {"/music/a", "/music/b"};
-    ExcludeDirs = {"/music/a/skip"};
-    TitleTemplate = "$artist - $title";
-    MaxVotings = 3;
-    Fadeout = 1;
-    SoundDevice = "stored device";
-    SoundRate = 22050;
-    SoundOutput = -1;
+inline void UseSettings(JukeboxState& state) {
+    InitGlobals(state);
+    state.IncludeDirs = {"/music/a", "/music/b"};
+    state.ExcludeDirs = {"/music/a/skip"};
+    state.TitleTemplate = "$artist - $title";
+    state.MaxVotings = 3;
+    state.Fadeout = 1;
+    state.SoundDevice = "stored device";
+    state.SoundRate = 22050;
+    state.SoundOutput = -1;
 }
 
-inline void UseTitles(int count) {
+inline void UseTitles(JukeboxState& state, int count) {
     auto list = std::make_unique<TPlaylist>();
     for (int i = 0; i < count; ++i) {
         TPlaylistItem item;
@@ -32,13 +32,13 @@ inline void UseTitles(int count) {
         UpdateItemTexts(item);
         list->AddItem(item);
     }
-    CurItem = nullptr;
-    MainPlaylist = std::move(list);
+    state.CurItem = nullptr;
+    state.MainPlaylist = std::move(list);
 }
 
-inline void DropTitles() {
-    CurItem = nullptr;
-    MainPlaylist.reset();
+inline void DropTitles(JukeboxState& state) {
+    state.CurItem = nullptr;
+    state.MainPlaylist.reset();
 }
 
 } // namespace zarnu::test

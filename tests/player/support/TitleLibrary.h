@@ -1,7 +1,7 @@
 // A small MainPlaylist for the title list's tests, with ViewOrder in library order.
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/Playlist.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct Title {
     std::int32_t length = 225'000;
 };
 
-inline void UseLibrary(const std::vector<Title>& titles) {
+inline void UseLibrary(JukeboxState& state, const std::vector<Title>& titles) {
     auto list = std::make_unique<TPlaylist>();
     for (std::size_t i = 0; i < titles.size(); ++i) {
         TPlaylistItem item;
@@ -32,16 +32,16 @@ inline void UseLibrary(const std::vector<Title>& titles) {
         UpdateItemTexts(item);
         list->AddItem(item);
     }
-    CurItem = nullptr;
-    MainPlaylist = std::move(list);
-    ViewOrder.resize(titles.size());
-    std::iota(ViewOrder.begin(), ViewOrder.end(), 0);
+    state.CurItem = nullptr;
+    state.MainPlaylist = std::move(list);
+    state.ViewOrder.resize(titles.size());
+    std::iota(state.ViewOrder.begin(), state.ViewOrder.end(), 0);
 }
 
-inline void DropLibrary() {
-    CurItem = nullptr;
-    MainPlaylist.reset();
-    ViewOrder.clear();
+inline void DropLibrary(JukeboxState& state) {
+    state.CurItem = nullptr;
+    state.MainPlaylist.reset();
+    state.ViewOrder.clear();
 }
 
 } // namespace zarnu::test

@@ -4,7 +4,7 @@
 // the window's handlers open, and mouse helpers for the title list.
 #pragma once
 
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
@@ -46,6 +46,7 @@ struct ListTitle {
 // list gets its rows, ViewOrder follows the sort order in force.
 inline void UseToneLibrary(const fixtures::TempDir& dir, const std::vector<ListTitle>& titles,
                            TPlaylistForm& form) {
+    JukeboxState& state = form.Jukebox();
     auto list = std::make_unique<TPlaylist>();
     for (const ListTitle& title : titles) {
         fixtures::ToneSpec spec;
@@ -65,16 +66,16 @@ inline void UseToneLibrary(const fixtures::TempDir& dir, const std::vector<ListT
         UpdateItemTexts(item);
         list->AddItem(item);
     }
-    CurItem = nullptr;
-    MainPlaylist = std::move(list);
-    SetSortOrder(SortOrder);
-    form.LListRows->ResetRows(MainPlaylist->Count());
+    state.CurItem = nullptr;
+    state.MainPlaylist = std::move(list);
+    SetSortOrder(state, state.SortOrder);
+    form.LListRows->ResetRows(state.MainPlaylist->Count());
 }
 
 // The row that shows a title, by its name; -1 when none does.
-inline int RowOf(const std::string& name) {
-    for (std::size_t row = 0; row < ViewOrder.size(); ++row) {
-        if (MainPlaylist->GetItem(ViewOrder[row])->Title == name)
+inline int RowOf(const JukeboxState& state, const std::string& name) {
+    for (std::size_t row = 0; row < state.ViewOrder.size(); ++row) {
+        if (state.MainPlaylist->GetItem(state.ViewOrder[row])->Title == name)
             return static_cast<int>(row);
     }
     return -1;
@@ -82,8 +83,9 @@ inline int RowOf(const std::string& name) {
 
 // The title shown in the selected row, empty when none is selected.
 inline std::string SelectedTitle(const TPlaylistForm& form) {
+    const JukeboxState& state = form.Jukebox();
     const std::int32_t row = form.SelectedRow();
-    return row < 0 ? std::string() : MainPlaylist->GetItem(ViewOrder[row])->Title;
+    return row < 0 ? std::string() : state.MainPlaylist->GetItem(state.ViewOrder[row])->Title;
 }
 
 inline QPoint RowCenter(const TPlaylistForm& form, int row) {

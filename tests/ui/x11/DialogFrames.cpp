@@ -37,14 +37,15 @@ void ExpectOnlyACloseBox(XClient& observer, QWidget& dialog) {
 }
 
 TEST(DialogFramesX11, BothDialogsAskForOnlyACloseBox) {
+    JukeboxState state;
     XClient observer;
     ASSERT_TRUE(observer.Connected());
-    UseSettings();
+    UseSettings(state);
     FakeSettingsHost::StartSilentSound();
     QWidget owner;
     owner.show();
-    FakeSettingsHost host;
-    TSettingsForm settings(host, &owner);
+    FakeSettingsHost host{state};
+    TSettingsForm settings(state, host, &owner);
     ExpectOnlyACloseBox(observer, settings);
     TDirSelectForm chooser(&settings);
     ExpectOnlyACloseBox(observer, chooser);

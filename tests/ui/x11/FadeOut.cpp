@@ -1,7 +1,7 @@
 // The window's fade-out as another X client sees it: the opacity property of
 // the real window on a real X server, read over a connection of the test's own
 // at each step of the fade.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "player/support/PlayerTesting.h"
 #include "ui/PlaylistForm.h"
@@ -21,22 +21,23 @@ namespace zarnu::test {
 namespace {
 
 TEST(FadeOutX11, TheWindowFadesInItsStepsAsTheXServerSeesIt) {
+    JukeboxState state;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     XClient observer;
     ASSERT_TRUE(observer.Connected());
 
     fixtures::TempDir dir;
-    InitGlobals();
-    UseFiles(WriteTones(dir, 1, 5.0));
-    StartSilentSound();
-    TPlaylistForm form;
+    InitGlobals(state);
+    UseFiles(state, WriteTones(dir, 1, 5.0));
+    StartSilentSound(state);
+    TPlaylistForm form{state};
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.PlayTitle(0);
-    ASSERT_NE(CurChannel, 0);
+    ASSERT_NE(state.CurChannel, 0);
     const auto window = static_cast<xcb_window_t>(form.winId());
 
-    Fadeout = 2;
+    state.Fadeout = 2;
     std::vector<std::optional<std::uint32_t>> seen;
     form.Player().SetSleep(
         [&](std::chrono::milliseconds) { seen.push_back(observer.Opacity(window)); });
@@ -49,7 +50,7 @@ TEST(FadeOutX11, TheWindowFadesInItsStepsAsTheXServerSeesIt) {
         const double expected = (251.0 - 4.0 * static_cast<double>(step)) / 255.0;
         EXPECT_NEAR(*seen[step] / 4294967295.0, expected, 0.002) << "step " << step;
     }
-    StopSound();
+    StopSound(state);
 }
 
 } // namespace

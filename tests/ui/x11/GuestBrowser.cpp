@@ -42,7 +42,7 @@ std::uint16_t FreeLoopbackPort() {
 
 // The rating as the window's list tells it for the row of this title.
 QString ListRating(TPlaylistForm& form, const TPlaylistItem* item) {
-    const QModelIndex index = form.LListRows->index(RowOfTitle(item->Index));
+    const QModelIndex index = form.LListRows->index(RowOfTitle(ProgramState(), item->Index));
     return index.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1);
 }
 
@@ -110,13 +110,13 @@ class GuestBrowser : public ::testing::Test {
             << "GuestHost=127.0.0.1\nGuestPort=" << port_ << "\nGuestQuorum=1\n"
             << "[IncludeDirs]\nn=1\n1=" << dir_.file("music") << "\n";
         inDir_.emplace(dir_.path());
-        InitGlobals();
-        form_.emplace();
+        InitGlobals(ProgramState());
+        form_.emplace(ProgramState());
         form_->FormCreate();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form_));
         ASSERT_TRUE(form_->Guests().Running()) << form_->Guests().Error();
-        ASSERT_NE(CurItem, nullptr);
+        ASSERT_NE(ProgramState().CurItem, nullptr);
 
         form_->MGuests->trigger();
         TGuestForm* guests = nullptr;
@@ -143,7 +143,7 @@ class GuestBrowser : public ::testing::Test {
 
 TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
     TPlaylistForm& form = *form_;
-    const TPlaylistItem* voted = CurItem;
+    const TPlaylistItem* voted = ProgramState().CurItem;
     const std::vector<std::string> said =
         Drive("guests.mjs", address_, [&](const std::string& line, QProcess& node) {
             if (line.rfind("TITLE ", 0) == 0) {
@@ -157,9 +157,9 @@ TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
                 form.BSkip->click(); // the window's skip goes on as ever
                 node.write("GO\n");
             } else if (line.rfind("NEXT ", 0) == 0) {
-                ASSERT_NE(CurItem, nullptr);
+                ASSERT_NE(ProgramState().CurItem, nullptr);
                 EXPECT_EQ(line.substr(5, line.rfind(" | ") - 5),
-                          CurItem->Title + " | " + CurItem->Title);
+                          ProgramState().CurItem->Title + " | " + ProgramState().CurItem->Title);
             }
         });
     ASSERT_EQ(said.size(), 4u) << Joined(said);
@@ -172,7 +172,7 @@ TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
 // page tells what happens to the jukebox: stopped, back, a renewed code.
 TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
     GuestService& service = form_->Guests();
-    const TPlaylistItem* current = CurItem;
+    const TPlaylistItem* current = ProgramState().CurItem;
     const int rating = current->Rating;
     int votes = 0;
     QObject::connect(&service, &GuestService::voteApplied, [&] { ++votes; });
@@ -180,20 +180,20 @@ TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
         Drive("truth.mjs", address_, [&](const std::string& line, QProcess& node) {
             if (line.rfind("ATTACKED ", 0) == 0) {
                 QTest::qWait(300); // a vote that got through would be applied by now
-                EXPECT_EQ(CurItem, current);
+                EXPECT_EQ(ProgramState().CurItem, current);
                 EXPECT_EQ(current->Rating, rating);
                 EXPECT_EQ(votes, 0);
-                GuestVoting = false;
+                ProgramState().GuestVoting = false;
                 service.Apply();
                 EXPECT_FALSE(service.Running());
                 node.write("STOPPED\n");
             } else if (line == "UNREACHABLE") {
-                GuestVoting = true;
+                ProgramState().GuestVoting = true;
                 service.Apply();
                 EXPECT_TRUE(service.Running()) << service.Error();
                 node.write("BACK\n");
             } else if (line == "CLEAR") {
-                GuestToken = NewGuestToken();
+                ProgramState().GuestToken = NewGuestToken();
                 service.Apply();
                 EXPECT_TRUE(service.Running()) << service.Error();
                 node.write(QByteArray::fromStdString("RENEWED " + service.Address() + "\n"));
@@ -211,9 +211,9 @@ TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
 TEST_F(GuestBrowser, AGuestsWishPlaysNextAndTheHostRemovesOne) {
     TPlaylistForm& form = *form_;
     std::vector<const TPlaylistItem*> wished;
-    for (std::int32_t i = 0; i < MainPlaylist->Count() && wished.size() < 2; ++i)
-        if (MainPlaylist->GetItem(i) != CurItem)
-            wished.push_back(MainPlaylist->GetItem(i));
+    for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count() && wished.size() < 2; ++i)
+        if (ProgramState().MainPlaylist->GetItem(i) != ProgramState().CurItem)
+            wished.push_back(ProgramState().MainPlaylist->GetItem(i));
     ASSERT_EQ(wished.size(), 2u);
     TGuestForm* guests = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -231,8 +231,8 @@ TEST_F(GuestBrowser, AGuestsWishPlaysNextAndTheHostRemovesOne) {
             EXPECT_EQ(guests->LWishList->item(0)->text().toStdString(), title->Title + " (1)");
             if (step++ == 0) {
                 form.BSkip->click(); // the next title is the wish, not a draw
-                ASSERT_NE(CurItem, nullptr);
-                EXPECT_EQ(CurItem, title);
+                ASSERT_NE(ProgramState().CurItem, nullptr);
+                EXPECT_EQ(ProgramState().CurItem, title);
             } else {
                 guests->LWishList->setCurrentRow(0);
                 ASSERT_TRUE(guests->BRemoveWish->isEnabled());
