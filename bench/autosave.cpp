@@ -7,7 +7,7 @@
 #include "TimeReporter.h"
 
 #include "common/AutoSave.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 
 #include "fixtures/Fixtures.h"
 
@@ -19,6 +19,12 @@
 
 namespace zarnu {
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 constexpr int Large = 100000;
 
@@ -51,22 +57,22 @@ fixtures::TempDir& BenchDir() {
 }
 
 void UseLibrary(int dormant) {
-    ProgramState().CurItem = nullptr;
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>(MakeLibrary(Large, dormant));
+    BenchState().CurItem = nullptr;
+    BenchState().MainPlaylist = std::make_unique<TPlaylist>(MakeLibrary(Large, dormant));
 }
 
 // The GUI thread's part: the records turned into the file's bytes.
 void BM_Snapshot100k(benchmark::State& state) {
     UseLibrary(0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProgramState().MainPlaylist->SaveToData());
+        benchmark::DoNotOptimize(BenchState().MainPlaylist->SaveToData());
 }
 
 // The same with 10,000 dormant titles, which grow the file's tree on a copy of the index.
 void BM_Snapshot100kDormant10k(benchmark::State& state) {
     UseLibrary(10000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProgramState().MainPlaylist->SaveToData());
+        benchmark::DoNotOptimize(BenchState().MainPlaylist->SaveToData());
 }
 
 // A save that is due at the end of a run, as the GUI thread sees it; the
@@ -74,7 +80,7 @@ void BM_Snapshot100kDormant10k(benchmark::State& state) {
 void BM_RunCompletedDue100k(benchmark::State& state) {
     UseLibrary(0);
     AutoSave::Clock::time_point now{};
-    AutoSave saver(ProgramState(), BenchDir().file("background.pl"), [&now] { return now; });
+    AutoSave saver(BenchState(), BenchDir().file("background.pl"), [&now] { return now; });
     for (auto _ : state) {
         now += AutoSave::kInterval;
         saver.VoteChanged();
@@ -88,7 +94,7 @@ void BM_SaveToFile100k(benchmark::State& state) {
     UseLibrary(0);
     const std::string path = BenchDir().file("sync.pl");
     for (auto _ : state)
-        ProgramState().MainPlaylist->SaveToFile(path);
+        BenchState().MainPlaylist->SaveToFile(path);
 }
 
 #define ZARNU_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -115,8 +121,8 @@ int main(int argc, char** argv) {
         std::printf("\nsave of 100,000 titles: GUI thread %.2f ms (target < 50), the whole "
                     "synchronous write %.2f ms: %.1fx less on the GUI thread\n",
                     gui, full, full / gui);
-    ProgramState().CurItem = nullptr;
-    ProgramState().MainPlaylist.reset();
+    BenchState().CurItem = nullptr;
+    BenchState().MainPlaylist.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,7 @@
 // the server idle, and the window's own vote button's way to the repaint.
 // Loopback only. A short run (--benchmark_min_time as the smoke test passes
 // it) polls for one second instead of ten.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "guests/GuestBallot.h"
 #include "guests/GuestBoard.h"
@@ -39,6 +39,12 @@
 
 namespace zarnu {
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -381,28 +387,28 @@ class PaintWatch : public QObject {
 
 void VoteToRepaint() {
     fixtures::TempDir dir;
-    InitGlobals(ProgramState());
-    ProgramState().MaxVotings = 99;
-    test::UseFiles(ProgramState(), test::WriteTones(dir, 2, 30.0));
-    test::StartSilentSound(ProgramState());
-    TPlaylistForm form{ProgramState()};
+    InitGlobals(BenchState());
+    BenchState().MaxVotings = 99;
+    test::UseFiles(BenchState(), test::WriteTones(dir, 2, 30.0));
+    test::StartSilentSound(BenchState());
+    TPlaylistForm form{BenchState()};
     form.resize(700, 500);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         std::printf("ERROR OCCURRED: the window is not shown\n");
     form.Player().PlayTitle(0);
     const std::uint16_t port = mhd::Listener("127.0.0.1", 0).Port();
-    ProgramState().GuestVoting = true;
-    ProgramState().GuestHost = "127.0.0.1";
-    ProgramState().GuestPort = port;
-    ProgramState().GuestQuorum = 99;
+    BenchState().GuestVoting = true;
+    BenchState().GuestHost = "127.0.0.1";
+    BenchState().GuestPort = port;
+    BenchState().GuestQuorum = 99;
     form.Guests().Apply();
     if (!form.Guests().Running()) {
         std::printf("ERROR OCCURRED: %s\n", form.Guests().Error().c_str());
         return;
     }
     PaintWatch watch(form.LList->viewport());
-    const std::string token = ProgramState().GuestToken;
+    const std::string token = BenchState().GuestToken;
     auto measure = [&](auto cast) {
         QTest::qWait(50);
         watch.armed = true;
@@ -428,7 +434,7 @@ void VoteToRepaint() {
                 QTest::qWait(1);
             reply.wait();
         });
-        ProgramState().VoteCount = 0; // the window's own button stays usable for the reference
+        BenchState().VoteCount = 0; // the window's own button stays usable for the reference
     }
     guests /= kVotes;
     window /= kVotes;

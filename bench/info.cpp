@@ -3,7 +3,7 @@
 // the sound-library route (mode 1). The counters reads/call and bytes/call
 // come from the kernel's own accounting of this process (/proc/self/io), so
 // they show every read the call makes, whoever makes it.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/GetInfo.h"
@@ -22,6 +22,12 @@
 using namespace zarnu;
 
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 struct IoCount {
     long long reads = 0; // read system calls
@@ -71,7 +77,7 @@ struct Files {
         fixtures::WriteBytes(pictured, fixtures::Id3v2Tag(tag) + audio);
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
-        ProgramState().TitleTemplate = DefaultTitleTemplate;
+        BenchState().TitleTemplate = DefaultTitleTemplate;
     }
 };
 
@@ -122,7 +128,7 @@ void BM_ReadTitleInfoScanMp3(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, ".mp3", nullptr, 0, ProgramState().TitleTemplate);
+        ReadTitleInfo(&item, ".mp3", nullptr, 0, BenchState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");
@@ -137,7 +143,7 @@ void BM_ReadTitleInfoScanId3v2(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, ".mp3", nullptr, 0, ProgramState().TitleTemplate);
+        ReadTitleInfo(&item, ".mp3", nullptr, 0, BenchState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(std::string(state.range(0) ? "3 MB picture: " : "no picture: ") + item.Title +
@@ -152,7 +158,7 @@ void BM_ReadTitleInfoClickMp3(benchmark::State& state) {
     Measure(state, [&] {
         InitItem(item);
         item.FileName = path;
-        ReadTitleInfo(&item, "", &lines, 1, ProgramState().TitleTemplate);
+        ReadTitleInfo(&item, "", &lines, 1, BenchState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     });
     state.SetLabel(item.Title + ", " + std::to_string(item.Length) + " ms");

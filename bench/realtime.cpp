@@ -8,7 +8,7 @@
 // The reference of the same run is the buffer's own duration; the targets
 // are no callback over 1 ms and no lock at all. Argument: the run's length.
 #include "StoredLibrary.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "sound/RealtimeTesting.h"
@@ -42,6 +42,12 @@
 using namespace zarnu;
 
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 2000;
@@ -205,16 +211,16 @@ void BM_CallbackUnderWindowAndRebuild(benchmark::State& state) {
     int rebuilds = 0, skips = 0;
     Clock::duration rebuildTime{};
     for (auto _ : state) {
-        auto form = std::make_unique<TPlaylistForm>(ProgramState());
+        auto form = std::make_unique<TPlaylistForm>(BenchState());
         PlaylistForm = form.get();
         form->FormCreate();
         form->show();
         QApplication::processEvents();
         // A title not measured yet is measured before it plays.
         for (const auto limit = Clock::now() + std::chrono::seconds(30);
-             ProgramState().CurChannel == 0 && Clock::now() < limit;)
+             BenchState().CurChannel == 0 && Clock::now() < limit;)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (ProgramState().CurChannel == 0 || times.bufferFrames == 0 || times.rate == 0) {
+        if (BenchState().CurChannel == 0 || times.bufferFrames == 0 || times.rate == 0) {
             state.SkipWithError("no title plays through the disk output");
             break;
         }

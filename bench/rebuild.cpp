@@ -7,7 +7,7 @@
 // (x_headtail). The time of reading one file of each kind is given in CPU
 // against an MP3 file's (cpu_x_mp3-v1, cpu_x_mp3-v2). Dropping the page cache
 // needs root; without it the cold figures are skipped.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/GetInfo.h"
@@ -36,6 +36,12 @@
 
 // Live and peak heap bytes of the C++ allocations, for the memory figures.
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+zarnu::JukeboxState& BenchState() {
+    static zarnu::JukeboxState jukebox;
+    return jukebox;
+}
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
 
@@ -196,9 +202,9 @@ void StartSound() {
 
 void Prepare(const BenchTree& tree) {
     StartSound();
-    InitGlobals(ProgramState());
-    ProgramState().TitleTemplate = DefaultTitleTemplate;
-    ProgramState().IncludeDirs = {tree.root};
+    InitGlobals(BenchState());
+    BenchState().TitleTemplate = DefaultTitleTemplate;
+    BenchState().IncludeDirs = {tree.root};
 }
 
 // The reference: every folder listed and every entry stat'ed, by full path.
@@ -377,7 +383,7 @@ void BM_ReadInfo(benchmark::State& state) {
         TPlaylistItem item;
         InitItem(item);
         item.FileName = paths[i++ % paths.size()];
-        ReadTitleInfo(&item, ext, nullptr, 0, ProgramState().TitleTemplate);
+        ReadTitleInfo(&item, ext, nullptr, 0, BenchState().TitleTemplate);
         benchmark::DoNotOptimize(item.Length);
     }
     const double cpu = (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
@@ -415,11 +421,11 @@ void BM_Rebuild(benchmark::State& state) {
     // The previous library and its own heap size.
     std::string previous;
     {
-        UpdatePlaylist(ProgramState(), nullptr, options);
-        previous = ProgramState().MainPlaylist->SaveToData();
-        ProgramState().MainPlaylist.reset();
+        UpdatePlaylist(BenchState(), nullptr, options);
+        previous = BenchState().MainPlaylist->SaveToData();
+        BenchState().MainPlaylist.reset();
     }
-    const std::optional<LibraryBuild> build = ProgramState().MainPlaylistBuild;
+    const std::optional<LibraryBuild> build = BenchState().MainPlaylistBuild;
     const std::int64_t before = liveBytes.load();
     auto loaded = std::make_unique<TPlaylist>();
     loaded->LoadFromData(previous);
@@ -437,10 +443,10 @@ void BM_Rebuild(benchmark::State& state) {
     std::int32_t opened = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
-        ProgramState().MainPlaylistBuild = build;
+        BenchState().MainPlaylist = std::make_unique<TPlaylist>();
+        BenchState().MainPlaylistBuild = build;
         if (from != From::Nothing)
-            ProgramState().MainPlaylist->LoadFromData(previous);
+            BenchState().MainPlaylist->LoadFromData(previous);
         if (from == From::OneChanged) {
             timespec times[2] = {{0, UTIME_OMIT}, touchedStat.st_mtim};
             times[1].tv_sec += 60 * (1 + state.iterations() % 2);
@@ -452,7 +458,7 @@ void BM_Rebuild(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        const RebuildStats stats = UpdatePlaylist(ProgramState(), nullptr, options);
+        const RebuildStats stats = UpdatePlaylist(BenchState(), nullptr, options);
         total += Seconds(start);
 
         state.PauseTiming();
@@ -461,7 +467,7 @@ void BM_Rebuild(benchmark::State& state) {
         if (stats.files != tree.files)
             state.SkipWithError("the rebuild missed files");
         opened = stats.opened;
-        ProgramState().MainPlaylist.reset();
+        BenchState().MainPlaylist.reset();
         state.ResumeTiming();
     }
     const double walk = WalkSeconds(state, cold ? 1 : 0);

@@ -1,7 +1,7 @@
 // The title list with 100,000 titles: painting a screenful of rows, a re-sort
 // with its repaint, and a search through all titles, each beside a reference
 // measured in the same run (plain fills, a plain sort, a plain scan).
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "library/DisplayOrder.h"
 #include "player/TitleSearch.h"
 #include "ui/RowPainter.h"
@@ -25,6 +25,12 @@
 using namespace zarnu;
 
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 constexpr int Titles = 100'000;
 constexpr int ListWidth = 465;
@@ -71,8 +77,8 @@ void MakeLibrary() {
         UpdateItemTexts(item);
         list->AddItem(item);
     }
-    ProgramState().MainPlaylist = std::move(list);
-    SetSortOrder(ProgramState(), 0);
+    BenchState().MainPlaylist = std::move(list);
+    SetSortOrder(BenchState(), 0);
 }
 
 const QBrush Background(Qt::white);
@@ -82,7 +88,7 @@ void PaintScreenful(QPainter& painter, const RowPainter& rows, int firstRow) {
     for (int r = 0; r < ScreenRows; ++r) {
         const QRect rect(0, r * TitleListDelegate::RowHeight, ListWidth,
                          TitleListDelegate::RowHeight);
-        const TitleRow row = MakeTitleRow(*TitleForRow(ProgramState(), (firstRow + r) % Titles));
+        const TitleRow row = MakeTitleRow(*TitleForRow(BenchState(), (firstRow + r) % Titles));
         rows.paint(painter, rect, &row, Background, Text);
     }
 }
@@ -120,7 +126,7 @@ struct ListFixture {
     ListFixture() {
         view.setFont(WindowFont());
         view.setUniformItemSizes(true);
-        model.ResetRows(ProgramState().MainPlaylist->Count());
+        model.ResetRows(BenchState().MainPlaylist->Count());
         view.setModel(&model);
         view.setItemDelegate(&delegate);
         view.resize(ListWidth, ScreenRows * TitleListDelegate::RowHeight + 2);
@@ -130,7 +136,7 @@ struct ListFixture {
     }
     void Repaint() { view.viewport()->render(&image); }
 
-    TitleListModel model{ProgramState()};
+    TitleListModel model{BenchState()};
     TitleListDelegate delegate;
     TitleListView view;
     QImage image;
@@ -153,11 +159,11 @@ void BM_HeaderClick_ResortAndRepaint(benchmark::State& state) {
     ListFixture list;
     const auto order = static_cast<std::uint8_t>(state.range(0));
     for (auto _ : state) {
-        SetSortOrder(ProgramState(), order);
+        SetSortOrder(BenchState(), order);
         list.model.OrderChanged();
         list.Repaint();
     }
-    SetSortOrder(ProgramState(), 0);
+    SetSortOrder(BenchState(), 0);
 }
 BENCHMARK(BM_HeaderClick_ResortAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -165,7 +171,7 @@ BENCHMARK(BM_HeaderClick_ResortAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 void BM_Reference_PlainSort(benchmark::State& state) {
     std::vector<std::int32_t> ratings(Titles);
     for (int i = 0; i < Titles; ++i) {
-        ratings[static_cast<std::size_t>(i)] = ProgramState().MainPlaylist->GetItem(i)->Rating;
+        ratings[static_cast<std::size_t>(i)] = BenchState().MainPlaylist->GetItem(i)->Rating;
     }
     std::vector<std::int32_t> order(Titles);
     for (auto _ : state) {
@@ -181,7 +187,7 @@ BENCHMARK(BM_Reference_PlainSort)->Unit(benchmark::kMillisecond);
 // A search that tests every title: the text occurs in none.
 void BM_Search_AllTitles(benchmark::State& state) {
     for (auto _ : state) {
-        const FindResult result = FindFrom(ProgramState(), -1, "Zzyzx Road");
+        const FindResult result = FindFrom(BenchState(), -1, "Zzyzx Road");
         benchmark::DoNotOptimize(result);
     }
 }
@@ -193,7 +199,7 @@ void BM_Reference_PlainScan(benchmark::State& state) {
     for (auto _ : state) {
         int found = -1;
         for (int i = 0; i < Titles && found < 0; ++i) {
-            if (ProgramState().MainPlaylist->GetItem(i)->Title.find(needle) != std::string::npos) {
+            if (BenchState().MainPlaylist->GetItem(i)->Title.find(needle) != std::string::npos) {
                 found = i;
             }
         }
@@ -217,7 +223,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ProgramState().CurItem = nullptr;
-    ProgramState().MainPlaylist.reset();
+    BenchState().CurItem = nullptr;
+    BenchState().MainPlaylist.reset();
     return 0;
 }

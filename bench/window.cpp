@@ -5,7 +5,7 @@
 // on a slow disk, beside the load of the library file and the plain walk of
 // the same tree.
 #include "StoredLibrary.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "info/GetInfo.h"
@@ -40,6 +40,12 @@
 using namespace zarnu;
 
 namespace {
+
+// The jukebox state these benchmarks share, as one session would.
+JukeboxState& BenchState() {
+    static JukeboxState jukebox;
+    return jukebox;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -104,7 +110,7 @@ WorkingFolder& Folder() {
 // Until the title being started plays: one not measured yet is measured first.
 void AwaitSound() {
     const auto limit = Clock::now() + std::chrono::seconds(30);
-    while (ProgramState().CurChannel == 0 && Clock::now() < limit)
+    while (BenchState().CurChannel == 0 && Clock::now() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -117,29 +123,29 @@ void BM_StartUpToFirstSound(benchmark::State& state) {
     double startup = 0, rebuild = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto form = std::make_unique<TPlaylistForm>(ProgramState());
+        auto form = std::make_unique<TPlaylistForm>(BenchState());
         PlaylistForm = form.get();
         form->FormCreate();
         AwaitSound();
         const auto t1 = Clock::now();
-        if (ProgramState().CurChannel == 0)
+        if (BenchState().CurChannel == 0)
             state.SkipWithError("no title started");
         state.PauseTiming();
         form.reset();
         PlaylistForm = nullptr;
         // Reference: the rebuild alone, from the library file just written.
-        InitGlobals(ProgramState());
-        LoadSettings(ProgramState());
-        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
-        ProgramState().MainPlaylist->LoadFromFile(LibraryFileName);
+        InitGlobals(BenchState());
+        LoadSettings(BenchState());
+        BenchState().MainPlaylist = std::make_unique<TPlaylist>();
+        BenchState().MainPlaylist->LoadFromFile(LibraryFileName);
         FSOUND_SetOutput(kOutputSilent);
         FSOUND_Init(44100, 1, kInitKeepPlaying);
         const auto r0 = Clock::now();
-        UpdatePlaylist(ProgramState(), nullptr);
+        UpdatePlaylist(BenchState(), nullptr);
         const auto r1 = Clock::now();
         FSOUND_Close();
-        ProgramState().CurItem = nullptr;
-        ProgramState().MainPlaylist.reset();
+        BenchState().CurItem = nullptr;
+        BenchState().MainPlaylist.reset();
         state.ResumeTiming();
         startup += Seconds(t1 - t0);
         rebuild += Seconds(r1 - r0);
@@ -159,7 +165,7 @@ std::unique_ptr<TPlaylistForm> jukebox;
 TPlaylistForm& Jukebox() {
     if (!jukebox) {
         (void)Folder();
-        jukebox = std::make_unique<TPlaylistForm>(ProgramState());
+        jukebox = std::make_unique<TPlaylistForm>(BenchState());
         PlaylistForm = jukebox.get();
         jukebox->FormCreate();
         jukebox->show();
@@ -179,14 +185,14 @@ void BM_SkipStartsTheNextTitle(benchmark::State& state) {
         AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        if (ProgramState().CurChannel == 0)
+        if (BenchState().CurChannel == 0)
             state.SkipWithError("no title started");
-        TPlaylistItem copy = *ProgramState().MainPlaylist->GetItem(
+        TPlaylistItem copy = *BenchState().MainPlaylist->GetItem(
             static_cast<std::int32_t>(state.iterations() % kFiles));
         std::vector<std::string> lines;
         const auto r0 = Clock::now();
         const TSoundStream stream =
-            ReadTitleInfo(&copy, std::string(), &lines, 2, ProgramState().TitleTemplate);
+            ReadTitleInfo(&copy, std::string(), &lines, 2, BenchState().TitleTemplate);
         FSOUND_Stream_Close(stream);
         const auto r1 = Clock::now();
         state.ResumeTiming();
@@ -210,7 +216,7 @@ void BM_StartTitleWithCover(benchmark::State& state) {
     static const std::array<std::int32_t, 2> titles = [] {
         std::array<std::int32_t, 2> positions{-1, -1};
         // Adding may move the titles' array, which the current title points into.
-        const std::int32_t current = ProgramState().CurItem ? ProgramState().CurItem->Index : -1;
+        const std::int32_t current = BenchState().CurItem ? BenchState().CurItem->Index : -1;
         for (const bool cover : {false, true}) {
             fixtures::ToneSpec spec;
             spec.format = fixtures::Format::Ogg;
@@ -225,9 +231,9 @@ void BM_StartTitleWithCover(benchmark::State& state) {
             TPlaylistItem item;
             InitItem(item);
             item.FileName = path;
-            positions[cover ? 1 : 0] = ProgramState().MainPlaylist->AddItem(item);
+            positions[cover ? 1 : 0] = BenchState().MainPlaylist->AddItem(item);
         }
-        ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(current);
+        BenchState().CurItem = BenchState().MainPlaylist->GetItem(current);
         return positions;
     }();
     if (titles[0] < 0 || titles[1] < 0) {
@@ -259,7 +265,7 @@ void BM_TimerTick(benchmark::State& state) {
         const auto t0 = Clock::now();
         form.Player().Tick();
         const auto t1 = Clock::now();
-        sink += FSOUND_Stream_GetTime(ProgramState().CurStream);
+        sink += FSOUND_Stream_GetTime(BenchState().CurStream);
         const auto t2 = Clock::now();
         tick += Seconds(t1 - t0);
         query += Seconds(t2 - t1);
@@ -297,11 +303,11 @@ double CpuShare(int ms) {
 void BM_IdleWindowPlaying(benchmark::State& state) {
     TPlaylistForm& form = Jukebox();
     // Restart the sound library on a real output, as a sound setting change does.
-    if (ProgramState().CurStream != 0)
-        FSOUND_Stream_Close(ProgramState().CurStream);
-    ProgramState().CurStream = 0;
+    if (BenchState().CurStream != 0)
+        FSOUND_Stream_Close(BenchState().CurStream);
+    BenchState().CurStream = 0;
     FSOUND_Close();
-    ProgramState().SoundOutput = kOutputAuto;
+    BenchState().SoundOutput = kOutputAuto;
     form.InitSound();
     form.PlayNext();
     double playing = 0, paused = 0;
@@ -422,7 +428,7 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
     // was read with; every start after it finds the tree unchanged.
     if (::access("zarnu.pl", F_OK) != 0) {
         // A first start, not measured, writes the library file.
-        auto first = std::make_unique<TPlaylistForm>(ProgramState());
+        auto first = std::make_unique<TPlaylistForm>(BenchState());
         PlaylistForm = first.get();
         first->FormCreate();
         first->Player().WaitForBackgroundRebuild();
@@ -454,14 +460,14 @@ void BM_StartUpOverManyTitles(benchmark::State& state) {
             slow(folder.music.c_str(), kSlowRequestUs);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        auto form = std::make_unique<TPlaylistForm>(ProgramState());
+        auto form = std::make_unique<TPlaylistForm>(BenchState());
         PlaylistForm = form.get();
         form->FormCreate();
         // A title whose file is slow to read starts from the event loop.
         AwaitSound();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        const bool sounding = ProgramState().CurChannel != 0;
+        const bool sounding = BenchState().CurChannel != 0;
         // The rebuild behind it ends at its next file.
         if (disk == kSlow)
             slow(nullptr, 0);

@@ -1,6 +1,6 @@
 // The look for audio in the music folder, and adding a folder in one click.
 #include "player/MusicOffer.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "support/FakeSettingsHost.h"
@@ -70,50 +70,52 @@ TEST_F(UserFoldersTest, TheLookEndsOnALinkLoopAndWhenStopped) {
 }
 
 TEST_F(UserFoldersTest, TheOfferIsTheMusicFolderWhileTheIncludeListLacksIt) {
+    JukeboxState state;
     const std::string music = Folder("Musik");
-    test::UseSettings(ProgramState());
+    test::UseSettings(state);
     Settings("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
-    ProgramState().IncludeDirs.clear();
-    EXPECT_EQ(OfferedMusicFolder(ProgramState()), music);
+    state.IncludeDirs.clear();
+    EXPECT_EQ(OfferedMusicFolder(state), music);
     EXPECT_EQ(MusicOfferText(music), "Musik aus ~/Musik spielen");
     EXPECT_EQ(MusicOfferText("/srv/Musik"), "Musik aus /srv/Musik spielen");
-    ProgramState().IncludeDirs = {music + "/"}; // the same folder, spelt otherwise
-    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "");
-    ProgramState().IncludeDirs.clear();
+    state.IncludeDirs = {music + "/"}; // the same folder, spelt otherwise
+    EXPECT_EQ(OfferedMusicFolder(state), "");
+    state.IncludeDirs.clear();
     Settings("XDG_MUSIC_DIR=\"$HOME/Weg\"\n");
-    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "");
+    EXPECT_EQ(OfferedMusicFolder(state), "");
     Settings("XDG_MUSIC_DIR=\"$HOME\"\n");
-    EXPECT_EQ(OfferedMusicFolder(ProgramState()), "") << "home is no music folder";
+    EXPECT_EQ(OfferedMusicFolder(state), "") << "home is no music folder";
 }
 
 TEST_F(UserFoldersTest, AddingAFolderRebuildsStartsATitleAndSavesTheSettings) {
-    test::UseSettings(ProgramState());
-    ProgramState().IncludeDirs.clear();
-    test::FakeSettingsHost host{ProgramState()};
+    JukeboxState state;
+    test::UseSettings(state);
+    state.IncludeDirs.clear();
+    test::FakeSettingsHost host{state};
     std::vector<std::string> atRebuild;
-    host.onRebuild = [&] { atRebuild = ProgramState().IncludeDirs; };
+    host.onRebuild = [&] { atRebuild = state.IncludeDirs; };
     const std::string config = dir.file("zarnu.ini");
-    const TakeOverResult added = AddIncludeFolder(ProgramState(), "/srv//Musik/", host, config);
+    const TakeOverResult added = AddIncludeFolder(state, "/srv//Musik/", host, config);
     EXPECT_TRUE(added.rebuilt);
     EXPECT_FALSE(added.saveError);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"RebuildLibrary", "PlayNext"}));
     EXPECT_EQ(atRebuild, std::vector<std::string>{"/srv/Musik"});
-    ProgramState().IncludeDirs.clear();
-    LoadSettings(ProgramState(), config);
-    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{"/srv/Musik"});
-    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title")
+    state.IncludeDirs.clear();
+    LoadSettings(state, config);
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{"/srv/Musik"});
+    EXPECT_EQ(state.TitleTemplate, "$artist - $title")
         << "the other settings are written as they are";
 
     // Once listed, a second click adds nothing.
     host.calls.clear();
-    EXPECT_FALSE(AddIncludeFolder(ProgramState(), "/srv/Musik", host, config).rebuilt);
+    EXPECT_FALSE(AddIncludeFolder(state, "/srv/Musik", host, config).rebuilt);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{"/srv/Musik"});
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{"/srv/Musik"});
 
     // A settings file that cannot be written is told; the folder plays all the same.
-    ProgramState().IncludeDirs.clear();
+    state.IncludeDirs.clear();
     const TakeOverResult failed =
-        AddIncludeFolder(ProgramState(), "/srv/Musik", host, dir.file("nix/zarnu.ini"));
+        AddIncludeFolder(state, "/srv/Musik", host, dir.file("nix/zarnu.ini"));
     EXPECT_TRUE(failed.rebuilt);
     ASSERT_TRUE(failed.saveError);
     EXPECT_NE(failed.saveError->find("nix/zarnu.ini"), std::string::npos) << *failed.saveError;

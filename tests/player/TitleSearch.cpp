@@ -1,6 +1,6 @@
 // The title search: rows in display order after the start row, A-Z folded only.
 #include "player/TitleSearch.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "support/TitleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +12,15 @@ namespace {
 
 class TitleSearchTest : public testing::Test {
   protected:
-    void TearDown() override { test::DropLibrary(ProgramState()); }
+    JukeboxState state;
+    void TearDown() override { test::DropLibrary(state); }
 
-    static void Library(std::initializer_list<const char*> titles) {
+    void Library(std::initializer_list<const char*> titles) {
         std::vector<test::Title> list;
         for (const char* t : titles) {
             list.push_back({t});
         }
-        test::UseLibrary(ProgramState(), list);
+        test::UseLibrary(state, list);
     }
 };
 
@@ -46,15 +47,15 @@ TEST(LowerAsciiAZ, FoldsOnlyTheLettersAToZ) {
 
 TEST_F(TitleSearchTest, OneTitleLibrary) {
     Library({"Hello World"});
-    ExpectFound(FindFrom(ProgramState(), -1, "world"), 0); // a new search finds it
-    ExpectNotFound(FindFrom(ProgramState(), 0, "world"));  // searching again from it tests no row
+    ExpectFound(FindFrom(state, -1, "world"), 0); // a new search finds it
+    ExpectNotFound(FindFrom(state, 0, "world"));  // searching again from it tests no row
 }
 
 TEST_F(TitleSearchTest, MatchOnlyInTheLastRow) {
     Library({"one", "two", "three", "the target"});
-    ExpectFound(FindFrom(ProgramState(), -1, "targ"), 3);
-    ExpectFound(FindFrom(ProgramState(), 0, "targ"), 3);
-    ExpectNotFound(FindFrom(ProgramState(), 3, "targ")); // the only match is the start row
+    ExpectFound(FindFrom(state, -1, "targ"), 3);
+    ExpectFound(FindFrom(state, 0, "targ"), 3);
+    ExpectNotFound(FindFrom(state, 3, "targ")); // the only match is the start row
 }
 
 TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
@@ -71,22 +72,22 @@ TEST_F(TitleSearchTest, RowsAfterTheStartRowWrappingRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        ExpectFound(FindFrom(ProgramState(), c.start, "x "), c.row);
+        ExpectFound(FindFrom(state, c.start, "x "), c.row);
     }
 }
 
 TEST_F(TitleSearchTest, EmptySearchTextOccursNowhere) {
     Library({"a", "b"});
-    ExpectNotFound(FindFrom(ProgramState(), -1, ""));
-    ExpectNotFound(FindFrom(ProgramState(), 0, ""));
+    ExpectNotFound(FindFrom(state, -1, ""));
+    ExpectNotFound(FindFrom(state, 0, ""));
 }
 
 TEST_F(TitleSearchTest, EmptyLibraryDoesNothing) {
-    test::UseLibrary(ProgramState(), {});
-    EXPECT_EQ(FindFrom(ProgramState(), -1, "a").kind, Kind::EmptyLibrary);
-    EXPECT_EQ(FindFrom(ProgramState(), -1, "").kind, Kind::EmptyLibrary);
-    test::DropLibrary(ProgramState());
-    EXPECT_EQ(FindFrom(ProgramState(), -1, "a").kind, Kind::EmptyLibrary);
+    test::UseLibrary(state, {});
+    EXPECT_EQ(FindFrom(state, -1, "a").kind, Kind::EmptyLibrary);
+    EXPECT_EQ(FindFrom(state, -1, "").kind, Kind::EmptyLibrary);
+    test::DropLibrary(state);
+    EXPECT_EQ(FindFrom(state, -1, "a").kind, Kind::EmptyLibrary);
 }
 
 TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
@@ -132,7 +133,7 @@ TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const FindResult result = FindFrom(ProgramState(), -1, c.text);
+        const FindResult result = FindFrom(state, -1, c.text);
         if (c.row < 0) {
             ExpectNotFound(result);
         } else {
@@ -143,42 +144,40 @@ TEST_F(TitleSearchTest, CaseFoldsOverTheWholeOfUnicode) {
 
 TEST_F(TitleSearchTest, DisplayOrderDecidesWhichMatchComesFirst) {
     Library({"Zebra Song", "Alpha Song"});
-    ExpectFound(FindFrom(ProgramState(), -1, "song"), 0);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(ProgramState().ViewOrder[0])->Title,
-              "Zebra Song");
-    SetSortOrder(ProgramState(), 0); // by title: Alpha first
-    ExpectFound(FindFrom(ProgramState(), -1, "song"), 0);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(ProgramState().ViewOrder[0])->Title,
-              "Alpha Song");
-    ExpectFound(FindFrom(ProgramState(), 0, "song"), 1);
+    ExpectFound(FindFrom(state, -1, "song"), 0);
+    EXPECT_EQ(state.MainPlaylist->GetItem(state.ViewOrder[0])->Title, "Zebra Song");
+    SetSortOrder(state, 0); // by title: Alpha first
+    ExpectFound(FindFrom(state, -1, "song"), 0);
+    EXPECT_EQ(state.MainPlaylist->GetItem(state.ViewOrder[0])->Title, "Alpha Song");
+    ExpectFound(FindFrom(state, 0, "song"), 1);
 }
 
 TEST_F(TitleSearchTest, RowsWithoutTitleAreSkipped) {
     Library({"match a", "match b", "match c"});
-    ProgramState().ViewOrder = {5, 2}; // a damaged order: row 0 leads nowhere, row 2 has no entry
-    ExpectFound(FindFrom(ProgramState(), -1, "match"), 1);
-    ExpectNotFound(FindFrom(ProgramState(), 1, "match"));
+    state.ViewOrder = {5, 2}; // a damaged order: row 0 leads nowhere, row 2 has no entry
+    ExpectFound(FindFrom(state, -1, "match"), 1);
+    ExpectNotFound(FindFrom(state, 1, "match"));
 }
 
 // The titles are folded once per version; a search must never see an old one.
 TEST_F(TitleSearchTest, FindsTitlesAsTheyAreNow) {
     Library({"Old Name", "Other"});
-    ExpectFound(FindFrom(ProgramState(), -1, "old"), 0);
+    ExpectFound(FindFrom(state, -1, "old"), 0);
 
-    SetMainTitle(ProgramState(), 0, "N\xC3\x84HE"); // a read found the tag's title
-    ExpectNotFound(FindFrom(ProgramState(), -1, "old"));
-    ExpectFound(FindFrom(ProgramState(), -1, "n\xC3\xA4he"), 0);
+    SetMainTitle(state, 0, "N\xC3\x84HE"); // a read found the tag's title
+    ExpectNotFound(FindFrom(state, -1, "old"));
+    ExpectFound(FindFrom(state, -1, "n\xC3\xA4he"), 0);
 
     TPlaylistItem added;
     InitItem(added);
     added.FileName = "/music/added.mp3";
     added.Title = "Old Name Again";
-    ProgramState().ViewOrder.push_back(ProgramState().MainPlaylist->AddItem(added));
-    ExpectFound(FindFrom(ProgramState(), -1, "old"), 2);
+    state.ViewOrder.push_back(state.MainPlaylist->AddItem(added));
+    ExpectFound(FindFrom(state, -1, "old"), 2);
 
     Library({"Rebuilt", "Three", "Titles"}); // as many, perhaps at the same address
-    ExpectFound(FindFrom(ProgramState(), -1, "rebuilt"), 0);
-    ExpectNotFound(FindFrom(ProgramState(), -1, "other"));
+    ExpectFound(FindFrom(state, -1, "rebuilt"), 0);
+    ExpectNotFound(FindFrom(state, -1, "other"));
 }
 
 TEST(TitleFolds, ARetitledTitleIsFoldedAloneWhileTheFoldsAreCurrent) {

@@ -1,6 +1,6 @@
 // The save when the window closes: a failure is told to the user who closed
 // it, and the program ends with status 1.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "player/support/PlayerTesting.h"
 #include "player/support/WorkingDirectory.h"
@@ -43,15 +43,16 @@ class FullDisk {
 
 class ExitSaveTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         WriteTones(music, 2, 5.0);
         std::ofstream(dir.file("zarnu.ini"))
             << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music.path() << "\n";
         cwd.emplace(dir.path());
-        form.emplace(ProgramState());
+        form.emplace(state);
         form->FormCreate();
         form->show();
-        ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
+        ASSERT_EQ(state.MainPlaylist->Count(), 2);
     }
     fixtures::TempDir music;
     fixtures::TempDir dir;

@@ -1,6 +1,6 @@
 // What the information panel tells a user: the way to the folders on a first
 // start, include folders that are missing, and titles that cannot be played.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/Statistics.h"
 #include "fixtures/Fixtures.h"
 #include "library/Playlist.h"
@@ -54,11 +54,12 @@ class StartFolder {
 
 class InfoNoticesTest : public ::testing::Test {
   protected:
+    JukeboxState state;
     // The window is made in the working folder and goes before it: its last
     // save must land there.
     void UseFolder(const std::vector<std::string>& includes) { folder.emplace(includes); }
     void Start() {
-        form.emplace(ProgramState());
+        form.emplace(state);
         form->FormCreate();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form));
@@ -84,7 +85,7 @@ TEST_F(InfoNoticesTest, AFirstStartShowsTheWayAndAClickOpensTheFolderPage) {
     EXPECT_TRUE(Memo().contains(QStringLiteral("Strg+P")));
     EXPECT_EQ(form->MInfo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 
-    TSettingsForm settings(ProgramState(), *form, &*form);
+    TSettingsForm settings(state, *form, &*form);
     SettingsForm = &settings;
     QWidget* page = nullptr;
     ModalCloser closer([&](QWidget* modal) {
@@ -111,7 +112,7 @@ TEST_F(InfoNoticesTest, CtrlPOpensTheFolderPageTheWelcomeNamesWhileNoFolderIsSet
         UseFolder(c.includes);
         Start();
         {
-            TSettingsForm settings(ProgramState(), *form, &*form);
+            TSettingsForm settings(state, *form, &*form);
             SettingsForm = &settings;
             settings.Pager->setCurrentWidget(settings.PMisc);
             QWidget* page = nullptr;
@@ -147,7 +148,7 @@ TEST_F(InfoNoticesTest, AMissingIncludeFolderIsNamedAndItsTitlesCountedAsKept) {
         last.SaveToFile(folder->dir.file("zarnu.pl"));
     }
     Start();
-    ASSERT_NE(ProgramState().CurStream, 0u) << "the jukebox plays what it has";
+    ASSERT_NE(state.CurStream, 0u) << "the jukebox plays what it has";
     EXPECT_EQ(Memo(), QString::fromStdString("Nicht gefunden: " + missing +
                                              " – die Titel bleiben erhalten"));
     EXPECT_TRUE(form->Stats->text().endsWith(QStringLiteral(" (1 aufbewahrt)")))
@@ -180,7 +181,7 @@ TEST_F(InfoNoticesTest, AFolderThatCannotBeReadIsNamedWithTheReasonAndItsTitlesK
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
     Start();
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-    ASSERT_NE(ProgramState().CurStream, 0u) << "the jukebox plays what it has";
+    ASSERT_NE(state.CurStream, 0u) << "the jukebox plays what it has";
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Ordner nicht lesbar"));
     EXPECT_EQ(Memo(), QString::fromStdString("Nicht lesbar: " + locked +
                                              " (keine Berechtigung) – die Titel bleiben erhalten"));
@@ -194,8 +195,8 @@ TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) 
     UseFolder({music.path()});
     Start();
     form->Player().SetRetryDelay(50ms);
-    ASSERT_NE(ProgramState().CurItem, nullptr);
-    TPlaylistItem* bad = ProgramState().CurItem;
+    ASSERT_NE(state.CurItem, nullptr);
+    TPlaylistItem* bad = state.CurItem;
     std::remove(bad->FileName.c_str());
     form->Player().PlayTitle(bad->Index);
 
@@ -212,9 +213,9 @@ TEST_F(InfoNoticesTest, ATitleThatCannotBePlayedShowsWithoutLengthAndTheReason) 
         why + QStringLiteral("\n")))
         << Memo().toStdString();
     // A moment later the next title starts and the panel shows its information.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ProgramState().CurItem != bad && ProgramState().CurStream != 0; }, 2000));
-    EXPECT_EQ(form->LTitle->text().toStdString(), ProgramState().CurItem->Title);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state.CurItem != bad && state.CurStream != 0; }, 2000));
+    EXPECT_EQ(form->LTitle->text().toStdString(), state.CurItem->Title);
     EXPECT_FALSE(Memo().contains(QStringLiteral("nicht abgespielt")));
 }
 
@@ -228,7 +229,7 @@ TEST_F(InfoNoticesTest, ALibraryFileThatCannotBeReadIsNamedAndNeverWritten) {
     fixtures::WriteBytes(library, bytes);
     ::chmod(library.c_str(), 0200);
     Start();
-    ASSERT_NE(ProgramState().CurStream, 0u) << "the jukebox plays what it finds";
+    ASSERT_NE(state.CurStream, 0u) << "the jukebox plays what it finds";
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Bibliothek nicht geladen"));
     EXPECT_TRUE(Memo().startsWith(QStringLiteral("zarnu.pl ist nicht lesbar (")))
         << Memo().toStdString();
@@ -253,7 +254,7 @@ TEST_F(InfoNoticesTest, WithoutTheFoldersLockTheLibraryIsWrittenOnlyOnceItIsTake
     ASSERT_EQ(other->Acquire("zarnu.lock"), InstanceLock::Result::Acquired);
     InstanceLock mine;
     ASSERT_EQ(mine.Acquire("zarnu.lock"), InstanceLock::Result::Busy);
-    form.emplace(ProgramState());
+    form.emplace(state);
     form->Player().GuardSaves(std::move(mine));
     form->FormCreate();
     form->show();
@@ -297,7 +298,7 @@ TEST_F(InfoNoticesTest, AnUnchangedLibraryIsNotWrittenAgainAtTheStart) {
     const auto before = written();
 
     Start();
-    ASSERT_NE(ProgramState().CurStream, 0u) << "the kept library plays";
+    ASSERT_NE(state.CurStream, 0u) << "the kept library plays";
     form->Player().FlushSaves();
     EXPECT_EQ(written(), before) << "rewritten though nothing changed";
     form.reset();
@@ -320,10 +321,10 @@ namespace zarnu::test {
 namespace {
 
 // The row of the list that shows the title with the path, -1 for none.
-int RowOf(const std::string& path) {
-    const std::int32_t position = ProgramState().MainPlaylist->FindItem(path);
-    for (std::size_t row = 0; row < ProgramState().ViewOrder.size(); ++row)
-        if (ProgramState().ViewOrder[row] == position)
+int RowOf(const JukeboxState& state, const std::string& path) {
+    const std::int32_t position = state.MainPlaylist->FindItem(path);
+    for (std::size_t row = 0; row < state.ViewOrder.size(); ++row)
+        if (state.ViewOrder[row] == position)
             return static_cast<int>(row);
     return -1;
 }
@@ -349,51 +350,48 @@ TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
         }
         last.SaveToFile(folder->dir.file("zarnu.pl"));
     }
-    form.emplace(ProgramState());
+    form.emplace(state);
     form->FormCreate();
     form->show();
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 3)
-        << "the library file's titles, before the rebuild";
+    ASSERT_EQ(state.MainPlaylist->Count(), 3) << "the library file's titles, before the rebuild";
     if (form->Player().BackgroundRebuildRunning()) {
         EXPECT_TRUE(form->RebuildPie->isVisible()) << "the pie shows the rebuild under way";
     }
-    EXPECT_GE(ProgramState().MainPlaylist->FindItem(gone), 0);
+    EXPECT_GE(state.MainPlaylist->FindItem(gone), 0);
     // The rebuild is done but not taken in: that waits for the event loop.
     form->Player().WaitForBackgroundRebuild();
     // The first title's start is through (it selects its row); then one
     // that is there plays.
     form->Player().FinishTitleReads();
-    form->Player().PlayTitle(ProgramState().MainPlaylist->FindItem(tones[0]));
+    form->Player().PlayTitle(state.MainPlaylist->FindItem(tones[0]));
     form->Player().FinishTitleReads();
-    ASSERT_NE(ProgramState().CurStream, 0u);
-    TPlaylistItem& voted =
-        *ProgramState().MainPlaylist->GetItem(ProgramState().MainPlaylist->FindItem(tones[0]));
+    ASSERT_NE(state.CurStream, 0u);
+    TPlaylistItem& voted = *state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(tones[0]));
     voted.Rating = 9;
     voted.Plays = 4;
-    form->LList->selectionModel()->select(form->LListRows->index(RowOf(tones[1])),
+    form->LList->selectionModel()->select(form->LListRows->index(RowOf(state, tones[1])),
                                           QItemSelectionModel::ClearAndSelect);
     const std::string current = tones[0];
 
-    for (int i = 0; i < 200 && ProgramState().MainPlaylist->FindItem(gone) >= 0; ++i)
+    for (int i = 0; i < 200 && state.MainPlaylist->FindItem(gone) >= 0; ++i)
         QTest::qWait(10);
-    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(gone), -1) << "the gone title is drawn no more";
-    ASSERT_GE(ProgramState().MainPlaylist->FindItem(tones[2]), 0) << "the new file joined";
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 3);
+    EXPECT_EQ(state.MainPlaylist->FindItem(gone), -1) << "the gone title is drawn no more";
+    ASSERT_GE(state.MainPlaylist->FindItem(tones[2]), 0) << "the new file joined";
+    EXPECT_EQ(state.MainPlaylist->Count(), 3);
     const TPlaylistItem& kept =
-        *ProgramState().MainPlaylist->GetItem(ProgramState().MainPlaylist->FindItem(tones[0]));
+        *state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(tones[0]));
     EXPECT_EQ(kept.Rating, 9) << "a vote given during the rebuild is kept";
     EXPECT_EQ(kept.Plays, 4);
     EXPECT_EQ(form->LListRows->rowCount(), 3);
     const QModelIndexList selected = form->LList->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected.front().row(), RowOf(tones[1])) << "the selection follows its title";
-    ASSERT_NE(ProgramState().CurItem, nullptr);
-    EXPECT_EQ(ProgramState().CurItem->FileName, current) << "the current title stays current";
-    EXPECT_EQ(ProgramState().CurItem,
-              ProgramState().MainPlaylist->GetItem(ProgramState().CurItem->Index));
-    for (int i = 0; i < 200 && ProgramState().CurStream == 0; ++i)
+    EXPECT_EQ(selected.front().row(), RowOf(state, tones[1])) << "the selection follows its title";
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem->FileName, current) << "the current title stays current";
+    EXPECT_EQ(state.CurItem, state.MainPlaylist->GetItem(state.CurItem->Index));
+    for (int i = 0; i < 200 && state.CurStream == 0; ++i)
         QTest::qWait(10);
-    EXPECT_NE(ProgramState().CurStream, 0u) << "it plays on";
+    EXPECT_NE(state.CurStream, 0u) << "it plays on";
     for (int i = 0; i < 50 && form->RebuildPie->isVisible(); ++i)
         QTest::qWait(10);
     EXPECT_FALSE(form->RebuildPie->isVisible()) << "the pie goes with the rebuild";
@@ -412,8 +410,8 @@ TEST_F(InfoNoticesTest, ReadingAgainTakesInWhatChangedInTheFolders) {
     const std::vector<std::string> tones = WriteTones(music, 2, 2.0);
     UseFolder({music.path()});
     Start();
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
-    form->Player().PlayTitle(ProgramState().MainPlaylist->FindItem(tones[0]));
+    ASSERT_EQ(state.MainPlaylist->Count(), 2);
+    form->Player().PlayTitle(state.MainPlaylist->FindItem(tones[0]));
     form->Player().FinishTitleReads();
     std::filesystem::copy_file(tones[0], music.file("neu.wav"));
     std::filesystem::remove(tones[1]);
@@ -422,12 +420,11 @@ TEST_F(InfoNoticesTest, ReadingAgainTakesInWhatChangedInTheFolders) {
     EXPECT_TRUE(form->RebuildPie->isVisible());
     form->Player().WaitForBackgroundRebuild();
     QApplication::processEvents();
-    EXPECT_GE(ProgramState().MainPlaylist->FindItem(music.file("neu.wav")), 0)
-        << "the new file joined";
-    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tones[1]), -1) << "the removed file left";
-    ASSERT_NE(ProgramState().CurItem, nullptr);
-    EXPECT_EQ(ProgramState().CurItem->FileName, tones[0]);
-    EXPECT_NE(ProgramState().CurStream, 0u);
+    EXPECT_GE(state.MainPlaylist->FindItem(music.file("neu.wav")), 0) << "the new file joined";
+    EXPECT_EQ(state.MainPlaylist->FindItem(tones[1]), -1) << "the removed file left";
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem->FileName, tones[0]);
+    EXPECT_NE(state.CurStream, 0u);
 }
 
 } // namespace
@@ -458,16 +455,16 @@ TEST_F(InfoNoticesTest, AFolderThatComesBackBringsItsTitlesAndTheNoticeGoes) {
     }
     Start();
     ASSERT_TRUE(Memo().startsWith(QStringLiteral("Nicht gefunden: "))) << Memo().toStdString();
-    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(stick + "/lied.wav"), -1) << "kept aside";
+    EXPECT_EQ(state.MainPlaylist->FindItem(stick + "/lied.wav"), -1) << "kept aside";
 
     std::filesystem::create_directory(stick);
     std::filesystem::copy_file(tones[0], stick + "/lied.wav");
     form->MRescan->trigger();
     form->Player().WaitForBackgroundRebuild();
     QApplication::processEvents();
-    const std::int32_t back = ProgramState().MainPlaylist->FindItem(stick + "/lied.wav");
+    const std::int32_t back = state.MainPlaylist->FindItem(stick + "/lied.wav");
     ASSERT_GE(back, 0) << "the kept title is back";
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(back)->Rating, 5);
+    EXPECT_EQ(state.MainPlaylist->GetItem(back)->Rating, 5);
     EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden"))) << Memo().toStdString();
 }
 
@@ -507,16 +504,16 @@ TEST_F(InfoNoticesTest, AFileCopiedInJoinsTheListWithinTwoSeconds) {
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
         c.copy();
-        while (ProgramState().MainPlaylist->FindItem(c.path) < 0 &&
+        while (state.MainPlaylist->FindItem(c.path) < 0 &&
                std::chrono::steady_clock::now() - start < 3s)
             QTest::qWait(20);
-        ASSERT_GE(ProgramState().MainPlaylist->FindItem(c.path), 0);
+        ASSERT_GE(state.MainPlaylist->FindItem(c.path), 0);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, 2s);
         RecordProperty(
             c.path == album + "/neu.wav" ? "copied_in_ms" : "folder_back_ms",
             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-        EXPECT_GE(RowOf(c.path), 0) << "drawn in the list";
+        EXPECT_GE(RowOf(state, c.path), 0) << "drawn in the list";
     }
 }
 
@@ -528,7 +525,7 @@ TEST_F(InfoNoticesTest, AWatchLimitIsToldAndTheFoldersAreReadAtIntervals) {
     for (int i = 0; i < 3; ++i)
         std::filesystem::create_directory(music.file("f" + std::to_string(i)));
     UseFolder({music.path()});
-    form.emplace(ProgramState());
+    form.emplace(state);
     form->Player().SetWatchLimit(2);
     form->FormCreate();
     form->show();
@@ -582,36 +579,35 @@ TEST_F(InfoNoticesTest, VotesGivenWhileAFolderGoesAwayStayWithItsKeptTitles) {
             last.SaveToFile(folder->dir.file("zarnu.pl"));
         }
         Start();
-        ASSERT_GE(ProgramState().MainPlaylist->FindItem(song), 0);
+        ASSERT_GE(state.MainPlaylist->FindItem(song), 0);
 
         std::filesystem::rename(stick, away);
         form->MRescan->trigger();
         // The reading is done, its result not yet taken in: meanwhile the
         // title gets votes and a play.
         form->Player().WaitForBackgroundRebuild();
-        TPlaylistItem& voted =
-            *ProgramState().MainPlaylist->GetItem(ProgramState().MainPlaylist->FindItem(song));
+        TPlaylistItem& voted = *state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(song));
         voted.Rating = 8;
         voted.Plays = 3;
         if (c.back)
             std::filesystem::rename(away, stick);
         QApplication::processEvents();
-        ASSERT_EQ(ProgramState().MainPlaylist->FindItem(song), -1) << "kept aside";
-        ASSERT_EQ(ProgramState().MainPlaylist->DormantCount(), 1);
-        EXPECT_EQ(ProgramState().MainPlaylist->Dormant(0)->Rating, 8);
-        EXPECT_EQ(ProgramState().MainPlaylist->Dormant(0)->Plays, 3);
+        ASSERT_EQ(state.MainPlaylist->FindItem(song), -1) << "kept aside";
+        ASSERT_EQ(state.MainPlaylist->DormantCount(), 1);
+        EXPECT_EQ(state.MainPlaylist->Dormant(0)->Rating, 8);
+        EXPECT_EQ(state.MainPlaylist->Dormant(0)->Plays, 3);
         EXPECT_TRUE(Memo().startsWith(QStringLiteral("Nicht gefunden: "))) << Memo().toStdString();
 
         if (c.back) {
             const auto start = std::chrono::steady_clock::now();
-            while ((ProgramState().MainPlaylist->FindItem(song) < 0 ||
+            while ((state.MainPlaylist->FindItem(song) < 0 ||
                     form->Player().BackgroundRebuildRunning()) &&
                    std::chrono::steady_clock::now() - start < 4s)
                 QTest::qWait(20);
-            const std::int32_t back = ProgramState().MainPlaylist->FindItem(song);
+            const std::int32_t back = state.MainPlaylist->FindItem(song);
             ASSERT_GE(back, 0) << "the title is back";
-            EXPECT_EQ(ProgramState().MainPlaylist->GetItem(back)->Rating, 8);
-            EXPECT_EQ(ProgramState().MainPlaylist->GetItem(back)->Plays, 3);
+            EXPECT_EQ(state.MainPlaylist->GetItem(back)->Rating, 8);
+            EXPECT_EQ(state.MainPlaylist->GetItem(back)->Plays, 3);
             EXPECT_EQ(form->LListRows->rowCount(), 2) << "drawn in the list";
             EXPECT_FALSE(Memo().contains(QStringLiteral("Nicht gefunden"))) << Memo().toStdString();
         }

@@ -2,7 +2,7 @@
 // recording what they play, while the Snapcast output sends a tone: the
 // page lists the rooms, follows the server's notifications, and a volume
 // changed there changes that room's level only.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/SnapServer.h"
 #include "player/support/FakeSettingsHost.h"
@@ -54,19 +54,20 @@ template <typename Done> bool ProcessUntil(Done done, std::chrono::milliseconds 
 
 class RoomsPageTest : public testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         if (!server.Start())
             GTEST_SKIP() << "snapserver cannot start here (is the snapserver package "
                             "installed?); its log: "
                          << server.Log();
-        test::UseSettings(ProgramState());
-        ProgramState().SnapHost = "127.0.0.1";
-        ProgramState().SnapPort = server.SourcePort();
-        ProgramState().SnapControlPort = server.ControlPort();
+        test::UseSettings(state);
+        state.SnapHost = "127.0.0.1";
+        state.SnapPort = server.SourcePort();
+        state.SnapControlPort = server.ControlPort();
         form.SetConfigFile(dir.file("zarnu.ini"));
     }
     void TearDown() override {
-        test::DropTitles(ProgramState());
+        test::DropTitles(state);
         FSOUND_Close();
     }
 
@@ -84,8 +85,8 @@ class RoomsPageTest : public testing::Test {
 
     fixtures::TempDir dir;
     test::SnapServer server{dir.path()};
-    test::FakeSettingsHost host{ProgramState()};
-    TSettingsForm form{ProgramState(), host};
+    test::FakeSettingsHost host{state};
+    TSettingsForm form{state, host};
 };
 
 TEST_F(RoomsPageTest, ListsTheRoomsAndAVolumeChangedThereReachesThatRoomOnly) {
@@ -96,7 +97,7 @@ TEST_F(RoomsPageTest, ListsTheRoomsAndAVolumeChangedThereReachesThatRoomOnly) {
     server.StartClient("kueche");
     server.StartClient("garten");
     ASSERT_TRUE(FSOUND_SetOutput(kOutputSnapcast));
-    sound::SetSnapcastServer(ProgramState().SnapHost, ProgramState().SnapPort);
+    sound::SetSnapcastServer(state.SnapHost, state.SnapPort);
     ASSERT_TRUE(FSOUND_Init(48000, 1, kInitKeepPlaying));
     const TSoundStream stream = FSOUND_Stream_Open(dir.file("tone.wav").c_str(), 0, 0, 0);
     ASSERT_NE(FSOUND_Stream_Play(kAnyFreeChannel, stream), 0);

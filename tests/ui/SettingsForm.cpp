@@ -1,7 +1,7 @@
 // The settings dialog on the offscreen platform, with a main window stand-in
 // and the silent sound output.
 #include "ui/SettingsForm.h"
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "player/UserFolders.h"
@@ -47,14 +47,15 @@ namespace {
 
 class SettingsFormTest : public testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        test::UseSettings(ProgramState());
+        test::UseSettings(state);
         test::FakeSettingsHost::StartSilentSound();
         form.SetConfigFile(config);
         form.SetFolderChooser([this] { return nextFolder; });
     }
     void TearDown() override {
-        test::DropTitles(ProgramState());
+        test::DropTitles(state);
         FSOUND_Close();
     }
 
@@ -83,9 +84,9 @@ class SettingsFormTest : public testing::Test {
 
     fixtures::TempDir dir;
     std::string config = dir.file("zarnu.ini");
-    test::FakeSettingsHost host{ProgramState()};
+    test::FakeSettingsHost host{state};
     std::optional<std::string> nextFolder;
-    TSettingsForm form{ProgramState(), host};
+    TSettingsForm form{state, host};
 };
 
 } // namespace
@@ -173,8 +174,8 @@ TEST_F(SettingsFormTest, FolderPageSplitsAtTheDesignHeight) {
 
 TEST_F(SettingsFormTest, OpeningFillsFromTheSettingsAndTheSoundInUse) {
     Open();
-    EXPECT_EQ(Items(form.DInclude), ProgramState().IncludeDirs);
-    EXPECT_EQ(Items(form.DExclude), ProgramState().ExcludeDirs);
+    EXPECT_EQ(Items(form.DInclude), state.IncludeDirs);
+    EXPECT_EQ(Items(form.DExclude), state.ExcludeDirs);
     EXPECT_FALSE(form.BDelInclude->isEnabled());
     EXPECT_FALSE(form.BDelExclude->isEnabled());
     EXPECT_EQ(form.ETitleTemplate->text(), QStringLiteral("$artist - $title"));
@@ -208,9 +209,9 @@ TEST_F(SettingsFormTest, OkWithoutEditsWritesTheFileOnly) {
     ASSERT_TRUE(std::filesystem::exists(config));
     EXPECT_NE(fixtures::ReadBytes(config).find("/music/a/skip"), std::string::npos);
     // The controls showed other sound values than the stored ones.
-    EXPECT_EQ(ProgramState().SoundDevice, "stored device");
-    EXPECT_EQ(ProgramState().SoundRate, 22050);
-    EXPECT_EQ(ProgramState().SoundOutput, -1);
+    EXPECT_EQ(state.SoundDevice, "stored device");
+    EXPECT_EQ(state.SoundRate, 22050);
+    EXPECT_EQ(state.SoundOutput, -1);
 }
 
 TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
@@ -220,7 +221,7 @@ TEST_F(SettingsFormTest, TheLevellingSwitchHoldsAtOnceAndIsKept) {
     QTest::mouseClick(form.CNormalize, Qt::LeftButton, {},
                       QPoint(6, form.CNormalize->height() / 2));
     Ok();
-    EXPECT_FALSE(ProgramState().Normalize);
+    EXPECT_FALSE(state.Normalize);
     // The title that plays follows before the dialog is gone.
     EXPECT_EQ(host.calls, (Calls{"ApplyLevelling 0"}));
     EXPECT_NE(fixtures::ReadBytes(config).find("Normalize=0"), std::string::npos);
@@ -242,7 +243,7 @@ TEST_F(SettingsFormTest, TheCrossfadeIsTypedInSeconds) {
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(c.typed) + QStringLiteral(" s"));
         Ok();
-        EXPECT_EQ(ProgramState().Crossfade, c.kept) << c.typed;
+        EXPECT_EQ(state.Crossfade, c.kept) << c.typed;
         EXPECT_NE(fixtures::ReadBytes(config).find("Crossfade=" + std::to_string(c.kept)),
                   std::string::npos)
             << c.typed;
@@ -264,7 +265,7 @@ TEST_F(SettingsFormTest, ChangedTemplateRebuilds) {
     Open();
     QTest::keyClicks(form.ETitleTemplate, " $year");
     Ok();
-    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title $year");
+    EXPECT_EQ(state.TitleTemplate, "$artist - $title $year");
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
 }
 
@@ -278,8 +279,8 @@ TEST_F(SettingsFormTest, AddingThenCancellingChangesNothing) {
     EXPECT_TRUE(form.RebuildNeeded);
     Cancel();
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(ProgramState().IncludeDirs, (Folders{"/music/a", "/music/b"}));
-    EXPECT_EQ(ProgramState().ExcludeDirs, (Folders{"/music/a/skip"}));
+    EXPECT_EQ(state.IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(state.ExcludeDirs, (Folders{"/music/a/skip"}));
     EXPECT_TRUE(host.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(config));
 
@@ -367,7 +368,7 @@ TEST_F(SettingsFormTest, NothingChosenAddsNothing) {
     EXPECT_FALSE(form.RebuildNeeded);
     Ok();
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(ProgramState().ExcludeDirs, (Folders{"/music/a/skip"}));
+    EXPECT_EQ(state.ExcludeDirs, (Folders{"/music/a/skip"}));
 }
 
 TEST_F(SettingsFormTest, RemovingAndAddingTheSameFolderRebuilds) {
@@ -377,7 +378,7 @@ TEST_F(SettingsFormTest, RemovingAndAddingTheSameFolderRebuilds) {
     nextFolder = "/music/b";
     QTest::mouseClick(form.BAddInclude, Qt::LeftButton);
     Ok();
-    EXPECT_EQ(ProgramState().IncludeDirs, (Folders{"/music/a", "/music/b"}));
+    EXPECT_EQ(state.IncludeDirs, (Folders{"/music/a", "/music/b"}));
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
 }
 
@@ -388,13 +389,13 @@ TEST_F(SettingsFormTest, TypedRatesAreCheckedOnOk) {
     };
     for (const Case& c :
          {Case{"96000", 44100}, Case{"schnell", 44100}, Case{"8000", 8000}, Case{"65536", 65536}}) {
-        ProgramState().SoundRate = 22050;
+        state.SoundRate = 22050;
         host.calls.clear();
         Open();
         TypeRate(QString::fromLatin1(c.typed));
         EXPECT_TRUE(form.SoundChanged);
         Ok();
-        EXPECT_EQ(ProgramState().SoundRate, c.stored) << c.typed;
+        EXPECT_EQ(state.SoundRate, c.stored) << c.typed;
         EXPECT_EQ(host.calls, (Calls{"InitSound"})) << c.typed;
     }
 }
@@ -406,39 +407,39 @@ TEST_F(SettingsFormTest, ChosenOutputSystemStoresItsCode) {
     };
     // OSS is the last local output, above the rooms' one.
     for (const Case& c : {Case{{Qt::Key_Home}, -1}, Case{{Qt::Key_End, Qt::Key_Up}, 7}}) {
-        ProgramState().SoundOutput = 99;
+        state.SoundOutput = 99;
         Open();
         form.COutput->setFocus();
         for (const Qt::Key key : c.keys)
             QTest::keyClick(form.COutput, key);
         EXPECT_TRUE(form.SoundChanged);
         Ok();
-        EXPECT_EQ(ProgramState().SoundOutput, c.code);
+        EXPECT_EQ(state.SoundOutput, c.code);
         // The whole sound state is taken from the controls once one changed.
-        EXPECT_EQ(ProgramState().SoundRate, 44100);
-        EXPECT_EQ(ProgramState().SoundDevice, form.CDevice->currentText().toStdString());
+        EXPECT_EQ(state.SoundRate, 44100);
+        EXPECT_EQ(state.SoundDevice, form.CDevice->currentText().toStdString());
     }
 }
 
 TEST_F(SettingsFormTest, SoundChangeWithEmptyLibraryStartsNoTitle) {
-    test::UseTitles(ProgramState(), 0);
+    test::UseTitles(state, 0);
     Open();
     TypeRate("48000");
     Ok();
     EXPECT_EQ(host.calls, (Calls{"InitSound"}));
-    EXPECT_EQ(ProgramState().SoundRate, 48000);
+    EXPECT_EQ(state.SoundRate, 48000);
 }
 
 TEST_F(SettingsFormTest, RemovingEveryFolderEmptiesTheLibrary) {
-    test::UseTitles(ProgramState(), 3);
-    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
-    host.onRebuild = [] {
-        ProgramState().CurItem = nullptr;
-        ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    test::UseTitles(state, 3);
+    state.CurItem = state.MainPlaylist->GetItem(1);
+    host.onRebuild = [this] {
+        state.CurItem = nullptr;
+        state.MainPlaylist = std::make_unique<TPlaylist>();
     };
-    host.onPlayNext = [] {
-        if (ProgramState().MainPlaylist->Count() > 0) {
-            ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(0);
+    host.onPlayNext = [this] {
+        if (state.MainPlaylist->Count() > 0) {
+            state.CurItem = state.MainPlaylist->GetItem(0);
         }
     };
     Open();
@@ -448,29 +449,29 @@ TEST_F(SettingsFormTest, RemovingEveryFolderEmptiesTheLibrary) {
     }
     EXPECT_EQ(form.DInclude->count(), 0);
     Ok();
-    EXPECT_TRUE(ProgramState().IncludeDirs.empty());
+    EXPECT_TRUE(state.IncludeDirs.empty());
     EXPECT_EQ(host.calls, (Calls{"RebuildLibrary", "PlayNext"}));
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
-    EXPECT_EQ(ProgramState().CurItem, nullptr);
+    EXPECT_EQ(state.MainPlaylist->Count(), 0);
+    EXPECT_EQ(state.CurItem, nullptr);
 }
 
 TEST_F(SettingsFormTest, SoundChangeWhilePausedRestartsTheCurrentTitle) {
-    test::UseTitles(ProgramState(), 3);
-    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(2);
-    ProgramState().Paused = true;
-    ProgramState().PausePos = 5000;
+    test::UseTitles(state, 3);
+    state.CurItem = state.MainPlaylist->GetItem(2);
+    state.Paused = true;
+    state.PausePos = 5000;
     Open();
     TypeRate("32000");
     Ok();
     EXPECT_EQ(host.calls, (Calls{"InitSound", "PlayTitle 2"}));
     // Reopening the title unstarted is the window's part: the pause stays.
-    EXPECT_TRUE(ProgramState().Paused);
-    EXPECT_EQ(ProgramState().PausePos, 5000);
+    EXPECT_TRUE(state.Paused);
+    EXPECT_EQ(state.PausePos, 5000);
 }
 
 TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
-    test::UseTitles(ProgramState(), 2);
-    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
+    test::UseTitles(state, 2);
+    state.CurItem = state.MainPlaylist->GetItem(1);
     const std::string unwritable = dir.file("missing/zarnu.ini");
     form.SetConfigFile(unwritable);
     QString message;
@@ -491,7 +492,7 @@ TEST_F(SettingsFormTest, FailedWriteShowsTheErrorAfterTheSoundIsBack) {
     EXPECT_TRUE(message.contains(QString::fromStdString(unwritable))) << message.toStdString();
     EXPECT_EQ(callsWhileShown, (Calls{"InitSound", "PlayTitle 1"}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(ProgramState().SoundRate, 24000); // held in memory
+    EXPECT_EQ(state.SoundRate, 24000); // held in memory
 }
 
 TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
@@ -510,7 +511,7 @@ TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
     };
     for (std::size_t i = 0; i < controls().size(); ++i) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            test::UseSettings(ProgramState());
+            test::UseSettings(state);
             std::filesystem::remove(config);
             Open();
             form.Pager->setCurrentWidget(controls()[i].page);
@@ -523,7 +524,7 @@ TEST_F(SettingsFormTest, EnterIsOkFromEveryControlAndEscapeCancels) {
             const bool ok = key != Qt::Key_Escape;
             EXPECT_EQ(form.result(), ok ? QDialog::Accepted : QDialog::Rejected);
             EXPECT_EQ(std::filesystem::exists(config), ok);
-            EXPECT_EQ(ProgramState().TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
+            EXPECT_EQ(state.TitleTemplate, ok ? "$artist - $titlex" : "$artist - $title");
         }
     }
 }
@@ -548,7 +549,7 @@ TEST_F(SettingsFormTest, CloseBoxCancels) {
     QTest::keyClicks(form.ETitleTemplate, "x");
     EXPECT_TRUE(form.close());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(ProgramState().TitleTemplate, "$artist - $title");
+    EXPECT_EQ(state.TitleTemplate, "$artist - $title");
     EXPECT_FALSE(std::filesystem::exists(config));
 }
 
@@ -567,7 +568,7 @@ TEST_F(SettingsFormTest, RealChooserAddsItsFolderAndIsKept) {
     std::filesystem::create_directory(picked);
     // No user folder settings: the chooser starts at the home folder.
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    TSettingsForm real{ProgramState(), host};
+    TSettingsForm real{state, host};
     real.SetConfigFile(config);
     real.show();
     EXPECT_EQ(real.DirSelectForm(), nullptr);

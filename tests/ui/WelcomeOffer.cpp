@@ -1,6 +1,6 @@
 // A first start without folders offers the user's music folder in one
 // click, when it holds audio files.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
 #include "player/MusicOffer.h"
@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 class WelcomeOfferTest : public UserFoldersTest {
   protected:
+    JukeboxState state;
     void SetUp() override {
         UserFoldersTest::SetUp();
         Settings("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
@@ -35,7 +36,7 @@ class WelcomeOfferTest : public UserFoldersTest {
     void TearDown() override {
         form.reset();
         cwd.reset();
-        DropLibrary(ProgramState());
+        DropLibrary(state);
         UserFoldersTest::TearDown();
     }
     void WriteTone(const std::string& file) {
@@ -56,7 +57,7 @@ class WelcomeOfferTest : public UserFoldersTest {
             ini << i + 1 << "=" << includes[i] << "\n";
         ini.close();
         cwd.emplace(work.path());
-        form.emplace(ProgramState());
+        form.emplace(state);
         form->FormCreate();
         auto* look = form->findChild<MusicFolderLook*>();
         std::optional<QSignalSpy> answered;
@@ -87,16 +88,16 @@ TEST_F(WelcomeOfferTest, TheMusicFolderIsOfferedAndAClickAddsItAndPlays) {
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Willkommen!"));
 
     QTest::mouseClick(form->BPlayMusic, Qt::LeftButton);
-    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{music});
-    ASSERT_NE(ProgramState().CurItem, nullptr);
-    EXPECT_EQ(ProgramState().CurItem->FileName, music + "/Album/Lied.wav");
-    EXPECT_NE(ProgramState().CurStream, 0u);
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{music});
+    ASSERT_NE(state.CurItem, nullptr);
+    EXPECT_EQ(state.CurItem->FileName, music + "/Album/Lied.wav");
+    EXPECT_NE(state.CurStream, 0u);
     EXPECT_FALSE(Offered());
     EXPECT_EQ(form->GInfo->title(), QStringLiteral("Datei-Informationen"));
     // Kept for the next start, as the settings dialog keeps it.
-    InitGlobals(ProgramState());
-    LoadSettings(ProgramState(), work.file("zarnu.ini"));
-    EXPECT_EQ(ProgramState().IncludeDirs, std::vector<std::string>{music});
+    InitGlobals(state);
+    LoadSettings(state, work.file("zarnu.ini"));
+    EXPECT_EQ(state.IncludeDirs, std::vector<std::string>{music});
 }
 
 TEST_F(WelcomeOfferTest, NothingIsOfferedWithoutAudioInTheMusicFolder) {
@@ -112,7 +113,7 @@ TEST_F(WelcomeOfferTest, NothingIsLookedForWithFoldersSetOrWithoutAMusicFolder) 
     WriteTone(other.file("Anderes.wav"));
     EXPECT_FALSE(Start({other.path()}));
     EXPECT_FALSE(Offered());
-    EXPECT_NE(ProgramState().CurStream, 0u);
+    EXPECT_NE(state.CurStream, 0u);
 
     form.reset();
     cwd.reset();
@@ -126,7 +127,7 @@ TEST_F(WelcomeOfferTest, AnAnswerAfterTheWelcomeWasReplacedOffersNothing) {
     WriteTone(music + "/Lied.wav");
     std::ofstream(work.file("zarnu.ini")) << "[zarnu]\nFadeout=0\nSoundOutput=0\n";
     cwd.emplace(work.path());
-    form.emplace(ProgramState());
+    form.emplace(state);
     form->FormCreate();
     auto* look = form->findChild<MusicFolderLook*>();
     ASSERT_NE(look, nullptr);

@@ -1,4 +1,4 @@
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "update/UpdateSupport.h"
 
 #include "update/DosTime.h"
@@ -22,13 +22,14 @@ namespace {
 // the one that reads ahead on workers.
 class ScanTest : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { ResetState(ProgramState()); }
-    void TearDown() override { ResetState(ProgramState()); }
+    JukeboxState state;
+    void SetUp() override { ResetState(state); }
+    void TearDown() override { ResetState(state); }
 
     RebuildStats Rebuild() {
         RebuildOptions options;
         options.workers = GetParam();
-        return UpdatePlaylist(ProgramState(), &observer, options);
+        return UpdatePlaylist(state, &observer, options);
     }
 
     Tree tree;
@@ -41,22 +42,22 @@ TEST_P(ScanTest, WalksDepthFirstInListingOrder) {
     for (const char* name : {"sub/h.mp3", "sub/i.mp3", "sub/deeper/j.ogg", "sub/deeper/k.mp3",
                              "sub2/l.mp3", "sub/deeper/deepest/m.wav", "n/o/p/q.mp3"})
         tree.File(name);
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
 
     std::vector<std::string> expected;
     ExpectedWalk(tree.Root(), expected);
     ASSERT_EQ(expected.size(), 14u);
-    EXPECT_EQ(LibraryPaths(ProgramState()), expected);
+    EXPECT_EQ(LibraryPaths(state), expected);
     EXPECT_EQ(stats.files, 14);
     EXPECT_EQ(stats.folders, 8);
     EXPECT_EQ(observer.steps, 15) << "one Step per file and one at the end";
     EXPECT_EQ(observer.stepsAtReset, 14);
     EXPECT_EQ(observer.rows, 14);
-    EXPECT_EQ(ProgramState().ViewOrder.size(), 14u);
-    EXPECT_EQ(ProgramState().CurItem, nullptr);
-    for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count(); ++i)
-        EXPECT_EQ(ProgramState().MainPlaylist->GetItem(i)->Index, i);
+    EXPECT_EQ(state.ViewOrder.size(), 14u);
+    EXPECT_EQ(state.CurItem, nullptr);
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i)
+        EXPECT_EQ(state.MainPlaylist->GetItem(i)->Index, i);
 }
 
 TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
@@ -64,17 +65,17 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
     tree.File("top/a/b/y.mp3");
     tree.File("top/a/b/c/z.mp3");
     tree.File("top/w.mp3");
-    ProgramState().IncludeDirs = {tree.Path("top/a/b/c"), tree.Path("top"), tree.Path("top/a/b")};
+    state.IncludeDirs = {tree.Path("top/a/b/c"), tree.Path("top"), tree.Path("top/a/b")};
     Rebuild();
     std::vector<std::string> walks;
-    for (const std::string& folder : ProgramState().IncludeDirs)
+    for (const std::string& folder : state.IncludeDirs)
         ExpectedWalk(folder, walks);
     ASSERT_EQ(walks.size(), 1u + 4u + 2u);
     std::vector<std::string> expected;
     for (const std::string& path : walks)
         if (std::find(expected.begin(), expected.end(), path) == expected.end())
             expected.push_back(path);
-    EXPECT_EQ(LibraryPaths(ProgramState()), expected);
+    EXPECT_EQ(LibraryPaths(state), expected);
     EXPECT_EQ(expected.front(), tree.Path("top/a/b/c/z.mp3"));
     EXPECT_EQ(observer.steps, 4 + 1) << "a folder walked before is not entered again";
 }
@@ -82,21 +83,21 @@ TEST_P(ScanTest, IncludeFoldersInListOrderEachFileAtItsFirstMeeting) {
 TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
     const std::string path = tree.File("sub/song.mp3");
     tree.File("other.mp3");
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem old;
     InitItem(old);
     old.FileName = path;
     old.Rating = 4;
     old.Plays = 3;
     old.FileTime = 77;
-    ProgramState().MainPlaylist->AddItem(old);
-    ProgramState().IncludeDirs = {tree.Path("sub"), tree.Root(), tree.Path("sub")};
+    state.MainPlaylist->AddItem(old);
+    state.IncludeDirs = {tree.Path("sub"), tree.Root(), tree.Path("sub")};
     const RebuildStats stats = Rebuild();
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, path);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Rating, 4);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Plays, 3);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
+    ASSERT_EQ(state.MainPlaylist->Count(), 2);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->FileName, path);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->Rating, 4);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->Plays, 3);
+    EXPECT_EQ(state.MainPlaylist->GetItem(1)->FileName, tree.Path("other.mp3"));
     EXPECT_EQ(stats.files, 2);
     EXPECT_EQ(stats.loops, 2);
     EXPECT_EQ(observer.steps, 3);
@@ -106,10 +107,10 @@ TEST_P(ScanTest, AFileMetTwiceKeepsItsFirstRecord) {
 TEST_P(ScanTest, AnIncludedFolderThatIsAlsoExcludedGivesNothing) {
     tree.File("music/a.mp3");
     tree.File("music/sub/b.mp3");
-    ProgramState().IncludeDirs = {tree.Path("music")};
-    ProgramState().ExcludeDirs = {tree.Path("music")};
+    state.IncludeDirs = {tree.Path("music")};
+    state.ExcludeDirs = {tree.Path("music")};
     const RebuildStats stats = Rebuild();
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
+    EXPECT_EQ(state.MainPlaylist->Count(), 0);
     EXPECT_EQ(stats.excluded, 1);
     EXPECT_EQ(observer.steps, 1);
     EXPECT_EQ(observer.rows, 0);
@@ -137,18 +138,18 @@ TEST_P(ScanTest, ExcludedFoldersMatchIgnoringCaseOnly) {
     };
     for (const ExclusionCase& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " excluded by " + c.exclude);
-        ResetState(ProgramState());
+        ResetState(state);
         Tree local;
         local.File(std::string(c.folder) + "/in.mp3");
         local.File("kept.mp3");
-        ProgramState().IncludeDirs = {local.Root()};
-        ProgramState().ExcludeDirs = {local.Path(c.exclude)};
+        state.IncludeDirs = {local.Root()};
+        state.ExcludeDirs = {local.Path(c.exclude)};
         RebuildOptions options;
         options.workers = GetParam();
-        const RebuildStats stats = UpdatePlaylist(ProgramState(), nullptr, options);
-        EXPECT_EQ(ProgramState().MainPlaylist->Count(), c.excluded ? 1 : 2);
+        const RebuildStats stats = UpdatePlaylist(state, nullptr, options);
+        EXPECT_EQ(state.MainPlaylist->Count(), c.excluded ? 1 : 2);
         EXPECT_EQ(stats.excluded, c.excluded ? 1 : 0);
-        EXPECT_NE(ProgramState().MainPlaylist->FindItem(local.Path("kept.mp3")), -1);
+        EXPECT_NE(state.MainPlaylist->FindItem(local.Path("kept.mp3")), -1);
     }
 }
 
@@ -169,16 +170,15 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
         tree.File(c.name);
     tree.File(".hiddenfolder/k.mp3");
     tree.File("folder.mp3/l.ogg"); // a folder is walked, whatever its name
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     Rebuild();
     for (const Case& c : cases)
-        EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path(c.name)) != -1, c.taken)
-            << c.name;
-    EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path(".hiddenfolder/k.mp3")), -1);
-    EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path("folder.mp3/l.ogg")), -1);
-    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path("folder.mp3")), -1);
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 15);
-    const TPlaylistItem* song = Find(ProgramState(), tree.Path("Song.MP3"));
+        EXPECT_EQ(state.MainPlaylist->FindItem(tree.Path(c.name)) != -1, c.taken) << c.name;
+    EXPECT_NE(state.MainPlaylist->FindItem(tree.Path(".hiddenfolder/k.mp3")), -1);
+    EXPECT_NE(state.MainPlaylist->FindItem(tree.Path("folder.mp3/l.ogg")), -1);
+    EXPECT_EQ(state.MainPlaylist->FindItem(tree.Path("folder.mp3")), -1);
+    EXPECT_EQ(state.MainPlaylist->Count(), 15);
+    const TPlaylistItem* song = Find(state, tree.Path("Song.MP3"));
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->Title, "Song") << "the extension is cut whatever its case";
 }
@@ -186,8 +186,8 @@ TEST_P(ScanTest, TakesTheAudioExtensionsInAnyCase) {
 TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     const std::string kept = tree.File("kept.mp3", "some bytes");
     const std::string fresh = tree.File("fresh.mp3", "1234567");
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
-    const auto add = [](const std::string& path, std::int32_t rating, std::int32_t plays) {
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    const auto add = [this](const std::string& path, std::int32_t rating, std::int32_t plays) {
         TPlaylistItem r;
         InitItem(r);
         r.FileName = path;
@@ -198,19 +198,19 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
         r.Length = 5000;
         UpdateItemTexts(r);
         r.Title = "stored title";
-        ProgramState().MainPlaylist->AddItem(r);
+        state.MainPlaylist->AddItem(r);
     };
     add(tree.Path("gone.mp3"), -3, 5);
     add(kept, 7, 4);
-    ProgramState().CurItem = ProgramState().MainPlaylist->GetItem(1);
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.CurItem = state.MainPlaylist->GetItem(1);
+    state.IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
 
-    EXPECT_EQ(ProgramState().CurItem, nullptr);
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 2);
-    EXPECT_EQ(ProgramState().MainPlaylist->FindItem(tree.Path("gone.mp3")), -1);
+    EXPECT_EQ(state.CurItem, nullptr);
+    EXPECT_EQ(state.MainPlaylist->Count(), 2);
+    EXPECT_EQ(state.MainPlaylist->FindItem(tree.Path("gone.mp3")), -1);
     EXPECT_EQ(stats.known, 1);
-    const TPlaylistItem* k = Find(ProgramState(), kept);
+    const TPlaylistItem* k = Find(state, kept);
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->Rating, 7);
     EXPECT_EQ(k->Plays, 4);
@@ -221,7 +221,7 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
     EXPECT_EQ(k->Title, "kept") << "read anew";
     EXPECT_EQ(k->Length, 5000) << "no valid header: the length stays";
 
-    const TPlaylistItem* f = Find(ProgramState(), fresh);
+    const TPlaylistItem* f = Find(state, fresh);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Rating, NotRated);
     EXPECT_EQ(f->Plays, 0);
@@ -233,19 +233,19 @@ TEST_P(ScanTest, KnownFilesKeepTheirVotesAndVanishedOnesDropOut) {
 
 TEST_P(ScanTest, AFolderRenamedInCaseMakesItsTitlesNew) {
     tree.File("band/song.mp3");
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
     InitItem(r);
     r.FileName = tree.Path("Band/song.mp3");
     r.Rating = 9;
     r.Plays = 2;
-    ProgramState().MainPlaylist->AddItem(r);
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.MainPlaylist->AddItem(r);
+    state.IncludeDirs = {tree.Root()};
     Rebuild();
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, tree.Path("band/song.mp3"));
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Rating, NotRated);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->Plays, 0);
+    ASSERT_EQ(state.MainPlaylist->Count(), 1);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->FileName, tree.Path("band/song.mp3"));
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->Rating, NotRated);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->Plays, 0);
 }
 
 TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
@@ -258,14 +258,14 @@ TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
     tree.Link("music/elsewhere", tree.Path("other")); // not on the path: followed
     tree.Link("music/song.mp3", tree.Path("other/c.mp3"));
     tree.Link("music/broken.mp3", tree.Path("nowhere.mp3"));
-    ProgramState().IncludeDirs = {tree.Path("music")};
+    state.IncludeDirs = {tree.Path("music")};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.loops, 3);
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 5);
+    EXPECT_EQ(state.MainPlaylist->Count(), 5);
     for (const char* path : {"music/a.mp3", "music/sub/b.mp3", "music/elsewhere/c.mp3",
                              "music/song.mp3", "music/broken.mp3"})
-        EXPECT_NE(ProgramState().MainPlaylist->FindItem(tree.Path(path)), -1) << path;
-    const TPlaylistItem* broken = Find(ProgramState(), tree.Path("music/broken.mp3"));
+        EXPECT_NE(state.MainPlaylist->FindItem(tree.Path(path)), -1) << path;
+    const TPlaylistItem* broken = Find(state, tree.Path("music/broken.mp3"));
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(broken->Title, "broken");
 }
@@ -273,10 +273,10 @@ TEST_P(ScanTest, LinksAreFollowedButALoopIsEnteredOnce) {
 TEST_P(ScanTest, ALoopBackToTheIncludedFolderEndsToo) {
     tree.File("a.mp3");
     tree.Link("again", tree.Root());
-    ProgramState().IncludeDirs = {tree.Root(), tree.Path("again")};
+    state.IncludeDirs = {tree.Root(), tree.Path("again")};
     const RebuildStats stats = Rebuild();
     // The link inside and the second include folder are the first one by other names.
-    EXPECT_EQ(LibraryPaths(ProgramState()), (std::vector<std::string>{tree.Path("a.mp3")}));
+    EXPECT_EQ(LibraryPaths(state), (std::vector<std::string>{tree.Path("a.mp3")}));
     EXPECT_EQ(stats.loops, 2);
 }
 
@@ -291,7 +291,7 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
     tree.File("music/jazz/d.mp3");
     tree.Link("music/jazz/again", tree.Path("music"));
     tree.Link("music/jazz/rock", tree.Path("music/rock"));
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     const char* const stored[] = {"music/jazz/again/a.mp3", "music/jazz/rock/live/c.mp3",
                                   "music/jazz/again/rock/b.mp3"};
     for (const char* path : stored) {
@@ -300,17 +300,17 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
         old.FileName = tree.Path(path);
         old.Rating = 3;
         old.Plays = 1;
-        ProgramState().MainPlaylist->AddItem(old);
+        state.MainPlaylist->AddItem(old);
     }
-    ProgramState().IncludeDirs = {tree.Path("music/rock"), tree.Path("music"),
-                                  tree.Path("music/jazz/again")};
+    state.IncludeDirs = {tree.Path("music/rock"), tree.Path("music"),
+                         tree.Path("music/jazz/again")};
     for (int round = 0; round < 2; ++round) {
         const RebuildStats stats = Rebuild();
         std::vector<std::string> expected;
         for (const char* path : {"music/jazz/again/rock/b.mp3", "music/jazz/rock/live/c.mp3",
                                  "music/jazz/again/a.mp3", "music/jazz/d.mp3"})
             expected.push_back(tree.Path(path));
-        std::vector<std::string> paths = LibraryPaths(ProgramState());
+        std::vector<std::string> paths = LibraryPaths(state);
         // The first include folder's titles come first, in its listing order.
         ASSERT_EQ(paths.size(), 4u);
         std::sort(paths.begin(), paths.begin() + 2);
@@ -319,14 +319,13 @@ TEST_P(ScanTest, EachFolderIsEnteredOnceUnderItsFirstPath) {
         std::sort(expected.begin() + 2, expected.end());
         EXPECT_EQ(paths, expected);
         for (const char* path : stored) {
-            ASSERT_NE(Find(ProgramState(), tree.Path(path)), nullptr) << path;
-            EXPECT_EQ(Find(ProgramState(), tree.Path(path))->Rating, 3) << path;
-            EXPECT_EQ(Find(ProgramState(), tree.Path(path))->Plays, 1) << path;
+            ASSERT_NE(Find(state, tree.Path(path)), nullptr) << path;
+            EXPECT_EQ(Find(state, tree.Path(path))->Rating, 3) << path;
+            EXPECT_EQ(Find(state, tree.Path(path))->Plays, 1) << path;
         }
         EXPECT_EQ(stats.files, 4);
         EXPECT_EQ(stats.loops, 4);
-        EXPECT_EQ(ProgramState().MainPlaylist->DormantCount(), 0)
-            << "no title lives on under a second path";
+        EXPECT_EQ(state.MainPlaylist->DormantCount(), 0) << "no title lives on under a second path";
     }
 }
 
@@ -377,24 +376,24 @@ TEST_P(ScanTest, DeepTreesNeedNoRecursion) {
     const FolderChain chain(tree.Root(), depth);
     ASSERT_TRUE(chain.Complete(depth));
     chain.FileAtBottom();
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.folders, depth + 1);
     EXPECT_EQ(stats.unlistable, 0);
     std::string bottom = tree.Root();
     for (int i = 0; i < depth; ++i)
         bottom += "/d";
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
-    EXPECT_EQ(ProgramState().MainPlaylist->GetItem(0)->FileName, bottom + "/bottom.mp3");
+    ASSERT_EQ(state.MainPlaylist->Count(), 1);
+    EXPECT_EQ(state.MainPlaylist->GetItem(0)->FileName, bottom + "/bottom.mp3");
 }
 
 TEST_P(ScanTest, FoldersThatCannotBeListedAddNothing) {
     tree.File("a.mp3");
     const std::string plain = tree.File("plain.mp3");
-    ProgramState().IncludeDirs = {tree.Path("missing"), plain, tree.Root()};
+    state.IncludeDirs = {tree.Path("missing"), plain, tree.Root()};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.unlistable, 2);
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 2);
+    EXPECT_EQ(state.MainPlaylist->Count(), 2);
 }
 
 TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
@@ -402,31 +401,31 @@ TEST_P(ScanTest, AnUnreadableFolderIsSkipped) {
     tree.File("a.mp3");
     tree.File("closed/b.mp3");
     ASSERT_EQ(::chmod(tree.Path("closed").c_str(), 0), 0);
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
     ::chmod(tree.Path("closed").c_str(), 0755);
     EXPECT_EQ(stats.unlistable, 1);
-    EXPECT_EQ(LibraryPaths(ProgramState()), std::vector<std::string>{tree.Path("a.mp3")});
+    EXPECT_EQ(LibraryPaths(state), std::vector<std::string>{tree.Path("a.mp3")});
 }
 
 TEST_P(ScanTest, APipeIsAddedWithoutBeingOpened) {
     ASSERT_EQ(::mkfifo(tree.Path("pipe.mp3").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(tree.Path("pipe.ogg").c_str(), 0644), 0);
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     Rebuild(); // would wait for a writer for ever if it opened them
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 2);
-    EXPECT_EQ(Find(ProgramState(), tree.Path("pipe.mp3"))->Title, "pipe");
-    EXPECT_EQ(Find(ProgramState(), tree.Path("pipe.ogg"))->Title, "pipe");
+    ASSERT_EQ(state.MainPlaylist->Count(), 2);
+    EXPECT_EQ(Find(state, tree.Path("pipe.mp3"))->Title, "pipe");
+    EXPECT_EQ(Find(state, tree.Path("pipe.ogg"))->Title, "pipe");
 }
 
 TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
     // A pipe is named without being read; an empty file is read and has no tag.
     ASSERT_EQ(::mkfifo(tree.Path("caf\xe9 \x80.mp3").c_str(), 0644), 0);
     tree.File("caf\xe9 \x80.ogg", "");
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     Rebuild();
-    const TPlaylistItem* pipe = Find(ProgramState(), tree.Path("caf\xe9 \x80.mp3"));
-    const TPlaylistItem* file = Find(ProgramState(), tree.Path("caf\xe9 \x80.ogg"));
+    const TPlaylistItem* pipe = Find(state, tree.Path("caf\xe9 \x80.mp3"));
+    const TPlaylistItem* file = Find(state, tree.Path("caf\xe9 \x80.ogg"));
     ASSERT_NE(pipe, nullptr);
     ASSERT_NE(file, nullptr);
     // Read as code page 1252, as names from old disks are written.
@@ -436,23 +435,23 @@ TEST_P(ScanTest, AFileNameThatIsNotUtf8GivesTheSameValidTitleOnEveryRoute) {
 
 TEST_P(ScanTest, AnEmptyIncludeEntryIsIgnored) {
     tree.File("a.mp3");
-    ProgramState().IncludeDirs = {"", tree.Root(), ""};
+    state.IncludeDirs = {"", tree.Root(), ""};
     const RebuildStats stats = Rebuild();
     EXPECT_EQ(stats.folders, 1);
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 1);
+    EXPECT_EQ(state.MainPlaylist->Count(), 1);
 }
 
 TEST_P(ScanTest, NoFoldersGiveAnEmptyLibrary) {
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
     TPlaylistItem r;
     InitItem(r);
     r.FileName = tree.File("a.mp3");
     r.Rating = 1;
-    ProgramState().MainPlaylist->AddItem(r);
-    SetSortOrder(ProgramState(), 0);
+    state.MainPlaylist->AddItem(r);
+    SetSortOrder(state, 0);
     Rebuild();
-    EXPECT_EQ(ProgramState().MainPlaylist->Count(), 0);
-    EXPECT_TRUE(ProgramState().ViewOrder.empty());
+    EXPECT_EQ(state.MainPlaylist->Count(), 0);
+    EXPECT_TRUE(state.ViewOrder.empty());
     EXPECT_EQ(observer.steps, 1);
     EXPECT_EQ(observer.rows, 0);
 }
@@ -476,10 +475,10 @@ TEST_P(SequentialScanTest, FilesVanishingDuringTheWalkAreSkipped) {
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root()))
             std::filesystem::remove_all(entry.path());
     };
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     const RebuildStats stats = Rebuild();
-    ASSERT_EQ(ProgramState().MainPlaylist->Count(), 1);
-    const TPlaylistItem* item = ProgramState().MainPlaylist->GetItem(0);
+    ASSERT_EQ(state.MainPlaylist->Count(), 1);
+    const TPlaylistItem* item = state.MainPlaylist->GetItem(0);
     const std::string name = std::filesystem::path(item->FileName).stem().string();
     EXPECT_EQ(item->Title, name) << "added although it could not be read";
     EXPECT_GE(stats.vanished + stats.unlistable, 2);
@@ -504,10 +503,10 @@ TEST_P(ScanTest, FileSizeIsTheLow32BitsAndSigned) {
         if (!sized)
             GTEST_SKIP() << "no sparse files here";
     }
-    ProgramState().IncludeDirs = {tree.Root()};
+    state.IncludeDirs = {tree.Root()};
     Rebuild();
     for (const Case& c : cases) {
-        const TPlaylistItem* item = Find(ProgramState(), tree.Path(c.name));
+        const TPlaylistItem* item = Find(state, tree.Path(c.name));
         ASSERT_NE(item, nullptr) << c.name;
         EXPECT_EQ(item->FileSize, c.stored) << c.name;
     }

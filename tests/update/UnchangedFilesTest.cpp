@@ -1,4 +1,4 @@
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "update/UpdateSupport.h"
 
 #include "common/AutoSave.h"
@@ -53,11 +53,11 @@ bool WritePiece(const std::string& path, Format format, TagKind tags, const std:
 }
 
 // The title that reading the file now gives, for the current template.
-std::string TitleOf(const std::string& path) {
+std::string TitleOf(const JukeboxState& state, const std::string& path) {
     TPlaylistItem r;
     InitItem(r);
     r.FileName = path;
-    ReadTitleInfo(&r, AudioExtension(path), nullptr, 0, ProgramState().TitleTemplate);
+    ReadTitleInfo(&r, AudioExtension(path), nullptr, 0, state.TitleTemplate);
     return r.Title;
 }
 
@@ -77,17 +77,18 @@ void SetModified(const std::string& path, const timespec& time) {
 // The sound library runs silent for every test of this program.
 class UnchangedFilesTest : public ::testing::TestWithParam<int> {
   protected:
+    JukeboxState state;
     void SetUp() override {
-        ResetState(ProgramState());
+        ResetState(state);
         for (const Piece& piece : kPieces)
             ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
-        ProgramState().IncludeDirs = {music_};
+        state.IncludeDirs = {music_};
         const RebuildStats first = Rebuild();
         ASSERT_EQ(first.files, 4);
         ASSERT_EQ(first.opened, 4);
-        ASSERT_TRUE(ProgramState().MainPlaylistBuild.has_value());
+        ASSERT_TRUE(state.MainPlaylistBuild.has_value());
     }
-    void TearDown() override { ResetState(ProgramState()); }
+    void TearDown() override { ResetState(state); }
 
     std::string Path(const std::string& relative) const { return music_ + "/" + relative; }
 
@@ -95,12 +96,12 @@ class UnchangedFilesTest : public ::testing::TestWithParam<int> {
         RebuildOptions options;
         options.workers = GetParam();
         options.full = full;
-        return UpdatePlaylist(ProgramState(), nullptr, options);
+        return UpdatePlaylist(state, nullptr, options);
     }
 
     TPlaylistItem& Item(const std::string& relative) {
-        TPlaylistItem* item = ProgramState().MainPlaylist->GetItem(
-            ProgramState().MainPlaylist->FindItem(Path(relative)));
+        TPlaylistItem* item =
+            state.MainPlaylist->GetItem(state.MainPlaylist->FindItem(Path(relative)));
         EXPECT_NE(item, nullptr) << relative;
         static TPlaylistItem none;
         return item != nullptr ? *item : none;
@@ -108,8 +109,8 @@ class UnchangedFilesTest : public ::testing::TestWithParam<int> {
 
     // Titles no reader gives, so a title that is read again shows.
     void StaleTitles() {
-        for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count(); ++i)
-            ProgramState().MainPlaylist->GetItem(i)->Title = "alt";
+        for (std::int32_t i = 0; i < state.MainPlaylist->Count(); ++i)
+            state.MainPlaylist->GetItem(i)->Title = "alt";
     }
 
     fixtures::TempDir dir_;
@@ -121,7 +122,7 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives)
     Item("Band/eins.mp3").Rating = 6;
     Item("drei.wav").Plays = 3;
     ASSERT_EQ(Rebuild(true).opened, 4);
-    const std::string fullRead = ProgramState().MainPlaylist->SaveToData();
+    const std::string fullRead = state.MainPlaylist->SaveToData();
 
     // Nobody may read the files now: a rebuild that opened one would get the
     // file name as its title.
@@ -131,9 +132,9 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeOpensNoFileAndGivesWhatAFullReadGives)
     EXPECT_EQ(stats.files, 4);
     EXPECT_EQ(stats.known, 4);
     EXPECT_EQ(stats.opened, 0);
-    EXPECT_EQ(ProgramState().MainPlaylist->SaveToData(), fullRead);
+    EXPECT_EQ(state.MainPlaylist->SaveToData(), fullRead);
     Rebuild(true);
-    EXPECT_NE(ProgramState().MainPlaylist->SaveToData(), fullRead)
+    EXPECT_NE(state.MainPlaylist->SaveToData(), fullRead)
         << "a full read would have noticed the closed files";
 }
 
@@ -165,12 +166,12 @@ TEST_P(UnchangedFilesTest, AFileWithAnotherTimeOrSizeIsReadAgainAndTakesThem) {
         const RebuildStats stats = Rebuild();
         EXPECT_EQ(stats.opened, 1);
         const TPlaylistItem& item = Item("Band/eins.mp3");
-        EXPECT_EQ(item.Title, TitleOf(path));
+        EXPECT_EQ(item.Title, TitleOf(state, path));
         EXPECT_NE(item.Title.find(change.name), std::string::npos) << item.Title;
         EXPECT_EQ(item.Rating, 6);
         EXPECT_EQ(item.FileTime, ToDosDateTime(after.st_mtim.tv_sec));
         EXPECT_EQ(item.FileSize, static_cast<std::int32_t>(after.st_size));
-        EXPECT_EQ(Item("Band/zwei.ogg").Title, TitleOf(Path("Band/zwei.ogg"))) << "kept";
+        EXPECT_EQ(Item("Band/zwei.ogg").Title, TitleOf(state, Path("Band/zwei.ogg"))) << "kept";
 
         EXPECT_EQ(Rebuild().opened, 0) << "the new time and size are those of the file";
     }
@@ -186,26 +187,26 @@ struct RulesChange {
 TEST_P(UnchangedFilesTest, OtherRulesReadEveryFile) {
     const RulesChange changes[] = {
         {"same rules", [] {}, false, false},
-        {"another template", [] { ProgramState().TitleTemplate = "$title"; }},
-        {"older readers",
-         [] { ProgramState().MainPlaylistBuild->reader = kTitleReaderVersion - 1; }},
-        {"rules not known", [] { ProgramState().MainPlaylistBuild.reset(); }},
+        {"another template", [this] { state.TitleTemplate = "$title"; }},
+        {"older readers", [this] { state.MainPlaylistBuild->reader = kTitleReaderVersion - 1; }},
+        {"rules not known", [this] { state.MainPlaylistBuild.reset(); }},
         {"full read asked for", [] {}, true},
     };
     for (const RulesChange& change : changes) {
         SCOPED_TRACE(change.name);
-        ProgramState().TitleTemplate = DefaultTitleTemplate;
+        state.TitleTemplate = DefaultTitleTemplate;
         Rebuild(true);
         StaleTitles();
         change.apply();
         const RebuildStats stats = Rebuild(change.full);
         EXPECT_EQ(stats.opened, change.readsAll ? 4 : 0);
         for (const Piece& piece : kPieces)
-            EXPECT_EQ(Item(piece.name).Title, change.readsAll ? TitleOf(Path(piece.name)) : "alt")
+            EXPECT_EQ(Item(piece.name).Title,
+                      change.readsAll ? TitleOf(state, Path(piece.name)) : "alt")
                 << piece.name;
-        ASSERT_TRUE(ProgramState().MainPlaylistBuild.has_value());
-        EXPECT_EQ(*ProgramState().MainPlaylistBuild,
-                  (LibraryBuild{ProgramState().TitleTemplate, kTitleReaderVersion}));
+        ASSERT_TRUE(state.MainPlaylistBuild.has_value());
+        EXPECT_EQ(*state.MainPlaylistBuild,
+                  (LibraryBuild{state.TitleTemplate, kTitleReaderVersion}));
     }
 }
 
@@ -214,14 +215,14 @@ TEST_P(UnchangedFilesTest, TitlesKeptAsideWhileTheRulesChangedAreReadWhenBack) {
     const std::string away = dir_.path() + "/away";
     std::filesystem::rename(music_, away);
     std::filesystem::create_directory(music_); // an empty mount point
-    ProgramState().TitleTemplate = "$title";
+    state.TitleTemplate = "$title";
     EXPECT_EQ(Rebuild().dormant, 4);
 
     std::filesystem::remove(music_);
     std::filesystem::rename(away, music_);
     EXPECT_EQ(Rebuild().opened, 4);
     for (const Piece& piece : kPieces)
-        EXPECT_EQ(Item(piece.name).Title, TitleOf(Path(piece.name))) << piece.name;
+        EXPECT_EQ(Item(piece.name).Title, TitleOf(state, Path(piece.name))) << piece.name;
 }
 
 // A FLAC file written as a stream, its sample count left at zero: the
@@ -238,26 +239,26 @@ TEST_P(UnchangedFilesTest, ALengthLearntWhilePlayingSurvivesARestart) {
     bytes[21] = static_cast<char>(bytes[21] & 0xF0); // STREAMINFO's 36-bit sample count
     bytes.replace(22, 4, std::string(4, '\0'));
     ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
-    SaveSettings(ProgramState(), dir_.file("zarnu.ini"));
+    SaveSettings(state, dir_.file("zarnu.ini"));
     Rebuild();
     const std::int32_t estimate = Item("Band/eins.flac").Length;
 
     // What the start of a title does: the sound library's length.
     const TSoundStream stream =
-        ReadTitleInfo(&Item("Band/eins.flac"), "", nullptr, 2, ProgramState().TitleTemplate);
+        ReadTitleInfo(&Item("Band/eins.flac"), "", nullptr, 2, state.TitleTemplate);
     ASSERT_NE(stream, 0u);
     FSOUND_Stream_Close(stream);
     const std::int32_t learnt = Item("Band/eins.flac").Length;
     ASSERT_GT(learnt, estimate + 500);
 
     {
-        AutoSave save(ProgramState(), dir_.file("zarnu.pl"));
+        AutoSave save(state, dir_.file("zarnu.pl"));
         ASSERT_TRUE(save.SaveNow());
     }
-    InitGlobals(ProgramState());
-    LoadSettings(ProgramState(), dir_.file("zarnu.ini"));
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
-    ProgramState().MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
+    InitGlobals(state);
+    LoadSettings(state, dir_.file("zarnu.ini"));
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist->LoadFromFile(dir_.file("zarnu.pl"));
     EXPECT_EQ(Rebuild().opened, 0);
     EXPECT_EQ(Item("Band/eins.flac").Length, learnt);
 }
@@ -290,13 +291,13 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         {"a file removed",
          [](const std::string& music) { std::filesystem::remove(music + "/Band/zwei.ogg"); },
          false},
-        {"another title template", [](const std::string&) { ProgramState().TitleTemplate = "%2"; },
+        {"another title template", [this](const std::string&) { state.TitleTemplate = "%2"; },
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        ResetState(ProgramState());
-        ProgramState().IncludeDirs = {music_};
+        ResetState(state);
+        state.IncludeDirs = {music_};
         std::filesystem::remove_all(music_);
         for (const Piece& piece : kPieces)
             ASSERT_TRUE(WritePiece(Path(piece.name), piece.format, piece.tags, piece.title));
@@ -304,10 +305,10 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         // A vote given since, and an order no sort gives.
         Item("Band/eins.mp3").Rating = 4;
         Item("Band/eins.mp3").Plays = 1;
-        const TPlaylist* before = ProgramState().MainPlaylist.get();
-        std::vector<std::int32_t> order = ProgramState().ViewOrder;
+        const TPlaylist* before = state.MainPlaylist.get();
+        std::vector<std::int32_t> order = state.ViewOrder;
         std::rotate(order.begin(), order.begin() + 1, order.end());
-        ProgramState().ViewOrder = order;
+        state.ViewOrder = order;
 
         if (c.apply)
             c.apply(music_);
@@ -315,13 +316,13 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
         EXPECT_EQ(stats.unchanged, c.unchanged);
         EXPECT_EQ(Item("Band/eins.mp3").Rating, 4) << "the vote is kept either way";
         if (c.unchanged) {
-            EXPECT_EQ(ProgramState().MainPlaylist.get(), before);
-            EXPECT_EQ(ProgramState().ViewOrder, order);
+            EXPECT_EQ(state.MainPlaylist.get(), before);
+            EXPECT_EQ(state.ViewOrder, order);
             EXPECT_EQ(stats.opened, 0);
         } else {
-            const std::vector<std::int32_t> made = ProgramState().ViewOrder;
-            SetSortOrder(ProgramState(), ProgramState().SortOrder);
-            EXPECT_EQ(made, ProgramState().ViewOrder) << "the display order is made anew";
+            const std::vector<std::int32_t> made = state.ViewOrder;
+            SetSortOrder(state, state.SortOrder);
+            EXPECT_EQ(made, state.ViewOrder) << "the display order is made anew";
         }
     }
 }
@@ -329,17 +330,16 @@ TEST_P(UnchangedFilesTest, AnUnchangedTreeKeepsTheLibraryAndItsOrder) {
 // A library just loaded from its file knows no positions; kept, it gets them.
 TEST_P(UnchangedFilesTest, ALoadedLibraryKeptUnchangedHasItsPositions) {
     ZARNU_RUN_UNPRIVILEGED();
-    const std::string data = ProgramState().MainPlaylist->SaveToData();
-    ProgramState().MainPlaylist = std::make_unique<TPlaylist>();
-    ProgramState().MainPlaylist->LoadFromData(data);
-    ProgramState().ViewOrder.clear();
-    ASSERT_EQ(ProgramState().MainPlaylist->GetItem(0)->Index, -1);
+    const std::string data = state.MainPlaylist->SaveToData();
+    state.MainPlaylist = std::make_unique<TPlaylist>();
+    state.MainPlaylist->LoadFromData(data);
+    state.ViewOrder.clear();
+    ASSERT_EQ(state.MainPlaylist->GetItem(0)->Index, -1);
     const RebuildStats stats = Rebuild();
     EXPECT_TRUE(stats.unchanged);
-    for (std::int32_t p = 0; p < ProgramState().MainPlaylist->Count(); ++p)
-        EXPECT_EQ(ProgramState().MainPlaylist->GetItem(p)->Index, p);
-    EXPECT_EQ(ProgramState().ViewOrder.size(),
-              static_cast<std::size_t>(ProgramState().MainPlaylist->Count()))
+    for (std::int32_t p = 0; p < state.MainPlaylist->Count(); ++p)
+        EXPECT_EQ(state.MainPlaylist->GetItem(p)->Index, p);
+    EXPECT_EQ(state.ViewOrder.size(), static_cast<std::size_t>(state.MainPlaylist->Count()))
         << "a loaded library gets its display order";
 }
 
@@ -354,13 +354,13 @@ TEST_P(UnchangedFilesTest, ADormantFolderStillAwayChangesNothing) {
     EXPECT_FALSE(away.unchanged);
     EXPECT_EQ(away.dormant, 1);
 
-    const TPlaylist* before = ProgramState().MainPlaylist.get();
+    const TPlaylist* before = state.MainPlaylist.get();
     const RebuildStats still = Rebuild();
     EXPECT_TRUE(still.unchanged);
     EXPECT_EQ(still.dormant, 1);
-    EXPECT_EQ(ProgramState().MainPlaylist.get(), before);
-    ASSERT_EQ(ProgramState().MainPlaylist->DormantCount(), 1);
-    EXPECT_EQ(ProgramState().MainPlaylist->Dormant(0)->Rating, 7);
+    EXPECT_EQ(state.MainPlaylist.get(), before);
+    ASSERT_EQ(state.MainPlaylist->DormantCount(), 1);
+    EXPECT_EQ(state.MainPlaylist->Dormant(0)->Rating, 7);
 
     std::filesystem::rename(dir_.path() + "/Live-weg", Path("Live"));
     const RebuildStats back = Rebuild();

@@ -1,7 +1,7 @@
 // Guests vote from a real browser: the jukebox on the demo library under
 // Xvfb, its guests' window's QR code read by zbarimg, and Debian's chromium
 // driven headless (tests/browser/*.mjs) on the page it opens.
-#include "common/Globals.h"
+#include "common/JukeboxState.h"
 #include "fixtures/Fixtures.h"
 #include "guests/GuestService.h"
 #include "guests/GuestToken.h"
@@ -42,7 +42,7 @@ std::uint16_t FreeLoopbackPort() {
 
 // The rating as the window's list tells it for the row of this title.
 QString ListRating(TPlaylistForm& form, const TPlaylistItem* item) {
-    const QModelIndex index = form.LListRows->index(RowOfTitle(ProgramState(), item->Index));
+    const QModelIndex index = form.LListRows->index(RowOfTitle(form.Jukebox(), item->Index));
     return index.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1);
 }
 
@@ -100,6 +100,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 // port, the guests' window open; the address read from its QR code.
 class GuestBrowser : public ::testing::Test {
   protected:
+    JukeboxState state;
     void SetUp() override {
         if (BrowserMissing())
             GTEST_SKIP() << "chromium or puppeteer-core missing: run scripts/install-deps.sh";
@@ -110,13 +111,13 @@ class GuestBrowser : public ::testing::Test {
             << "GuestHost=127.0.0.1\nGuestPort=" << port_ << "\nGuestQuorum=1\n"
             << "[IncludeDirs]\nn=1\n1=" << dir_.file("music") << "\n";
         inDir_.emplace(dir_.path());
-        InitGlobals(ProgramState());
-        form_.emplace(ProgramState());
+        InitGlobals(state);
+        form_.emplace(state);
         form_->FormCreate();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form_));
         ASSERT_TRUE(form_->Guests().Running()) << form_->Guests().Error();
-        ASSERT_NE(ProgramState().CurItem, nullptr);
+        ASSERT_NE(state.CurItem, nullptr);
 
         form_->MGuests->trigger();
         TGuestForm* guests = nullptr;
@@ -143,7 +144,7 @@ class GuestBrowser : public ::testing::Test {
 
 TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
     TPlaylistForm& form = *form_;
-    const TPlaylistItem* voted = ProgramState().CurItem;
+    const TPlaylistItem* voted = state.CurItem;
     const std::vector<std::string> said =
         Drive("guests.mjs", address_, [&](const std::string& line, QProcess& node) {
             if (line.rfind("TITLE ", 0) == 0) {
@@ -157,9 +158,9 @@ TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
                 form.BSkip->click(); // the window's skip goes on as ever
                 node.write("GO\n");
             } else if (line.rfind("NEXT ", 0) == 0) {
-                ASSERT_NE(ProgramState().CurItem, nullptr);
+                ASSERT_NE(state.CurItem, nullptr);
                 EXPECT_EQ(line.substr(5, line.rfind(" | ") - 5),
-                          ProgramState().CurItem->Title + " | " + ProgramState().CurItem->Title);
+                          state.CurItem->Title + " | " + state.CurItem->Title);
             }
         });
     ASSERT_EQ(said.size(), 4u) << Joined(said);
@@ -172,7 +173,7 @@ TEST_F(GuestBrowser, PhonesVoteFromTheAddressInTheQrCode) {
 // page tells what happens to the jukebox: stopped, back, a renewed code.
 TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
     GuestService& service = form_->Guests();
-    const TPlaylistItem* current = ProgramState().CurItem;
+    const TPlaylistItem* current = state.CurItem;
     const int rating = current->Rating;
     int votes = 0;
     QObject::connect(&service, &GuestService::voteApplied, [&] { ++votes; });
@@ -180,20 +181,20 @@ TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
         Drive("truth.mjs", address_, [&](const std::string& line, QProcess& node) {
             if (line.rfind("ATTACKED ", 0) == 0) {
                 QTest::qWait(300); // a vote that got through would be applied by now
-                EXPECT_EQ(ProgramState().CurItem, current);
+                EXPECT_EQ(state.CurItem, current);
                 EXPECT_EQ(current->Rating, rating);
                 EXPECT_EQ(votes, 0);
-                ProgramState().GuestVoting = false;
+                state.GuestVoting = false;
                 service.Apply();
                 EXPECT_FALSE(service.Running());
                 node.write("STOPPED\n");
             } else if (line == "UNREACHABLE") {
-                ProgramState().GuestVoting = true;
+                state.GuestVoting = true;
                 service.Apply();
                 EXPECT_TRUE(service.Running()) << service.Error();
                 node.write("BACK\n");
             } else if (line == "CLEAR") {
-                ProgramState().GuestToken = NewGuestToken();
+                state.GuestToken = NewGuestToken();
                 service.Apply();
                 EXPECT_TRUE(service.Running()) << service.Error();
                 node.write(QByteArray::fromStdString("RENEWED " + service.Address() + "\n"));
@@ -211,9 +212,9 @@ TEST_F(GuestBrowser, AnotherSiteCannotVoteAndThePageTellsWhatHappens) {
 TEST_F(GuestBrowser, AGuestsWishPlaysNextAndTheHostRemovesOne) {
     TPlaylistForm& form = *form_;
     std::vector<const TPlaylistItem*> wished;
-    for (std::int32_t i = 0; i < ProgramState().MainPlaylist->Count() && wished.size() < 2; ++i)
-        if (ProgramState().MainPlaylist->GetItem(i) != ProgramState().CurItem)
-            wished.push_back(ProgramState().MainPlaylist->GetItem(i));
+    for (std::int32_t i = 0; i < state.MainPlaylist->Count() && wished.size() < 2; ++i)
+        if (state.MainPlaylist->GetItem(i) != state.CurItem)
+            wished.push_back(state.MainPlaylist->GetItem(i));
     ASSERT_EQ(wished.size(), 2u);
     TGuestForm* guests = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -231,8 +232,8 @@ TEST_F(GuestBrowser, AGuestsWishPlaysNextAndTheHostRemovesOne) {
             EXPECT_EQ(guests->LWishList->item(0)->text().toStdString(), title->Title + " (1)");
             if (step++ == 0) {
                 form.BSkip->click(); // the next title is the wish, not a draw
-                ASSERT_NE(ProgramState().CurItem, nullptr);
-                EXPECT_EQ(ProgramState().CurItem, title);
+                ASSERT_NE(state.CurItem, nullptr);
+                EXPECT_EQ(state.CurItem, title);
             } else {
                 guests->LWishList->setCurrentRow(0);
                 ASSERT_TRUE(guests->BRemoveWish->isEnabled());
