@@ -184,7 +184,7 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
         ShowStartNotice();
     } else if (notice_ == Notice::MissingFolders && !missing) {
         // The folders are back: the notice goes as a click would take it.
-        InfoPanelClicked();
+        AnswerNotice();
     } else if (notice_ == Notice::MissingFolders) {
         ShowPanel(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
@@ -256,7 +256,7 @@ void JukeboxPlayer::ShowStartNotice() {
     }
 }
 
-void JukeboxPlayer::InfoPanelClicked() {
+void JukeboxPlayer::AnswerNotice() {
     if (notice_ == Notice::Welcome || notice_ == Notice::UnusableSettings) {
         view_.OpenFolderSettings();
     } else if (notice_ == Notice::MissingFolders || notice_ == Notice::Library ||

@@ -165,9 +165,10 @@ class JukeboxPlayer {
         missingFolders_ = std::move(folders);
         unreadableFolders_ = std::move(unreadable);
     }
-    // A click on the information panel: with no folders set it opens the
-    // settings on their page; a message about missing folders goes away.
-    void InfoPanelClicked();
+    // Answers the message the information panel shows, as a click on the
+    // panel asks: with no folders set it opens the settings on their page; a
+    // message about missing folders goes away.
+    void AnswerNotice();
     // The information panel shows the welcome of a start without folders.
     bool ShowsWelcome() const { return notice_ == Notice::Welcome; }
 

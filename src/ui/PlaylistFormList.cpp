@@ -47,7 +47,7 @@ bool TPlaylistForm::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::MouseButtonPress) {
         // After the press is handled: the click may open a modal dialog.
         QMetaObject::invokeMethod(
-            this, [this] { player_.InfoPanelClicked(); }, Qt::QueuedConnection);
+            this, [this] { player_.AnswerNotice(); }, Qt::QueuedConnection);
         return false;
     }
     if (watched == LList && event->type() == QEvent::KeyPress) {

@@ -820,7 +820,7 @@ TEST_F(PlayerStartTest, WithoutFoldersTheWelcomeShowsTheWayAndAClickOpensTheFold
     EXPECT_NE(view_.info.lines[1].find("Menü → Einstellungen → Playlist-Ordner"),
               std::string::npos);
     EXPECT_NE(view_.info.lines[1].find("Strg+P"), std::string::npos);
-    player_.InfoPanelClicked();
+    player_.AnswerNotice();
     EXPECT_EQ(view_.folderSettingsOpened, 1);
 }
 
@@ -832,7 +832,7 @@ TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
     EXPECT_EQ(view_.info.lines, (std::vector<std::string>{
                                     "Nicht gefunden: /media/party – die Titel bleiben erhalten"}));
     // A click shows the playing title's information again.
-    player_.InfoPanelClicked();
+    player_.AnswerNotice();
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
     EXPECT_EQ(view_.folderSettingsOpened, 0);
 
@@ -840,7 +840,7 @@ TEST_F(PlayerStartTest, MissingFoldersAreNamedUntilAClickOrTheNextTitle) {
     player_.Vote(0);
     EXPECT_EQ(view_.info.caption, "Datei-Informationen") << "the next title replaces it";
     const InfoPanel shown = view_.info;
-    player_.InfoPanelClicked();
+    player_.AnswerNotice();
     EXPECT_EQ(view_.info.lines, shown.lines) << "a click on a title's information does nothing";
 }
 
@@ -854,7 +854,7 @@ TEST_F(PlayerStartTest, FoldersThatCannotBeReadAreNamedWithTheReason) {
                   "Nicht lesbar: /mnt/nas (Verbindung unterbrochen) – die Titel bleiben erhalten",
                   "Nicht lesbar: /media/usb/Alben (Ein-/Ausgabefehler) – die Titel bleiben "
                   "erhalten"}));
-    player_.InfoPanelClicked();
+    player_.AnswerNotice();
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
 
     // A dying disk makes many folders fail: the first ten are named, the rest counted.
@@ -886,7 +886,7 @@ TEST_F(PlayerStartTest, TheStartRemovesTheTemporaryCopiesOfWritesCutShort) {
 TEST_F(PlayerStartTest, FoldersThatAreAllThereSayNothing) {
     StartWith("[zarnu]\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" + dir_->path() + "\n", tones_, {});
     EXPECT_EQ(view_.info.caption, "Datei-Informationen");
-    player_.InfoPanelClicked();
+    player_.AnswerNotice();
     EXPECT_EQ(view_.folderSettingsOpened, 0);
 }
 
