@@ -49,6 +49,7 @@ void Vote(JukeboxState& state, std::int32_t v) {
 class AutoSaveTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.MainPlaylist = std::make_unique<TPlaylist>(ThreeTitles());

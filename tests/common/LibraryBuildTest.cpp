@@ -17,6 +17,7 @@ using fixtures::WriteBytes;
 class LibraryBuildTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override { InitGlobals(state); }
     void TearDown() override { InitGlobals(state); }
 

@@ -35,6 +35,7 @@ void ExpectDefaults(JukeboxState& state) {
 class LoadSaveTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.SortOrder = 9;

@@ -66,6 +66,7 @@ const Encoding Encodings[] = {
 class SettingsFileBytes : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override { InitGlobals(state); }
     void TearDown() override { InitGlobals(state); }
 

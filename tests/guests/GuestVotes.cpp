@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 class GuestVotesTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
         tones_ = test::WriteTones(*dir_, 3, 2.0, "guest");

@@ -26,11 +26,8 @@ constexpr std::int32_t kUnknown = 4242;
 class BadInputTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = DefaultTitleTemplate;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = DefaultTitleTemplate; }
 
     // Reads name in every mode and expects the fallback: the file name
     // without its extension as title, the length untouched, and in
@@ -69,7 +66,6 @@ class BadInputTest : public test::SoundSession {
     TempDir dir_;
 
   private:
-    std::string saved_;
 };
 
 TEST_F(BadInputTest, MissingFile) {

@@ -25,13 +25,9 @@ constexpr std::int32_t kUnknown = 4242;
 class DamagedHeadersTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = DefaultTitleTemplate;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
 
-    std::string saved_;
+    void SetUp() override { state.TitleTemplate = DefaultTitleTemplate; }
+
     fixtures::TempDir dir_;
 };
 

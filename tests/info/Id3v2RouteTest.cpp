@@ -28,11 +28,8 @@ constexpr const char* kAllSlots = "$artist|$title|$album|$track|$year|$genre|$co
 class Id3v2RouteTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = kAllSlots;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = kAllSlots; }
 
     // Half a second of MP3 audio, with or without its Xing/Info frame.
     static const std::string& Audio(bool infoFrame) {
@@ -65,8 +62,6 @@ class Id3v2RouteTest : public test::SoundSession {
         const std::string path = dir.file("a.mp3");
         return fixtures::WriteTone(path, spec) ? fixtures::ReadBytes(path) : std::string();
     }
-
-    std::string saved_;
 };
 
 std::vector<fixtures::Id3v2Frame> SlotFrames(int version, int encoding) {

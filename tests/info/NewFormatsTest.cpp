@@ -59,11 +59,8 @@ const Row kRows[] = {
 class NewFormatsTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = DefaultTitleTemplate;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = DefaultTitleTemplate; }
 
     static TPlaylistItem ItemFor(const std::string& fileName) {
         TPlaylistItem item;
@@ -90,7 +87,6 @@ class NewFormatsTest : public test::SoundSession {
     fixtures::TempDir dir_;
 
   private:
-    std::string saved_;
 };
 
 TEST_F(NewFormatsTest, EveryRouteGivesTheSameSlotsExactLengthAndTitle) {

@@ -18,11 +18,8 @@ using fixtures::TagKind;
 class NoSlotTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = DefaultTitleTemplate;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = DefaultTitleTemplate; }
 
     std::string TitleOf(const std::string& path, const std::string& ext, std::uint8_t mode) {
         TPlaylistItem item;
@@ -36,7 +33,6 @@ class NoSlotTest : public test::SoundSession {
     fixtures::TempDir dir_;
 
   private:
-    std::string saved_;
 };
 
 TEST_F(NoSlotTest, TagsOfOtherKindsFillTheSlots) {

@@ -38,11 +38,8 @@ enum class Match { Exact, WithinAFrame, WithinTwoPercent, Container };
 class OneReadingTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = "$artist|$title|$genre";
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = "$artist|$title|$genre"; }
 
     // The bytes of a generated file, made once per spec.
     static const std::string& Encoded(const std::string& key, const ToneSpec& spec) {
@@ -117,7 +114,6 @@ class OneReadingTest : public test::SoundSession {
     fixtures::TempDir dir_;
 
   private:
-    std::string saved_;
 };
 
 std::string Cut(const std::string& bytes, double share) {

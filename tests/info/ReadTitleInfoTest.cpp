@@ -34,11 +34,8 @@ constexpr std::int32_t kUnknown = 4242; // a length no read could produce
 class ReadTitleInfoTest : public test::SoundSession {
   protected:
     JukeboxState state;
-    void SetUp() override {
-        saved_ = state.TitleTemplate;
-        state.TitleTemplate = DefaultTitleTemplate;
-    }
-    void TearDown() override { state.TitleTemplate = saved_; }
+
+    void SetUp() override { state.TitleTemplate = DefaultTitleTemplate; }
 
     static TPlaylistItem ItemFor(const std::string& fileName, std::int32_t fileSize = 0) {
         TPlaylistItem item;
@@ -54,7 +51,6 @@ class ReadTitleInfoTest : public test::SoundSession {
     TempDir dir_;
 
   private:
-    std::string saved_;
 };
 
 std::string WorkedExample() {

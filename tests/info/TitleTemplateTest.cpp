@@ -45,11 +45,6 @@ TEST(GenreName, CodesAndOtherTexts) {
 class ApplyTitleTemplateTest : public ::testing::Test {
   protected:
     JukeboxState state;
-    void SetUp() override { saved_ = state.TitleTemplate; }
-    void TearDown() override { state.TitleTemplate = saved_; }
-
-  private:
-    std::string saved_;
 };
 
 TEST_F(ApplyTitleTemplateTest, Cases) {

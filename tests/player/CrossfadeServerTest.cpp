@@ -95,6 +95,7 @@ Overlap Measure(const Heard& heard) {
 class CrossfadeServerTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         ASSERT_TRUE(server_.Up()) << server_.Log();
         ::setenv("PULSE_SERVER", server_.Server().c_str(), 1);

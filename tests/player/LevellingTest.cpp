@@ -44,6 +44,7 @@ std::string Tone(const fixtures::TempDir& dir, const std::string& name, double a
 class LevellingTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.Normalize = true;

@@ -66,6 +66,7 @@ std::optional<LoudnessRecord> Stored(const LoudnessTable& table, const std::stri
 class LoudnessAnalysisTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override { test::StartSilentSound(state); }
     void TearDown() override { test::StopSound(state); }
 

@@ -54,6 +54,7 @@ class ScriptedRandom : public RandomSource {
 class PlayerTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     static void SetUpTestSuite() {
         dir_ = new fixtures::TempDir;
         tones_ = test::WriteTones(*dir_, 3, 1.5);

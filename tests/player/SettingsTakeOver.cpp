@@ -19,6 +19,7 @@ namespace {
 class TakeOverTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         test::UseSettings(state);
         test::FakeSettingsHost::StartSilentSound();

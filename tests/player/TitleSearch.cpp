@@ -13,6 +13,7 @@ namespace {
 class TitleSearchTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void TearDown() override { test::DropLibrary(state); }
 
     void Library(std::initializer_list<const char*> titles) {

@@ -21,6 +21,7 @@ using test::RunTool;
 class DormantTool : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         for (const char* name : {"A/a.mp3", "B/b.mp3", "B/sub/c.ogg"})
             Put(name);

@@ -26,6 +26,7 @@ using test::RunTool;
 class RebuildTool : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         std::filesystem::create_directories(dir.file("Musik/Live"));
         WriteBytes(dir.file("Musik/a.mp3"), "x");

@@ -26,6 +26,7 @@ using test::RunTool;
 class UnreadableFolderTool : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         std::int32_t rating = 1;
         for (const char* name : {"M/a.mp3", "M/b.mp3", "M/c.mp3", "M/sub/d.mp3", "M/sub/e.mp3"}) {

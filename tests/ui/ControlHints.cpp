@@ -38,6 +38,7 @@ const std::vector<test::ListTitle> kTitles = {
 class ControlHintsTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.MaxVotings = 2;

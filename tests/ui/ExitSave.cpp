@@ -44,6 +44,7 @@ class FullDisk {
 class ExitSaveTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         WriteTones(music, 2, 5.0);
         std::ofstream(dir.file("zarnu.ini"))

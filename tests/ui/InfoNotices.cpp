@@ -55,6 +55,7 @@ class StartFolder {
 class InfoNoticesTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     // The window is made in the working folder and goes before it: its last
     // save must land there.
     void UseFolder(const std::vector<std::string>& includes) { folder.emplace(includes); }

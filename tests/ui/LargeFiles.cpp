@@ -49,6 +49,7 @@ qint64 LongestStall(const std::function<void()>& action, const std::function<boo
 class LargeFilesTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         test::StartSilentSound(state);

@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 class MprisWindowTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         test::DropLibrary(state);

@@ -58,6 +58,7 @@ void ResizeClient(TPlaylistForm& form, int width, int height) {
 class PlaylistFormTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         test::DropLibrary(state);

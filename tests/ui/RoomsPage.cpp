@@ -55,6 +55,7 @@ template <typename Done> bool ProcessUntil(Done done, std::chrono::milliseconds 
 class RoomsPageTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         if (!server.Start())
             GTEST_SKIP() << "snapserver cannot start here (is the snapserver package "

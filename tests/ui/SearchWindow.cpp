@@ -34,6 +34,7 @@ const std::string kSettings = "zarnu::Einstellungen";
 class SearchWindowTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.SortOrder = 0;

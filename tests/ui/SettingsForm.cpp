@@ -48,6 +48,7 @@ namespace {
 class SettingsFormTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         test::UseSettings(state);
         test::FakeSettingsHost::StartSilentSound();

@@ -63,6 +63,7 @@ class WorkingFolder {
 class SettingsWindowTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     // The main routine's order: the window starts the jukebox, then the
     // settings dialog is created over it.
     void Start(const std::vector<int>& tonesPerFolder) {

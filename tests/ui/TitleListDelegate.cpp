@@ -17,6 +17,7 @@ namespace {
 class TitleListDelegateTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         test::UseLibrary(state, {{"Alpha", NotRated, 0}, {"Beta", 2, 1}, {"Gamma", -1, 3}});
         state.ViewOrder = {2, 0, 1};

@@ -20,6 +20,7 @@ namespace {
 class TitleListModelTest : public testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         test::UseLibrary(state, {{"Alpha", NotRated, 0}, {"Beta", 2, 1, 61'000}, {"Gamma", -1, 3}});
         state.ViewOrder = {2, 0, 1};

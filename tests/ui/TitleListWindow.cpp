@@ -47,6 +47,7 @@ std::vector<std::int32_t> OrderFor(JukeboxState& state, std::uint8_t order) {
 class TitleListWindowTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         InitGlobals(state);
         state.SortOrder = 0;

@@ -84,6 +84,7 @@ TEST(StatusPieTest, EveryPixelIsOneOfTheTwoColours) {
 class UpdateFormTest : public ::testing::Test {
   protected:
     JukeboxState state;
+
     // A clock that only moves when told to.
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     TUpdateForm::Clock clock = [this] { return now; };

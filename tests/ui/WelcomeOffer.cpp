@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 class WelcomeOfferTest : public UserFoldersTest {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         UserFoldersTest::SetUp();
         Settings("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");

@@ -46,6 +46,7 @@ VoteMap Only(const VoteMap& votes, const std::string& folder) {
 class DormantTest : public ::testing::TestWithParam<int> {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         ResetState(state);
         for (const char* name : {"A/a1.mp3", "A/a2.ogg", "A/deep/a3.mp3", "B/b1.mp3",

@@ -14,6 +14,7 @@ namespace {
 class FailedRebuildTest : public ::testing::TestWithParam<int> {
   protected:
     JukeboxState state;
+
     void SetUp() override { ResetState(state); }
     void TearDown() override { ResetState(state); }
 

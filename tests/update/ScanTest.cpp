@@ -23,6 +23,7 @@ namespace {
 class ScanTest : public ::testing::TestWithParam<int> {
   protected:
     JukeboxState state;
+
     void SetUp() override { ResetState(state); }
     void TearDown() override { ResetState(state); }
 

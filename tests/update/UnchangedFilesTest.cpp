@@ -78,6 +78,7 @@ void SetModified(const std::string& path, const timespec& time) {
 class UnchangedFilesTest : public ::testing::TestWithParam<int> {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         ResetState(state);
         for (const Piece& piece : kPieces)

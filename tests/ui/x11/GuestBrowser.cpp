@@ -101,6 +101,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 class GuestBrowser : public ::testing::Test {
   protected:
     JukeboxState state;
+
     void SetUp() override {
         if (BrowserMissing())
             GTEST_SKIP() << "chromium or puppeteer-core missing: run scripts/install-deps.sh";
