@@ -172,7 +172,7 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
         unplayable_.clear();
         view_.LibraryReplaced(state_.MainPlaylist->Count());
     }
-    RebuildDone(!replaced);
+    RebuildCounted(!replaced);
     SetMissingFolders(rebuilt.stats.unlistableIncludeDirs, rebuilt.stats.unreadableFolders);
     UpdateStatusLine();
     // The library file's titles could not be played (their files gone, say):
@@ -188,14 +188,31 @@ void JukeboxPlayer::BackgroundRebuildDone(RebuiltLibrary& rebuilt) {
     } else if (notice_ == Notice::MissingFolders) {
         ShowPanel(MissingFoldersPanel(missingFolders_, unreadableFolders_));
     }
-    FollowFolders(rebuilt.stats);
-    if (readAgain_) {
-        readAgain_ = false;
-        StartBackgroundRebuild();
-    }
+    // The rest waits for the next turns of the event loop: after a flood of
+    // new files each part takes tens of milliseconds, together too long a
+    // stall for the window. The search folds on its own when it comes first.
+    std::weak_ptr<int> alive = alive_;
+    view_.Post([this, alive] {
+        if (!alive.expired())
+            PrepareTitles();
+    });
+    view_.Post([this, alive, stats = std::move(rebuilt.stats)] {
+        if (alive.expired())
+            return;
+        FollowFolders(stats);
+        if (readAgain_) {
+            readAgain_ = false;
+            StartBackgroundRebuild();
+        }
+    });
 }
 
 void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
+    RebuildCounted(unchanged);
+    PrepareTitles();
+}
+
+void JukeboxPlayer::RebuildCounted(bool unchanged) noexcept {
     backgroundHeld_ = false; // what a held rebuild would have read is read
     unplayable_.clear();
     drawnAhead_ = -1;
@@ -203,6 +220,9 @@ void JukeboxPlayer::RebuildDone(bool unchanged) noexcept {
     if (!unchanged || rewriteLoadedFile_)
         autoSave_.RebuildDone();
     rewriteLoadedFile_ = false;
+}
+
+void JukeboxPlayer::PrepareTitles() noexcept {
     AnalyseLibrary();
     MainTitleFolds(state_);
 }

@@ -231,6 +231,10 @@ class JukeboxPlayer {
     void ShowStartNotice();
     void StartBackgroundRebuild();
     void BackgroundRebuildDone(RebuiltLibrary& rebuilt);
+    // RebuildDone's bookkeeping without the folds and the analysis's new list.
+    void RebuildCounted(bool unchanged) noexcept;
+    // The search's folds and the loudness analysis for a new library.
+    void PrepareTitles() noexcept;
     void StartTitle(std::int32_t index, bool selectRow);
     void FinishStart(TitleReads::Read& read);
     void FinishInfo(TitleReads::Read& read);

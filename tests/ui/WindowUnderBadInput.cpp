@@ -86,7 +86,9 @@ class WindowUnderBadInputTest : public ::testing::Test {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*form));
         form->Player().WaitForBackgroundRebuild();
-        QApplication::processEvents();
+        // Taken in, it sets the watch a turn of the event loop later.
+        for (int turn = 0; turn < 100 && form->Player().Watch() == nullptr; ++turn)
+            QTest::qWait(10);
         ASSERT_NE(form->Player().Watch(), nullptr);
     }
     // The votes and plays the library file holds once the window is gone.
