@@ -19,6 +19,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "preload/PreloadShim.h"
+
 static char folder_[PATH_MAX];
 static size_t folderLength_ = 0;
 static atomic_long delayUs_ = 0;
@@ -46,8 +48,6 @@ void zarnu_slowfs_set(const char* folder, long microseconds) {
     atomic_store(&delayUs_, microseconds);
 }
 
-typedef void (*AnyFunction)(void);
-static AnyFunction NextFunction(const char* name);
 /* The next definition of the function name, as a pointer of type T, looked
  * up once. */
 #define NEXT(T, name)                                                                              \
@@ -57,12 +57,6 @@ static AnyFunction NextFunction(const char* name);
             next_ = (T)NextFunction(name);                                                         \
         next_;                                                                                     \
     })
-static AnyFunction NextFunction(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    AnyFunction function;
-    memcpy(&function, &symbol, sizeof function);
-    return function;
-}
 
 static void Wait(void) {
     const long us = atomic_load(&delayUs_);
@@ -75,24 +69,7 @@ static int Below(int fd, const char* name) {
     if (atomic_load(&delayUs_) == 0)
         return 0;
     char path[PATH_MAX];
-    if (name != NULL && name[0] == '/') {
-        snprintf(path, sizeof path, "%s", name);
-    } else {
-        char base[PATH_MAX];
-        if (fd == AT_FDCWD) {
-            if (getcwd(base, sizeof base) == NULL)
-                return 0;
-        } else {
-            char link[64];
-            snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-            const ssize_t n = readlink(link, base, sizeof base - 1);
-            if (n < 0)
-                return 0;
-            base[n] = '\0';
-        }
-        snprintf(path, sizeof path, name == NULL || name[0] == '\0' ? "%s" : "%s/%s", base, name);
-    }
-    return strncmp(path, folder_, folderLength_) == 0 &&
+    return ResolvePath(fd, name, path, sizeof path) && strncmp(path, folder_, folderLength_) == 0 &&
            (path[folderLength_] == '/' || path[folderLength_] == '\0');
 }
 

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "preload/PreloadShim.h"
+
 enum Mode { kNone, kStat, kOpen, kReaddir };
 
 static enum Mode mode_ = kNone;
@@ -53,37 +55,6 @@ __attribute__((constructor)) static void Setup(void) {
 
 /* The next definition of the function name, as a pointer of type T. */
 #define NEXT(T, name) ((T)NextFunction(name))
-typedef void (*AnyFunction)(void);
-static AnyFunction NextFunction(const char* name) {
-    void* symbol = dlsym(RTLD_NEXT, name);
-    AnyFunction function;
-    memcpy(&function, &symbol, sizeof function);
-    return function;
-}
-
-/* The absolute path of name relative to the folder open as fd (AT_FDCWD: the
- * working folder), or name itself when it is absolute; false when unknown. */
-static int Resolve(int fd, const char* name, char* out, size_t size) {
-    if (name != NULL && name[0] == '/') {
-        const int n = snprintf(out, size, "%s", name);
-        return n >= 0 && (size_t)n < size;
-    }
-    char base[PATH_MAX];
-    if (fd == AT_FDCWD) {
-        if (getcwd(base, sizeof base) == NULL)
-            return 0;
-    } else {
-        char link[64];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        const ssize_t n = readlink(link, base, sizeof base - 1);
-        if (n < 0)
-            return 0;
-        base[n] = '\0';
-    }
-    const int n = name == NULL || name[0] == '\0' ? snprintf(out, size, "%s", base)
-                                                  : snprintf(out, size, "%s/%s", base, name);
-    return n >= 0 && (size_t)n < size;
-}
 
 static int IsFolder(const char* path) {
     return strcmp(path, folder_) == 0;
@@ -95,12 +66,12 @@ static int IsBelow(const char* path) {
 
 static int StatFails(int fd, const char* name) {
     char path[PATH_MAX];
-    return mode_ == kStat && Resolve(fd, name, path, sizeof path) && IsBelow(path);
+    return mode_ == kStat && ResolvePath(fd, name, path, sizeof path) && IsBelow(path);
 }
 
 static int OpenFails(int fd, const char* name) {
     char path[PATH_MAX];
-    return mode_ == kOpen && Resolve(fd, name, path, sizeof path) && IsFolder(path);
+    return mode_ == kOpen && ResolvePath(fd, name, path, sizeof path) && IsFolder(path);
 }
 
 #define FAIL_WITH_ERROR()                                                                          \
@@ -160,8 +131,8 @@ DIR* opendir(const char* path) {
     }
     DIR* dir = NEXT(DIR * (*)(const char*), "opendir")(path);
     char resolved[PATH_MAX];
-    if (dir != NULL && mode_ == kReaddir && Resolve(AT_FDCWD, path, resolved, sizeof resolved) &&
-        IsFolder(resolved)) {
+    if (dir != NULL && mode_ == kReaddir &&
+        ResolvePath(AT_FDCWD, path, resolved, sizeof resolved) && IsFolder(resolved)) {
         failingDir_ = dir;
         listed_ = 0;
     }
@@ -170,7 +141,8 @@ DIR* opendir(const char* path) {
 
 DIR* fdopendir(int fd) {
     char path[PATH_MAX];
-    const int failing = mode_ == kReaddir && Resolve(fd, NULL, path, sizeof path) && IsFolder(path);
+    const int failing =
+        mode_ == kReaddir && ResolvePath(fd, NULL, path, sizeof path) && IsFolder(path);
     DIR* dir = NEXT(DIR * (*)(int), "fdopendir")(fd);
     if (dir != NULL && failing) {
         failingDir_ = dir;
