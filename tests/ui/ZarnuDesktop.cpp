@@ -5,8 +5,8 @@
 #include "fixtures/Services.h"
 #include "library/Playlist.h"
 #include "player/support/PlayerTesting.h"
+#include "ui/support/ZarnuProgram.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,19 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::BackgroundProcess;
 using test::CommandOptions;
+using test::Playerctl;
 using test::PrivateBus;
-using test::RunCommand;
 using test::WaitUntil;
-
-std::string ZarnuProgram() {
-    return (QCoreApplication::applicationDirPath() + "/../src/ui/zarnu").toStdString();
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
+using test::ZarnuProgram;
 
 // A working folder whose library holds `titles` long tones (nothing ends by
 // itself during a test), played on the silent output.
@@ -67,25 +58,6 @@ struct Jukebox {
         return saved;
     }
     std::string Log() const { return fixtures::ReadBytes(dir.file("log")); }
-};
-
-class Playerctl {
-  public:
-    explicit Playerctl(const PrivateBus& bus) : bus_(bus.Address()) {}
-    test::CommandResult Run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"playerctl", "--player=zarnu"});
-        return RunCommand(args, {"", {{"DBUS_SESSION_BUS_ADDRESS", bus_}}});
-    }
-    std::string Out(const std::vector<std::string>& args) const { return Trimmed(Run(args).out); }
-    double Position() const { return std::stod("0" + Out({"position"})); }
-    bool Sees() const {
-        return Trimmed(RunCommand({"playerctl", "--list-all"},
-                                  {"", {{"DBUS_SESSION_BUS_ADDRESS", bus_}}})
-                           .out) == "zarnu";
-    }
-
-  private:
-    std::string bus_;
 };
 
 const TPlaylistItem* ItemOfUrl(const TPlaylist& library, const std::string& url) {

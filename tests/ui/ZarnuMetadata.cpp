@@ -4,8 +4,8 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/Services.h"
 #include "player/support/PlayerTesting.h"
+#include "ui/support/ZarnuProgram.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,10 +28,7 @@ using test::BackgroundProcess;
 using test::CommandOptions;
 using test::PrivateBus;
 using test::WaitUntil;
-
-std::string ZarnuProgram() {
-    return (QCoreApplication::applicationDirPath() + "/../src/ui/zarnu").toStdString();
-}
+using test::ZarnuProgram;
 
 // Picture bytes of a kind of their own, zero bytes among them.
 std::string PictureBytes(char seed) {
@@ -123,10 +120,7 @@ class ZarnuMetadata : public ::testing::Test {
         }
         return seen;
     }
-    void Next() {
-        test::RunCommand({"playerctl", "--player=zarnu", "next"},
-                         {"", {{"DBUS_SESSION_BUS_ADDRESS", bus_.Address()}}});
-    }
+    void Next() { test::Playerctl(bus_).Run({"next"}); }
 
     PrivateBus bus_;
     fixtures::TempDir dir_;

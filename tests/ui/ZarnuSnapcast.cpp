@@ -6,8 +6,8 @@
 #include "fixtures/Services.h"
 #include "fixtures/SnapServer.h"
 #include "library/Playlist.h"
+#include "ui/support/ZarnuProgram.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,20 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::BackgroundProcess;
+using test::BuiltProgram;
 using test::CommandOptions;
 using test::PrivateBus;
-using test::RunCommand;
 using test::WaitUntil;
-
-std::string BuiltProgram(const char* path) {
-    return (QCoreApplication::applicationDirPath() + "/../" + path).toStdString();
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // The stream's properties in the server's status, as Snapcast's clients read them.
 QJsonObject StreamProperties(const test::SnapServer& server) {
@@ -96,15 +86,11 @@ class ZarnuSnapcast : public ::testing::Test {
                        {"DBUS_SESSION_BUS_ADDRESS", session_.Address()},
                        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
         return std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{BuiltProgram("src/ui/zarnu"), dir_.path()}, options,
-            dir_.file("log"));
+            std::vector<std::string>{test::ZarnuProgram(), dir_.path()}, options, dir_.file("log"));
     }
     // What the desktop's media controls see of the jukebox.
     std::string Playerctl(const std::vector<std::string>& args) const {
-        std::vector<std::string> command{"playerctl", "--player=zarnu"};
-        command.insert(command.end(), args.begin(), args.end());
-        return Trimmed(
-            RunCommand(command, {"", {{"DBUS_SESSION_BUS_ADDRESS", session_.Address()}}}).out);
+        return test::Playerctl(session_).Out(args);
     }
     std::string Logs() const {
         return "jukebox:\n" + fixtures::ReadBytes(dir_.file("log")) + "\nsnapserver:\n" +
