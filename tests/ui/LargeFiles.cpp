@@ -2,10 +2,10 @@
 // their rows and starting them leaves the window answering.
 #include "ui/PlaylistForm.h"
 
+#include "support/StallMeter.h"
 #include "support/WindowTesting.h"
 #include "ui/TitleListModel.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
@@ -30,20 +30,13 @@ constexpr qint64 kLongestStallMs = 1000;
 // The longest gap between the ticks of a 10 ms timer while `action` runs from
 // the event loop and `done` becomes true (at most five seconds).
 qint64 LongestStall(const std::function<void()>& action, const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longest = std::max(longest, clock.restart()); });
-    clock.start();
-    tick.start();
+    const test::StallMeter meter;
     QTimer::singleShot(20, action);
     QTest::qWait(60);
     EXPECT_TRUE(QTest::qWaitFor(done, 5000));
     // The ticks after the action show a stall that ended it.
     QTest::qWait(30);
-    return longest;
+    return meter.Longest();
 }
 
 class LargeFilesTest : public ::testing::Test {

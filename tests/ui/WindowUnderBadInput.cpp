@@ -9,10 +9,10 @@
 #include "player/support/PlayerTesting.h"
 #include "player/support/WorkingDirectory.h"
 #include "ui/PlaylistForm.h"
+#include "ui/support/StallMeter.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,9 @@ constexpr qint64 kLongestStallMs = 100;
 // The longest time the event loop went without turning while `run` ran the
 // event loop, measured by the ticks of a 10 ms timer.
 qint64 LongestStall(const std::function<void()>& run) {
-    QElapsedTimer clock;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longest = std::max(longest, clock.restart()); });
-    clock.start();
-    tick.start();
+    const StallMeter meter;
     run();
-    return std::max(longest, clock.elapsed());
+    return meter.LongestUntilNow();
 }
 
 // Runs the event loop for the time.
