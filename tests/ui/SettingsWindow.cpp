@@ -68,12 +68,7 @@ class SettingsWindowTest : public ::testing::Test {
     // settings dialog is created over it.
     void Start(const std::vector<int>& tonesPerFolder) {
         folder_ = std::make_unique<WorkingFolder>(tonesPerFolder);
-        form_ = std::make_unique<TPlaylistForm>(state);
-        PlaylistForm = form_.get();
-        form_->FormCreate();
-        settings_ = std::make_unique<TSettingsForm>(state, *form_, form_.get());
-        SettingsForm = settings_.get();
-        form_->show();
+        OpenWindows();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     }
     // The same with a library file that holds the first folder's first tone
@@ -91,6 +86,10 @@ class SettingsWindowTest : public ::testing::Test {
         item.Length = 2000;
         last.AddItem(item);
         last.SaveToFile(folder_->File("zarnu.pl"));
+        OpenWindows();
+    }
+    // The window over the working folder, then the settings dialog over it.
+    void OpenWindows() {
         form_ = std::make_unique<TPlaylistForm>(state);
         PlaylistForm = form_.get();
         form_->FormCreate();
