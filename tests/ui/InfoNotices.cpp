@@ -339,18 +339,7 @@ TEST_F(InfoNoticesTest, AStartWithALibraryPlaysFirstAndTakesTheRebuildInPlace) {
     const std::vector<std::string> tones = WriteTones(music, 3, 2.0);
     UseFolder({music.path()});
     const std::string gone = music.file("weg.wav");
-    {
-        TPlaylist last;
-        for (const std::string& path : {tones[0], tones[1], gone}) {
-            TPlaylistItem item;
-            InitItem(item);
-            item.FileName = path;
-            item.Title = std::filesystem::path(path).stem().string();
-            item.Length = 2000;
-            last.AddItem(item);
-        }
-        last.SaveToFile(folder->dir.file("zarnu.pl"));
-    }
+    SaveToneLibrary(folder->dir.file("zarnu.pl"), {tones[0], tones[1], gone});
     form.emplace(state);
     form->FormCreate();
     form->show();
@@ -565,20 +554,7 @@ TEST_F(InfoNoticesTest, VotesGivenWhileAFolderGoesAwayStayWithItsKeptTitles) {
         std::filesystem::create_directory(stick);
         std::filesystem::copy_file(tones[0], song);
         UseFolder({music.path(), stick});
-        {
-            TPlaylist last;
-            for (const std::string& path : {tones[0], song}) {
-                TPlaylistItem item;
-                InitItem(item);
-                item.FileName = path;
-                item.Title = std::filesystem::path(path).stem().string();
-                item.Rating = 5;
-                item.Plays = 1;
-                item.Length = 2000;
-                last.AddItem(item);
-            }
-            last.SaveToFile(folder->dir.file("zarnu.pl"));
-        }
+        SaveToneLibrary(folder->dir.file("zarnu.pl"), {tones[0], song}, 5, 1);
         Start();
         ASSERT_GE(state.MainPlaylist->FindItem(song), 0);
 

@@ -78,14 +78,7 @@ class SettingsWindowTest : public ::testing::Test {
         folder_ = std::make_unique<WorkingFolder>(std::vector<int>{1});
         for (int i = 0; i < extra; ++i)
             std::ofstream(folder_->File("music0/f" + std::to_string(i) + ".mp3")) << "x";
-        TPlaylist last;
-        TPlaylistItem item;
-        InitItem(item);
-        item.FileName = folder_->File("music0/tone0.wav");
-        item.Title = "tone0";
-        item.Length = 2000;
-        last.AddItem(item);
-        last.SaveToFile(folder_->File("zarnu.pl"));
+        test::SaveToneLibrary(folder_->File("zarnu.pl"), {folder_->File("music0/tone0.wav")});
         OpenWindows();
     }
     // The window over the working folder, then the settings dialog over it.

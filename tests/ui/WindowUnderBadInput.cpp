@@ -60,18 +60,7 @@ class WindowUnderBadInputTest : public ::testing::Test {
             ini << "[zarnu]\nFadeout=0\nSoundOutput=0\n[IncludeDirs]\nn=1\n1=" << music.path()
                 << "\n";
         }
-        TPlaylist last;
-        for (const std::string& path : tones) {
-            TPlaylistItem item;
-            InitItem(item);
-            item.FileName = path;
-            item.Title = std::filesystem::path(path).stem().string();
-            item.Rating = 7;
-            item.Plays = 2;
-            item.Length = 2000;
-            last.AddItem(item);
-        }
-        last.SaveToFile(dir.file("zarnu.pl"));
+        SaveToneLibrary(dir.file("zarnu.pl"), tones, 7, 2);
         cwd.emplace(dir.path());
         form.emplace(state);
         form->Player().SetWatchLimit(watchLimit);

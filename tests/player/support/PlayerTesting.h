@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,24 @@ inline std::vector<std::string> WriteTones(const fixtures::TempDir& dir, int cou
         files.push_back(file);
     }
     return files;
+}
+
+// A library file as a last session left it: these 2 s tones, titled by
+// their names, each with the votes and plays given.
+inline void SaveToneLibrary(const std::string& file, const std::vector<std::string>& tones,
+                            std::int32_t rating = NotRated, std::int32_t plays = 0) {
+    TPlaylist last;
+    for (const std::string& path : tones) {
+        TPlaylistItem item;
+        InitItem(item);
+        item.FileName = path;
+        item.Title = std::filesystem::path(path).stem().string();
+        item.Rating = rating;
+        item.Plays = plays;
+        item.Length = 2000;
+        last.AddItem(item);
+    }
+    last.SaveToFile(file);
 }
 
 // MainPlaylist := these files, unread and never voted on; ViewOrder in library order.
