@@ -7,6 +7,7 @@
 // (x_headtail). The time of reading one file of each kind is given in CPU
 // against an MP3 file's (cpu_x_mp3-v1, cpu_x_mp3-v2). Dropping the page cache
 // needs root; without it the cold figures are skipped.
+#include "PlainWalk.h"
 #include "common/JukeboxState.h"
 #include "common/LoadSave.h"
 #include "fixtures/Fixtures.h"
@@ -36,6 +37,8 @@
 
 // Live and peak heap bytes of the C++ allocations, for the memory figures.
 namespace {
+
+using zarnu::bench::PlainWalk;
 
 // The jukebox state these benchmarks share, as one session would.
 zarnu::JukeboxState& BenchState() {
@@ -205,30 +208,6 @@ void Prepare(const BenchTree& tree) {
     InitGlobals(BenchState());
     BenchState().TitleTemplate = DefaultTitleTemplate;
     BenchState().IncludeDirs = {tree.root};
-}
-
-// The reference: every folder listed and every entry stat'ed, by full path.
-std::int64_t PlainWalk(const std::string& folder) {
-    std::int64_t bytes = 0;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return 0;
-    std::vector<std::string> subfolders;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            bytes += PlainWalk(path);
-        else
-            bytes += st.st_size;
-    }
-    closedir(dir);
-    return bytes;
 }
 
 // The floor of a rebuild that reads every file: the plain walk, and the

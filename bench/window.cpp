@@ -4,6 +4,7 @@
 // start-up over 100,000 unchanged titles, with a warm cache, a cold one and
 // on a slow disk, beside the load of the library file and the plain walk of
 // the same tree.
+#include "PlainWalk.h"
 #include "StoredLibrary.h"
 #include "common/JukeboxState.h"
 #include "common/LoadSave.h"
@@ -40,6 +41,8 @@
 using namespace zarnu;
 
 namespace {
+
+using zarnu::bench::PlainWalk;
 
 // The jukebox state these benchmarks share, as one session would.
 JukeboxState& BenchState() {
@@ -322,26 +325,6 @@ void BM_IdleWindowPlaying(benchmark::State& state) {
     state.counters["playing_per_target_2pct"] = playing / 0.02;
 }
 BENCHMARK(BM_IdleWindowPlaying)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
-
-// The reference of the big start-up: every folder listed and every entry stat'ed.
-std::int64_t PlainWalk(const std::string& folder) {
-    std::int64_t bytes = 0;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return 0;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        bytes += S_ISDIR(st.st_mode) ? PlainWalk(path) : st.st_size;
-    }
-    closedir(dir);
-    return bytes;
-}
 
 // Writes back dirty pages and drops the page cache; false without root.
 bool DropCaches() {
