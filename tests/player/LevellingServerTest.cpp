@@ -26,36 +26,15 @@ using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
 
-void Put16(std::string& out, std::uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-void Put32(std::string& out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
 // A 16-bit stereo WAV file of the same samples on both channels.
 std::string StereoWav(const std::vector<float>& samples) {
     std::string data;
     for (const float s : samples) {
         const auto v = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767));
-        Put16(data, static_cast<std::uint16_t>(v));
-        Put16(data, static_cast<std::uint16_t>(v));
+        sound::test::AppendSample16(data, v);
+        sound::test::AppendSample16(data, v);
     }
-    std::string wav = "RIFF";
-    Put32(wav, static_cast<std::uint32_t>(36 + data.size()));
-    wav += "WAVEfmt ";
-    Put32(wav, 16);
-    Put16(wav, 1);
-    Put16(wav, 2);
-    Put32(wav, kRate);
-    Put32(wav, kRate * 4);
-    Put16(wav, 4);
-    Put16(wav, 16);
-    wav += "data";
-    Put32(wav, static_cast<std::uint32_t>(data.size()));
-    return wav + data;
+    return sound::test::Pcm16Wav(data, 2, kRate);
 }
 
 // Two seconds of a 1 kHz sine, whose loudness in LUFS is its peak in dBFS,

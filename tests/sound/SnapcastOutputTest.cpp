@@ -42,22 +42,11 @@ std::vector<float> WriteNoiseWav(const std::string& path, double seconds) {
         const float s = std::clamp(noise(random), -0.9f, 0.9f);
         const auto v = static_cast<std::int16_t>(std::lrint(s * 32767.0f));
         left[static_cast<std::size_t>(i)] = static_cast<float>(v) / 32767.0f;
-        const auto u = static_cast<std::uint16_t>(v);
-        data += static_cast<char>(u & 0xff);
-        data += static_cast<char>(u >> 8);
-        data += std::string(2, '\0');
+        test::AppendSample16(data, v);
+        test::AppendSample16(data, 0);
     }
-    const auto u32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-    };
-    const auto u16 = [](std::uint16_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
-    };
     std::ofstream out(path, std::ios::binary);
-    out << "RIFF" << u32(static_cast<std::uint32_t>(36 + data.size())) << "WAVEfmt " << u32(16)
-        << u16(1) << u16(2) << u32(kRate) << u32(kRate * 4) << u16(4) << u16(16) << "data"
-        << u32(static_cast<std::uint32_t>(data.size())) << data;
+    out << test::Pcm16Wav(data, 2, kRate);
     return left;
 }
 

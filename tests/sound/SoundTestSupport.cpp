@@ -10,17 +10,35 @@ namespace zarnu::sound::test {
 
 namespace {
 
-void Put16(std::string& out, std::uint16_t v) {
+void Put32(std::string& out, std::uint32_t v) {
+    AppendSample16(out, static_cast<std::int16_t>(v & 0xFFFF));
+    AppendSample16(out, static_cast<std::int16_t>(v >> 16));
+}
+
+} // namespace
+
+void AppendSample16(std::string& out, std::int16_t sample) {
+    const auto v = static_cast<std::uint16_t>(sample);
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8);
 }
 
-void Put32(std::string& out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
+std::string Pcm16Wav(const std::string& samples, int channels, int rate) {
+    const int frameBytes = 2 * channels;
+    std::string wav = "RIFF";
+    Put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
+    wav += "WAVEfmt ";
+    Put32(wav, 16);
+    AppendSample16(wav, 1); // PCM
+    AppendSample16(wav, static_cast<std::int16_t>(channels));
+    Put32(wav, static_cast<std::uint32_t>(rate));
+    Put32(wav, static_cast<std::uint32_t>(rate * frameBytes));
+    AppendSample16(wav, static_cast<std::int16_t>(frameBytes));
+    AppendSample16(wav, 16);
+    wav += "data";
+    Put32(wav, static_cast<std::uint32_t>(samples.size()));
+    return wav + samples;
 }
-
-} // namespace
 
 std::string WavOfSegments(const std::vector<Segment>& segments, int rate) {
     std::string samples;
@@ -28,45 +46,21 @@ std::string WavOfSegments(const std::vector<Segment>& segments, int rate) {
     for (const Segment& segment : segments) {
         const long count = static_cast<long>(segment.ms) * rate / 1000;
         for (long i = 0; i < count; ++i) {
-            const auto v = static_cast<std::int16_t>(std::lround(16000.0 * std::sin(phase)));
-            Put16(samples, static_cast<std::uint16_t>(v));
+            AppendSample16(samples,
+                           static_cast<std::int16_t>(std::lround(16000.0 * std::sin(phase))));
             phase += 2 * std::numbers::pi * segment.frequency / rate;
         }
     }
-    std::string wav = "RIFF";
-    Put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
-    wav += "WAVEfmt ";
-    Put32(wav, 16);
-    Put16(wav, 1); // PCM
-    Put16(wav, 1); // mono
-    Put32(wav, static_cast<std::uint32_t>(rate));
-    Put32(wav, static_cast<std::uint32_t>(rate * 2));
-    Put16(wav, 2);
-    Put16(wav, 16);
-    wav += "data";
-    Put32(wav, static_cast<std::uint32_t>(samples.size()));
-    return wav + samples;
+    return Pcm16Wav(samples, 1, rate);
 }
 
 std::string ConstantStereoWav(std::int16_t left, std::int16_t right, int frames, int rate) {
     std::string samples;
     for (int i = 0; i < frames; ++i) {
-        Put16(samples, static_cast<std::uint16_t>(left));
-        Put16(samples, static_cast<std::uint16_t>(right));
+        AppendSample16(samples, left);
+        AppendSample16(samples, right);
     }
-    std::string wav = "RIFF";
-    Put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
-    wav += "WAVEfmt ";
-    Put32(wav, 16);
-    Put16(wav, 1); // PCM
-    Put16(wav, 2); // stereo
-    Put32(wav, static_cast<std::uint32_t>(rate));
-    Put32(wav, static_cast<std::uint32_t>(rate * 4));
-    Put16(wav, 4);
-    Put16(wav, 16);
-    wav += "data";
-    Put32(wav, static_cast<std::uint32_t>(samples.size()));
-    return wav + samples;
+    return Pcm16Wav(samples, 2, rate);
 }
 
 std::vector<float> ReadCapture(const std::string& path) {

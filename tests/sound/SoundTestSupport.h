@@ -24,6 +24,11 @@ using tag::test::kLayer3Header;
 using tag::test::MpegFrames;
 using tag::test::Syncsafe;
 
+// Appends one 16-bit little-endian sample.
+void AppendSample16(std::string& out, std::int16_t sample);
+// A 16-bit PCM WAV file around interleaved little-endian samples.
+std::string Pcm16Wav(const std::string& samples, int channels, int rate);
+
 // A 16-bit PCM WAV file of consecutive sine segments, mono.
 struct Segment {
     double frequency;
