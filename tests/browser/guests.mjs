@@ -7,17 +7,9 @@
 // both pages show the next title, or "FAIL reason". Loopback only: the second browser comes through a relay of
 // its own from 127.0.0.2, as a second phone has its own address.
 import net from 'node:net';
-import readline from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, loopbackAddress, nextLine, say, lines } from './talk.mjs';
 
-const address = new URL(process.argv[2]);
-if (!['127.0.0.1', 'localhost'].includes(address.hostname)) {
-  console.log('FAIL not a loopback address: ' + address.hostname);
-  process.exit(1);
-}
-const lines = readline.createInterface({ input: process.stdin });
-const nextLine = () => new Promise((resolve) => lines.once('line', resolve));
-const say = (text) => console.log(text.replace(/\n/g, ' '));
+const address = loopbackAddress(process.argv[2]);
 
 function relayFrom(source) {
   return new Promise((resolve) => {
@@ -54,11 +46,7 @@ async function open(context, url) {
   return page;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
-});
+const browser = await launchChromium();
 let relay;
 try {
   const phoneA = await open(browser.defaultBrowserContext(), address.href);

@@ -12,21 +12,9 @@
 //     showed the title's picture.
 // Or "FAIL reason".
 import http from 'node:http';
-import readline from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import { expect, launchChromium, loopbackAddress, nextLine, say, lines } from './talk.mjs';
 
-const address = new URL(process.argv[2]);
-if (!['127.0.0.1', 'localhost'].includes(address.hostname)) {
-  console.log('FAIL not a loopback address: ' + address.hostname);
-  process.exit(1);
-}
-const lines = readline.createInterface({ input: process.stdin });
-const nextLine = () => new Promise((resolve) => lines.once('line', resolve));
-const say = (text) => console.log(text.replace(/\n/g, ' '));
-const expect = async (word) => {
-  const line = await nextLine();
-  if (line !== word) throw new Error('expected ' + word + ', got ' + line);
-};
+const address = loopbackAddress(process.argv[2]);
 
 const kUnreachable = 'Die Jukebox ist gerade nicht erreichbar';
 const kExpired = 'Zugangscode abgelaufen \u2013 bitte den QR-Code neu scannen';
@@ -85,11 +73,7 @@ const waitFor = async (page, fn, arg) => {
 const buttonsDisabled = () =>
   document.getElementById('up').disabled && document.getElementById('down').disabled;
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
-});
+const browser = await launchChromium();
 let site;
 try {
   const phone = await browser.newPage();

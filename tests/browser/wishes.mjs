@@ -9,28 +9,12 @@
 //     host removes it in the window), prints "REMOVED" once the page shows
 //     none waiting.
 // Or "FAIL reason".
-import readline from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import { expect, launchChromium, loopbackAddress, nextLine, say, lines } from './talk.mjs';
 
-const address = new URL(process.argv[2]);
+const address = loopbackAddress(process.argv[2]);
 const titles = [process.argv[3], process.argv[4]];
-if (!['127.0.0.1', 'localhost'].includes(address.hostname)) {
-  console.log('FAIL not a loopback address: ' + address.hostname);
-  process.exit(1);
-}
-const lines = readline.createInterface({ input: process.stdin });
-const nextLine = () => new Promise((resolve) => lines.once('line', resolve));
-const say = (text) => console.log(text.replace(/\n/g, ' '));
-const expect = async (word) => {
-  const line = await nextLine();
-  if (line !== word) throw new Error('expected ' + word + ', got ' + line);
-};
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--no-first-run', '--disable-gpu'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   const scriptErrors = [];
